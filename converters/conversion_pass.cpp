@@ -1,0 +1,31 @@
+#include "conversion_pass.hpp"
+
+namespace tesmo {
+
+std::optional<InputFile> ConversionPass::readInput() {
+    std::optional<InputFile> input = InputFile::read(inputPath_);
+    console_.print(texts_.title);
+    if (!input) console_.print(texts_.cannotOpenInput);
+    return input;
+}
+
+std::optional<OutputFile> ConversionPass::createOutput(const NamingRule& rule) {
+    std::optional<std::string> name = outputName(inputPath_, rule);
+    if (!name) {
+        console_.print(text::oddFileName);
+        return std::nullopt;
+    }
+    if (target_ == OutputTarget::nowhere) return OutputFile::discarding();
+
+    std::optional<OutputFile> output = OutputFile::create(std::move(*name));
+    if (!output) console_.print(texts_.cannotOpenOutput);
+    return output;
+}
+
+bool ConversionPass::finishOutput(OutputFile& output) {
+    if (output.close()) return true;
+    console_.print(texts_.writeFailed);
+    return false;
+}
+
+}  // namespace tesmo

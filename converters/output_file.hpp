@@ -1,0 +1,52 @@
+// An output file that is either written whole or not left behind at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "byte_reader.hpp"
+
+namespace tesmo {
+
+// Writes go through one buffer; the first failing write is remembered. close()
+// reports whether every byte reached the file, and removes the file if not. A
+// file that is never closed is removed too.
+class OutputFile {
+public:
+    // Creates or truncates the file at `path`; nothing when it cannot be opened.
+    static std::optional<OutputFile> create(std::string path);
+
+    // An output that keeps nothing, for conversions of bytes held in memory.
+    static OutputFile discarding();
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    ~OutputFile();
+
+    void write(Bytes bytes);
+    void writeLe16(std::uint16_t value);
+    void writeLe32(std::uint32_t value);
+
+    // Writes out what is buffered and closes the file. True when the whole
+    // output is on disk; otherwise the file is removed.
+    bool close();
+
+private:
+    static constexpr std::size_t bufferSize = 64 * 1024;
+
+    OutputFile(std::FILE* stream, std::string path);
+    void writeOut(const std::byte* bytes, std::size_t size);
+    void flushBuffer();
+
+    std::FILE* stream_;
+    std::string path_;
+    std::unique_ptr<std::byte[]> buffer_;
+    std::size_t buffered_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace tesmo
