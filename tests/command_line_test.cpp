@@ -1,0 +1,88 @@
+// The command line end to end: usage, switch skipping and the choice of converter.
+#include <gtest/gtest.h>
+
+#include "converters/messages.hpp"
+#include "tests/support/fixtures.hpp"
+#include "tests/support/tool.hpp"
+
+namespace tesmo {
+namespace {
+
+using fixtures::characterFile;
+using fixtures::le32;
+using fixtures::pattern;
+using testing::console;
+using testing::Workspace;
+
+const std::string chrInput = characterFile(1, 1, 0, pattern(32));
+const std::string chrOutput = le32(1) + le32(1) + pattern(32);
+const std::string chrConsole =
+    std::string(text::characterTitle) + std::string(text::characterConverted) + "width [1] height [1]\n\n";
+
+TEST(CommandLineTest, NoArgumentsPrintsTheUsageText) {
+    Workspace ws;
+    const auto result = ws.run({});
+    EXPECT_EQ(result.console, console("usage:\ntesmo (\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC)\n"));
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
+struct DispatchCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string expectedConsole;
+    bool converts;  // foo.qcg becomes foo.chr
+};
+
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+
+class DispatchTest : public ::testing::TestWithParam<DispatchCase> {};
+
+TEST_P(DispatchTest, RoutesEachArgument) {
+    const DispatchCase& c = GetParam();
+    Workspace ws;
+    ws.write("foo.qcg", chrInput);
+    ws.write("-x.qcg", chrInput);
+    const auto result = ws.run(c.arguments);
+    EXPECT_EQ(result.console, console(c.expectedConsole));
+    EXPECT_EQ(result.exitStatus, 0);
+    std::map<std::string, std::string> expectedFiles{{"foo.qcg", chrInput}, {"-x.qcg", chrInput}};
+    if (c.converts) expectedFiles["foo.chr"] = chrOutput;
+    EXPECT_EQ(ws.files(), expectedFiles);
+}
+
+const std::string cannot(text::cannotConvert);
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, DispatchTest,
+    ::testing::Values(DispatchCase{"OnlySwitches", {"-a", "-b"}, "", false},
+                      DispatchCase{"SwitchThenFile", {"-a", "foo.qcg"}, chrConsole, true},
+                      DispatchCase{"LaterDashIsAFileName", {"foo.qcg", "-a"}, chrConsole + cannot, true},
+                      DispatchCase{"LeadingSwitchWithExtensionIsSkipped", {"-x.qcg"}, "", false},
+                      DispatchCase{"OtherCaseIsNotAnExtension", {"foo.QCG"}, cannot, false},
+                      DispatchCase{"EmptyArgumentEndsSwitches", {"-a", "", "foo.qcg"}, cannot + chrConsole, true},
+                      DispatchCase{"UnknownExtension", {"foo.txt", "foo"}, cannot + cannot, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CommandLineTest, ExtensionMayStandAnywhereAndScreenIsTestedFirst) {
+    Workspace ws;
+    const std::string screen = fixtures::screenFile(1, 1, 1, "\x07");
+    ws.write("x.qcg.qsc", screen);
+    ws.write("a.qcg.bak", chrInput);
+    const auto result = ws.run({"x.qcg.qsc", "a.qcg.bak"});
+    EXPECT_EQ(result.console, console(std::string(text::screenTitle) + std::string(text::screenConverted) +
+                                      std::string(text::screenIsAffine) + "width [1] height [1]\n\n" + chrConsole));
+    EXPECT_EQ(ws.read("x.scn"), le32(1) + le32(1) + "\x07");
+    EXPECT_EQ(ws.read("a.chr"), chrOutput);
+}
+
+TEST(CommandLineTest, AMissingFileDoesNotStopTheNext) {
+    Workspace ws;
+    ws.write("foo.qcg", chrInput);
+    const auto result = ws.run({"gone.qcg", "foo.qcg"});
+    EXPECT_EQ(result.console, console(std::string(text::characterTitle) + std::string(text::characterCannotOpenInput) +
+                                      chrConsole));
+    EXPECT_EQ(ws.read("foo.chr"), chrOutput);
+}
+
+}  // namespace
+}  // namespace tesmo

@@ -1,0 +1,50 @@
+// A few console texts compared with their code-page-932 bytes, written out by
+// hand from the code table rather than taken from the message header.
+#include <gtest/gtest.h>
+
+#include "converters/messages.hpp"
+#include "tests/support/fixtures.hpp"
+#include "tests/support/tool.hpp"
+
+namespace tesmo {
+namespace {
+
+using testing::console;
+using testing::Workspace;
+
+TEST(MessageBytesTest, PaletteUsageLineUsesShiftJisSquares) {
+    Workspace ws;
+    std::string table(512, '\0');
+    table[0] = '\x01';
+    ws.write("p.qcl", fixtures::paletteFile(table));
+    const auto result = ws.run({"p.qcl"});
+    // パレットデータの変換 / qcl -> pal に変換したはず。 / use palette [■□…□]
+    std::string expected =
+        "\x83\x70\x83\x8C\x83\x62\x83\x67\x83\x66\x81\x5B\x83\x5E\x82\xCC\x95\xCF\x8A\xB7\n"
+        "qcl -> pal \x82\xC9\x95\xCF\x8A\xB7\x82\xB5\x82\xBD\x82\xCD\x82\xB8\x81\x42\n"
+        "use palette [\x81\xA1";
+    for (int i = 0; i < 15; ++i) expected += "\x81\xA0";
+    expected += "]\n\n";
+    EXPECT_EQ(result.console, console(expected));
+}
+
+TEST(MessageBytesTest, TextsMatchTheirHandWrittenBytes) {
+    // キャラクターデータの変換
+    EXPECT_EQ(text::characterTitle,
+              "\x83\x4C\x83\x83\x83\x89\x83\x4E\x83\x5E\x81\x5B\x83\x66\x81\x5B\x83\x5E\x82\xCC\x95\xCF\x8A\xB7\n");
+    // ANIMデータがありません。１Ｄマッピングと圧縮が必要。 (full-width １ and Ｄ)
+    EXPECT_EQ(text::cellMissingAnim,
+              "ANIM\x83\x66\x81\x5B\x83\x5E\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42"
+              "\x82\x50\x82\x63\x83\x7D\x83\x62\x83\x73\x83\x93\x83\x4F\x82\xC6\x88\xB3\x8F\x6B\x82\xAA"
+              "\x95\x4B\x97\x76\x81\x42");
+    // qcgファイルの中身がおかしい。
+    EXPECT_EQ(text::characterBrokenInput,
+              "qcg\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x92\x86\x90\x67\x82\xAA\x82\xA8\x82\xA9\x82\xB5\x82\xA2\x81\x42\n");
+    // このファイルは変換できませんでした。
+    EXPECT_EQ(text::cannotConvert,
+              "\x82\xB1\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC"
+              "\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42\n");
+}
+
+}  // namespace
+}  // namespace tesmo

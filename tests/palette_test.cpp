@@ -1,0 +1,79 @@
+// Palette files (.qcl) to .pal, end to end.
+#include <gtest/gtest.h>
+
+#include "converters/messages.hpp"
+#include "tests/support/fixtures.hpp"
+#include "tests/support/tool.hpp"
+
+namespace tesmo {
+namespace {
+
+using fixtures::paletteFile;
+using fixtures::pattern;
+using testing::console;
+using testing::Workspace;
+
+const std::string title(text::paletteTitle);
+
+struct PaletteCase {
+    const char* name;
+    std::vector<int> used;  // palettes given nonzero bytes
+    bool onlyLastByte;      // the nonzero byte is the palette's last one
+};
+
+void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
+
+class PaletteSelectionTest : public ::testing::TestWithParam<PaletteCase> {};
+
+TEST_P(PaletteSelectionTest, KeepsThePalettesInUseInOrder) {
+    const PaletteCase& c = GetParam();
+    std::string table(512, '\0');
+    std::string expectedOutput;
+    std::string usage;
+    for (int i = 0; i < 16; ++i) {
+        const bool used = std::find(c.used.begin(), c.used.end(), i) != c.used.end();
+        if (used) {
+            std::string palette = c.onlyLastByte ? std::string(31, '\0') + "\x01" : pattern(32, static_cast<std::uint8_t>(i));
+            table.replace(static_cast<std::size_t>(i) * 32, 32, palette);
+            expectedOutput += palette;
+        }
+        usage += used ? text::paletteInUse : text::paletteUnused;
+    }
+    Workspace ws;
+    const std::string input = paletteFile(table) + pattern(7);  // trailing bytes are ignored
+    ws.write("p.qcl", input);
+    const auto result = ws.run({"p.qcl"});
+    EXPECT_EQ(result.console,
+              console(title + std::string(text::paletteConverted) + "use palette [" + usage + "]\n\n"));
+    const std::map<std::string, std::string> expected{{"p.qcl", input}, {"p.pal", expectedOutput}};
+    EXPECT_EQ(ws.files(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, PaletteSelectionTest,
+                         ::testing::Values(PaletteCase{"None", {}, false},
+                                           PaletteCase{"FirstAndLast", {0, 15}, false},
+                                           PaletteCase{"OnlyALastByte", {3}, true},
+                                           PaletteCase{"ZeroPaletteBetweenTwoInUse", {4, 6}, false},
+                                           PaletteCase{"All", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(PaletteBrokenTest, AFileShorterThanTheTableIsRefused) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{31}, std::size_t{543}}) {
+        Workspace ws;
+        ws.write("p.qcl", paletteFile(std::string(512, '\x01')).substr(0, size));
+        ws.write("p.pal", "old");
+        const auto result = ws.run({"p.qcl"});
+        EXPECT_EQ(result.console, console(title + std::string(text::paletteBrokenInput))) << size;
+        EXPECT_EQ(ws.read("p.pal"), "old") << size;
+    }
+}
+
+TEST(PaletteFaultTest, NoUsageLineWithoutAnOutput) {
+    Workspace ws;
+    ws.write("p.qcl", paletteFile(std::string(512, '\x01')));
+    ws.write("p.pal/x", "");
+    EXPECT_EQ(ws.run({"p.qcl"}).console, console(title + std::string(text::paletteCannotOpenOutput)));
+}
+
+}  // namespace
+}  // namespace tesmo
