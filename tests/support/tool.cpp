@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +120,7 @@ RunResult Workspace::run(const std::vector<std::string>& arguments, const RunOpt
             const rlimit limit{*options.addressSpaceBytes, *options.addressSpaceBytes};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (options.asUnprivilegedUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -133,6 +136,11 @@ RunResult Workspace::run(const std::vector<std::string>& arguments, const RunOpt
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The tool ends with 0 whatever its input: anything else is a crash or a sanitizer report.
+    const bool couldNotStart = result.exitStatus == 126 || result.exitStatus == 127;
+    if (result.exitStatus != 0 && !(couldNotStart && options.asUnprivilegedUser)) {
+        ADD_FAILURE() << "the tool ended with status " << result.exitStatus << " (raw " << status << ")";
+    }
     return result;
 }
 

@@ -15,6 +15,7 @@ struct RunOptions {
     std::string folder = {};                              // working folder, relative to the workspace root
     std::optional<unsigned long long> fileSizeBytes = {};  // RLIMIT_FSIZE, with SIGXFSZ ignored
     std::optional<unsigned long long> addressSpaceBytes = {};  // RLIMIT_AS
+    bool asUnprivilegedUser = false;  // when run as root, run the tool as nobody (65534)
 };
 
 struct RunResult {
