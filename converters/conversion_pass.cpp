@@ -11,7 +11,8 @@ std::optional<InputFile> ConversionPass::readInput() {
 
 std::optional<OutputFile> ConversionPass::createOutput(const NamingRule& rule) {
     std::optional<std::string> name = outputName(inputPath_, rule);
-    if (!name) {
+    // An input already named like its output (x.qcg/a.chr) would be overwritten by it.
+    if (!name || *name == inputPath_) {
         console_.print(text::oddFileName);
         return std::nullopt;
     }

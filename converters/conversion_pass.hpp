@@ -29,7 +29,8 @@ public:
     std::optional<InputFile> readInput();
 
     // Derives the output name and creates the file. On failure prints the
-    // odd-name or the cannot-open message and gives nothing.
+    // odd-name or the cannot-open message and gives nothing; a name without a
+    // split point, or one that would replace the input itself, is odd.
     std::optional<OutputFile> createOutput(const NamingRule& rule);
 
     // Closes the output. True when it was written whole; otherwise prints the

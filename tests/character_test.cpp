@@ -114,12 +114,15 @@ TEST(CharacterNamingTest, TheLaterOfTwoInputsWithOneOutputNameWins) {
     EXPECT_EQ(ws.read("a.chr"), le32(1) + le32(1) + pattern(32));
 }
 
-TEST(CharacterNamingTest, AFileNameWithoutADotIsOdd) {
+TEST(CharacterNamingTest, OddNamesWriteNothing) {
     Workspace ws;
-    ws.write("dir.qcg/notes", characterFile(0, 0, 0, ""));
-    const auto result = ws.run({"dir.qcg/notes"});
-    EXPECT_EQ(result.console, console(title + std::string(text::oddFileName)));
-    EXPECT_EQ(ws.files().size(), 1u);
+    const std::string input = characterFile(0, 0, 0, "");
+    ws.write("dir.qcg/notes", input);
+    ws.write("x.qcg/a.chr", input);  // its output would be the input itself
+    const auto result = ws.run({"dir.qcg/notes", "x.qcg/a.chr"});
+    EXPECT_EQ(result.console, console(title + std::string(text::oddFileName) + title + std::string(text::oddFileName)));
+    const std::map<std::string, std::string> expected{{"dir.qcg/notes", input}, {"x.qcg/a.chr", input}};
+    EXPECT_EQ(ws.files(), expected);
 }
 
 TEST(CharacterFaultTest, InputsThatCannotBeRead) {
