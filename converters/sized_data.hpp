@@ -1,0 +1,34 @@
+// The shape that character and screen files share: a width and a height
+// (signed 32-bit) at offset 24, a mode word after them, and width × height
+// entries whose size the mode picks. Their outputs keep the sizes and entries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "byte_reader.hpp"
+#include "output_file.hpp"
+
+namespace tesmo {
+
+struct SizedData {
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t mode;
+    Bytes entries;
+};
+
+// Bytes per entry for a mode of zero and for any other mode.
+struct EntrySizes {
+    std::size_t modeZero;
+    std::size_t otherMode;
+};
+
+// Reads the header and the entries from `dataOffset`. Nothing when the header
+// is cut short, a size is negative, or the file holds fewer entries than declared.
+std::optional<SizedData> readSizedData(Bytes file, std::size_t dataOffset, EntrySizes sizes);
+
+// Writes the width, the height and the entries.
+void writeSizedData(OutputFile& output, const SizedData& data);
+
+}  // namespace tesmo
