@@ -1,0 +1,71 @@
+// The bundled samples in examples/: converting copies of them gives exactly the
+// committed expected outputs and console text, and the committed inputs are
+// what the sample generator writes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/tool.hpp"
+
+namespace tesmo {
+namespace {
+
+using testing::console;
+using testing::Workspace;
+
+const std::filesystem::path examples = TESMO_EXAMPLES_DIR;
+const std::vector<std::string> inputs{"sample.qcg", "sample.qcl", "sample.qsc", "sample.qce"};
+const std::vector<std::string> outputs{"sample.chr", "sample.pal", "sample.scn", "sample.anm"};
+
+// A committed file of examples/, byte for byte; a failure when it is missing.
+std::string committed(const std::string& name) {
+    const std::filesystem::path path = examples / name;
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) ADD_FAILURE() << "missing: " << path;
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+TEST(SamplesTest, ConvertToTheCommittedOutputsAndConsoleText) {
+    Workspace ws;
+    std::map<std::string, std::string> expected;
+    for (const std::string& name : inputs) {
+        expected[name] = committed(name);
+        ws.write(name, expected[name]);
+    }
+    for (const std::string& name : outputs) expected[name] = committed(name);
+
+    const auto result = ws.run(inputs);
+
+    EXPECT_EQ(result.console, console(committed("expected-console.txt")));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(ws.files(), expected);
+}
+
+TEST(SamplesTest, EachConvertsAloneAsInTheWholeRun) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(inputs[i]);
+        Workspace ws;
+        ws.write(inputs[i], committed(inputs[i]));
+        ws.run({inputs[i]});
+        EXPECT_EQ(ws.read(outputs[i]), committed(outputs[i]));
+    }
+}
+
+TEST(SamplesTest, CommittedInputsAreWhatTheGeneratorWrites) {
+    Workspace ws;
+    const std::string command = "\"" TESMO_MAKE_SAMPLES "\" \"" + ws.root().string() + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const std::string& name : inputs) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ws.read(name), committed(name)) << "remake the samples with examples/remake.sh";
+    }
+}
+
+}  // namespace
+}  // namespace tesmo

@@ -1,0 +1,95 @@
+// The Windows tool, end to end: "\" separates folders as well as "/", so an
+// output lands in the folder its input names with either. Only run against a
+// foreign (Windows) tool; on Linux "\" is part of the file name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "converters/messages.hpp"
+#include "tests/support/fixtures.hpp"
+#include "tests/support/tool.hpp"
+
+namespace tesmo {
+namespace {
+
+using namespace fixtures;
+using testing::console;
+using testing::Workspace;
+
+const std::string chrInput = characterFile(1, 1, 0, pattern(32));
+const std::string chrOutput = le32(1) + le32(1) + pattern(32);
+const std::string chrConsole =
+    std::string(text::characterTitle) + std::string(text::characterConverted) + "width [1] height [1]\n\n";
+
+class WindowsPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testing::runsForeignTool()) GTEST_SKIP() << "needs the Windows tool: set TESMO_TOOL";
+    }
+};
+
+TEST_F(WindowsPathTest, BackslashSeparatesFolders) {
+    Workspace ws;
+    ws.write("tiles.new/a.qcg", chrInput);
+    const auto result = ws.run({"tiles.new\\a.qcg"});
+    EXPECT_EQ(result.console, console(chrConsole));
+    const std::map<std::string, std::string> expected{{"tiles.new/a.qcg", chrInput}, {"tiles.new/a.chr", chrOutput}};
+    EXPECT_EQ(ws.files(), expected);
+}
+
+TEST_F(WindowsPathTest, OnlyTheFileNameAfterTheLastBackslashIsSplit) {
+    Workspace ws;
+    ws.write("dir.x/a.b.qcg", chrInput);
+    ws.write("v1.0/v2.0/c.d.e.qcg", chrInput);
+    const auto result = ws.run({"dir.x\\a.b.qcg", "v1.0\\v2.0\\c.d.e.qcg"});
+    EXPECT_EQ(result.console, console(chrConsole + chrConsole));
+    EXPECT_EQ(ws.read("dir.x/a.chr"), chrOutput);
+    EXPECT_EQ(ws.read("v1.0/v2.0/c.chr"), chrOutput);
+    EXPECT_EQ(ws.files().size(), 4u);  // nothing beside the folders, such as dir.chr or v1.chr
+}
+
+TEST_F(WindowsPathTest, MixedSeparatorsAndRelativeFolders) {
+    Workspace ws;
+    ws.write("tiles.new/a.qcg", chrInput);
+    ws.write("up/sub.d/c.d.qcg", chrInput);
+    ws.write("here/b.c.qcg", chrInput);
+    const auto result =
+        ws.run({"..\\tiles.new\\a.qcg", "..\\up/sub.d\\c.d.qcg", ".\\b.c.qcg"}, {.folder = "here"});
+    EXPECT_EQ(result.console, console(chrConsole + chrConsole + chrConsole));
+    EXPECT_EQ(ws.read("tiles.new/a.chr"), chrOutput);
+    EXPECT_EQ(ws.read("up/sub.d/c.chr"), chrOutput);
+    EXPECT_EQ(ws.read("here/b.chr"), chrOutput);
+    EXPECT_EQ(ws.files().size(), 6u);
+}
+
+TEST_F(WindowsPathTest, EveryConverterNamesItsOutputInTheFolder) {
+    Workspace ws;
+    const std::string screen = screenFile(1, 1, 1, "\x07");
+    const std::string palettes = paletteFile(std::string(32, '\0') + pattern(32) + std::string(448, '\0'));
+    const std::string cells = charBlock("") + actlBlock({}) + animBlock({}) + cellBlock({});
+    ws.write("maps.v2/s.qsc", screen);
+    ws.write("pal.d/p.qcl", palettes);
+    ws.write("d.qce/x.y.qce", cells);
+    const auto result = ws.run({"maps.v2\\s.qsc", "pal.d\\p.qcl", "d.qce\\x.y.qce"});
+    EXPECT_TRUE(result.console.ends_with(console(std::string(text::cellConverted)))) << result.console;
+    const std::map<std::string, std::string> expected{
+        {"maps.v2/s.qsc", screen},
+        {"maps.v2/s.scn", le32(1) + le32(1) + "\x07"},
+        {"pal.d/p.qcl", palettes},
+        {"pal.d/p.pal", pattern(32)},
+        {"d.qce/x.y.qce", cells},
+        {"d.qce/x.y.anm", le32(0) + le16(0) + le16(0) + anmSequencePart({}) + anmCellPart({})},
+    };
+    EXPECT_EQ(ws.files(), expected);
+}
+
+TEST_F(WindowsPathTest, AFileNameWithoutADotAfterTheLastBackslashIsOdd) {
+    Workspace ws;
+    ws.write("dir.qcg/notes", chrInput);
+    const auto result = ws.run({"dir.qcg\\notes"});
+    EXPECT_EQ(result.console, console(std::string(text::characterTitle) + std::string(text::oddFileName)));
+    EXPECT_EQ(ws.files().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tesmo
