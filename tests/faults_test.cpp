@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "converters/messages.hpp"
+#include "tests/support/cuts.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -178,36 +179,7 @@ TEST_P(FaultTest, AFileSizeLimitFailsTheWriteAtAnyPoint) {
 }
 
 TEST_P(FaultTest, EveryCutOfTheSampleConvertsOrIsRefused) {
-    const std::string& sample = kind().sample;
-    for (std::size_t length = sample.size() + 1; length-- > 0;) {
-        Workspace ws;
-        ws.write(kind().input, sample.substr(0, length));
-        const auto result = ws.run({kind().input});
-        ASSERT_EQ(result.exitStatus, 0) << length;
-        ASSERT_TRUE(result.console.starts_with(console(title()))) << length;
-        if (!ws.exists(kind().output)) {
-            // Refused: only the broken-input message follows the title.
-            ASSERT_TRUE(result.console.ends_with(console(std::string(text::paletteBrokenInput))) ||
-                        result.console.ends_with(console(std::string(text::characterBrokenInput))) ||
-                        result.console.ends_with(console(std::string(text::screenBrokenInput))) ||
-                        result.console.ends_with(console(std::string(text::cellBrokenInputAfter))))
-                << length;
-            continue;
-        }
-        // Converted: the whole output, or for a cell file the parts before a
-        // block whose tag the cut took away.
-        const std::string output = ws.read(kind().output);
-        ASSERT_TRUE(kind().converted.starts_with(output)) << length;
-        if (output != kind().converted) {
-            ASSERT_EQ(kind().name, std::string("Cell")) << length;
-            ASSERT_TRUE(result.console.ends_with(text::cellMissingActl) ||
-                        result.console.ends_with(text::cellMissingAnim) ||
-                        result.console.ends_with(text::cellMissingCell))
-                << length;
-        } else {
-            ASSERT_EQ(result.console, console(sound())) << length;
-        }
-    }
+    testing::expectEveryCutConvertsOrIsRefused(kind().input, kind().output, kind().sample);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultTest, ::testing::ValuesIn(kinds()),

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cuts.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -54,6 +55,13 @@ TEST(SamplesTest, EachConvertsAloneAsInTheWholeRun) {
         ws.write(inputs[i], committed(inputs[i]));
         ws.run({inputs[i]});
         EXPECT_EQ(ws.read(outputs[i]), committed(outputs[i]));
+    }
+}
+
+TEST(SamplesTest, EveryCutConvertsOrIsRefused) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(inputs[i]);
+        testing::expectEveryCutConvertsOrIsRefused(inputs[i], outputs[i], committed(inputs[i]));
     }
 }
 

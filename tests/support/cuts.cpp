@@ -1,0 +1,51 @@
+#include "cuts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "converters/messages.hpp"
+#include "tool.hpp"
+
+namespace tesmo::testing {
+namespace {
+
+bool endsWithAny(const std::string& console, std::initializer_list<std::string_view> endings) {
+    return std::any_of(endings.begin(), endings.end(),
+                       [&](std::string_view ending) { return console.ends_with(testing::console(ending)); });
+}
+
+}  // namespace
+
+void expectEveryCutConvertsOrIsRefused(const std::string& inputName, const std::string& outputName,
+                                       const std::string& sample) {
+    Workspace whole;
+    whole.write(inputName, sample);
+    const std::string fullConsole = whole.run({inputName}).console;
+    const std::string fullOutput = whole.read(outputName);
+    ASSERT_TRUE(whole.exists(outputName)) << "the whole sample must convert";
+
+    for (std::size_t length = sample.size(); length-- > 0;) {
+        SCOPED_TRACE("cut at " + std::to_string(length) + " bytes");
+        Workspace ws;
+        ws.write(inputName, std::string_view(sample).substr(0, length));
+        const std::string console = ws.run({inputName}).console;
+        if (!ws.exists(outputName)) {
+            ASSERT_TRUE(endsWithAny(console, {text::characterBrokenInput, text::paletteBrokenInput,
+                                              text::screenBrokenInput, text::cellBrokenInputAfter}))
+                << console;
+            continue;
+        }
+        const std::string output = ws.read(outputName);
+        ASSERT_TRUE(fullOutput.starts_with(output)) << "the cut left a file it could not hold";
+        if (output == fullOutput) {
+            ASSERT_EQ(console, fullConsole);
+        } else {
+            ASSERT_TRUE(endsWithAny(console, {text::cellMissingActl, text::cellMissingAnim, text::cellMissingCell}))
+                << console;
+        }
+    }
+}
+
+}  // namespace tesmo::testing
