@@ -1,6 +1,8 @@
 #include "cell_animation_converter.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 
 namespace tesmo {
 namespace {
@@ -161,6 +163,19 @@ void printBroken(Console& console, Block block) {
     console.print(text::cellBrokenInputAfter);
 }
 
+// Writes up to eight signed 16-bit words as one little-endian record.
+void writeRecord(OutputFile& output, std::initializer_list<std::int16_t> words) {
+    assert(words.size() <= 8);
+    std::array<std::byte, 16> record;
+    std::size_t size = 0;
+    for (const std::int16_t word : words) {
+        const auto bits = static_cast<std::uint16_t>(word);
+        record[size++] = std::byte(bits & 0xFF);
+        record[size++] = std::byte(bits >> 8);
+    }
+    output.write(Bytes(record).first(size));
+}
+
 void listSequences(const GroupList& sequences, Console& console) {
     console.print(text::sequenceCount, {sequences.count});
     forEachGroup(sequences, sequenceLayout, [&](std::int16_t index, std::int16_t frames, Bytes) {
@@ -181,9 +196,7 @@ void writeSequences(const GroupList& sequences, OutputFile& output) {
             const std::int16_t word16 = frame.s16();
             frame.skip(2);
             const std::int16_t word20 = frame.s16();
-            for (const std::int16_t word : {word0, word2, word16, word20}) {
-                output.writeLe16(static_cast<std::uint16_t>(word));
-            }
+            writeRecord(output, {word0, word2, word16, word20});
         });
     });
 }
@@ -218,10 +231,7 @@ void writeCells(const GroupList& cells, OutputFile& output) {
             const std::int8_t byte15 = object.s8();
             const std::int16_t word16 = object.s16();
             // Bytes 6 and 7 change places; every byte is widened with its sign.
-            for (const std::int16_t word : {word0, word2, std::int16_t{byte7}, std::int16_t{byte6},
-                                            std::int16_t{byte12}, std::int16_t{byte13}, std::int16_t{byte15}, word16}) {
-                output.writeLe16(static_cast<std::uint16_t>(word));
-            }
+            writeRecord(output, {word0, word2, byte7, byte6, byte12, byte13, byte15, word16});
         });
     });
 }

@@ -1,6 +1,7 @@
 #include "console.hpp"
 
 #include <charconv>
+#include <cstring>
 
 namespace tesmo {
 
@@ -9,24 +10,30 @@ Console& Console::standard() {
     return console;
 }
 
-void Console::print(std::string_view text) {
-    std::string& target = capture_ ? *capture_ : buffer_;
-    target.append(text);
-    if (!capture_ && buffer_.size() >= flushThreshold) flush();
-}
-
 void Console::print(std::string_view pattern, std::initializer_list<std::int64_t> numbers) {
+    // Assembled on the stack and added in one piece: a cell listing prints a
+    // line for every record.
+    char line[256];
+    std::size_t used = 0;
+    const auto append = [&](std::string_view piece) {
+        if (piece.size() > sizeof line - used) {
+            print(std::string_view(line, used));
+            used = 0;
+            if (piece.size() > sizeof line) return print(piece);
+        }
+        std::memcpy(line + used, piece.data(), piece.size());
+        used += piece.size();
+    };
     const std::int64_t* next = numbers.begin();
-    for (;;) {
-        const std::size_t marker = pattern.find("%d");
-        if (marker == std::string_view::npos || next == numbers.end()) break;
-        print(pattern.substr(0, marker));
+    for (std::size_t marker; next != numbers.end() && (marker = pattern.find("%d")) != std::string_view::npos;) {
+        append(pattern.substr(0, marker));
         char digits[24];
         const char* end = std::to_chars(digits, digits + sizeof digits, *next++).ptr;
-        print(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
         pattern.remove_prefix(marker + 2);
     }
-    print(pattern);
+    append(pattern);
+    print(std::string_view(line, used));
 }
 
 void Console::flush() {

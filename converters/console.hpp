@@ -22,7 +22,11 @@ public:
     ~Console() { flush(); }
 
     // Prints text as it stands.
-    void print(std::string_view text);
+    void print(std::string_view text) {
+        if (capture_) return (void)capture_->append(text);
+        buffer_.append(text);
+        if (buffer_.size() >= flushThreshold) flush();
+    }
 
     // Prints `pattern` with each "%d" replaced by the next number, in signed decimal.
     void print(std::string_view pattern, std::initializer_list<std::int64_t> numbers);

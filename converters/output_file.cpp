@@ -1,6 +1,5 @@
 #include "output_file.hpp"
 
-#include <cstring>
 #include <utility>
 
 namespace tesmo {
@@ -31,30 +30,11 @@ OutputFile::~OutputFile() {
     std::remove(path_.c_str());
 }
 
-void OutputFile::write(Bytes bytes) {
-    if (bytes.size() <= bufferSize - buffered_) {
-        if (!bytes.empty()) std::memcpy(buffer_.get() + buffered_, bytes.data(), bytes.size());
-        buffered_ += bytes.size();
-        return;
-    }
+void OutputFile::writePastBuffer(Bytes bytes) {
     flushBuffer();
-    if (bytes.size() < bufferSize) {
-        std::memcpy(buffer_.get(), bytes.data(), bytes.size());
-        buffered_ = bytes.size();
-    } else {
-        writeOut(bytes.data(), bytes.size());
-    }
-}
-
-void OutputFile::writeLe16(std::uint16_t value) {
-    const std::byte bytes[] = {std::byte(value & 0xFF), std::byte(value >> 8)};
-    write(bytes);
-}
-
-void OutputFile::writeLe32(std::uint32_t value) {
-    const std::byte bytes[] = {std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF),
-                               std::byte((value >> 16) & 0xFF), std::byte(value >> 24)};
-    write(bytes);
+    if (bytes.size() >= bufferSize) return writeOut(bytes.data(), bytes.size());
+    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+    buffered_ = bytes.size();
 }
 
 bool OutputFile::close() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,9 +28,23 @@ public:
     OutputFile& operator=(OutputFile&&) = delete;
     ~OutputFile();
 
-    void write(Bytes bytes);
-    void writeLe16(std::uint16_t value);
-    void writeLe32(std::uint32_t value);
+    // Small writes only fill the buffer; they are the many in a cell file.
+    void write(Bytes bytes) {
+        if (bytes.size() > bufferSize - buffered_) return writePastBuffer(bytes);
+        if (!bytes.empty()) std::memcpy(buffer_.get() + buffered_, bytes.data(), bytes.size());
+        buffered_ += bytes.size();
+    }
+
+    void writeLe16(std::uint16_t value) {
+        const std::byte bytes[] = {std::byte(value & 0xFF), std::byte(value >> 8)};
+        write(bytes);
+    }
+
+    void writeLe32(std::uint32_t value) {
+        const std::byte bytes[] = {std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF),
+                                   std::byte((value >> 16) & 0xFF), std::byte(value >> 24)};
+        write(bytes);
+    }
 
     // Writes out what is buffered and closes the file. True when the whole
     // output is on disk; otherwise the file is removed.
@@ -39,6 +54,7 @@ private:
     static constexpr std::size_t bufferSize = 64 * 1024;
 
     OutputFile(std::FILE* stream, std::string path);
+    void writePastBuffer(Bytes bytes);
     void writeOut(const std::byte* bytes, std::size_t size);
     void flushBuffer();
 
