@@ -1,0 +1,216 @@
+// Writes the benchmark's inputs and the outputs tesmo should make of them.
+//
+//   make_inputs ROOT
+//
+// For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
+// expected outputs under the same names) and ROOT/W/inputs.txt and
+// ROOT/W/outputs.txt (one name a line, in the same order).
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.hpp"
+
+namespace fs = std::filesystem;
+namespace fx = tesmo::fixtures;
+
+namespace {
+
+constexpr std::size_t KiB = 1024;
+constexpr std::size_t MiB = 1024 * KiB;
+
+// A fixed generator, so every run of the bench sees the same files.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint32_t next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(state_ >> 33);
+    }
+    std::size_t between(std::size_t low, std::size_t high) { return low + next() % (high - low + 1); }
+
+private:
+    std::uint64_t state_;
+};
+
+struct Converted {
+    std::string inputName;
+    std::string input;
+    std::string outputName;
+    std::string output;
+};
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "make_inputs: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+// Pads `file` with bytes the converters never read, up to exactly `size`.
+void padTo(std::string& file, std::size_t size, std::uint8_t seed) {
+    if (file.size() > size) {
+        std::fprintf(stderr, "make_inputs: layout larger than %zu bytes\n", size);
+        std::exit(1);
+    }
+    file += fx::pattern(size - file.size(), seed);
+}
+
+Converted characterFile(const std::string& stem, std::size_t size, std::int32_t colourMode, std::int32_t width) {
+    const std::size_t perCharacter = colourMode == 0 ? 32 : 64;
+    const auto height = static_cast<std::int32_t>((size - 36) / perCharacter / static_cast<std::size_t>(width));
+    const std::string data = fx::pattern(static_cast<std::size_t>(width) * height * perCharacter, 21);
+    Converted c{stem + ".qcg", fx::characterFile(width, height, colourMode, data), stem + ".chr",
+                fx::le32(width) + fx::le32(height) + data};
+    padTo(c.input, size, 22);
+    return c;
+}
+
+Converted screenFile(const std::string& stem, std::size_t size, std::int32_t affine, std::int32_t width) {
+    const std::size_t perEntry = affine ? 1 : 2;
+    const auto height = static_cast<std::int32_t>((size - 40) / perEntry / static_cast<std::size_t>(width));
+    const std::string data = fx::pattern(static_cast<std::size_t>(width) * height * perEntry, 23);
+    Converted c{stem + ".qsc", fx::screenFile(width, height, affine, data), stem + ".scn",
+                fx::le32(width) + fx::le32(height) + data};
+    padTo(c.input, size, 24);
+    return c;
+}
+
+Converted paletteFile(const std::string& stem, std::size_t size, Random& random) {
+    std::string table;
+    std::string kept;
+    for (int i = 0; i < 16; ++i) {
+        // About a third of the palettes stay unused, so the selection has work to do.
+        if (random.next() % 3 == 0) {
+            table += std::string(32, '\0');
+        } else {
+            const std::string palette = fx::pattern(32, static_cast<std::uint8_t>(30 + i));
+            table += palette;
+            kept += palette;
+        }
+    }
+    Converted c{stem + ".qcl", fx::paletteFile(table), stem + ".pal", kept};
+    padTo(c.input, size, 25);
+    return c;
+}
+
+// Small field values only: no byte of them is an ASCII letter, so no tag can
+// appear by accident; some are negative to exercise sign extension.
+std::int16_t smallWord(std::size_t n) { return static_cast<std::int16_t>(static_cast<int>(n % 61) - 30); }
+std::int8_t smallByte(std::size_t n) { return static_cast<std::int8_t>(static_cast<int>(n % 53) - 26); }
+
+// A cell file of exactly `size` bytes: `sequences` sequences and `cells` cells
+// with frame and object counts around the given means, and CHAR data filling
+// the rest.
+Converted cellFile(const std::string& stem, std::size_t size, std::size_t sequences, std::size_t framesMean,
+                   std::size_t cells, std::size_t objectsMean, Random& random) {
+    std::vector<fx::Sequence> sequenceList(sequences);
+    std::size_t n = 0;
+    for (fx::Sequence& sequence : sequenceList) {
+        sequence.frames.resize(random.between(framesMean / 2, framesMean + framesMean / 2));
+        for (fx::Frame& f : sequence.frames) {
+            f = {smallWord(n), smallWord(n + 1), smallWord(n + 2), smallWord(n + 3)};
+            n += 4;
+        }
+    }
+    std::vector<fx::Cell> cellList(cells);
+    for (fx::Cell& cell : cellList) {
+        cell.objects.resize(random.between(objectsMean / 2, objectsMean + objectsMean / 2));
+        for (fx::Object& o : cell.objects) {
+            o = {smallWord(n), smallWord(n + 1), smallByte(n + 2), smallByte(n + 3), smallByte(n + 4),
+                 smallByte(n + 5), smallByte(n + 6), smallWord(n + 7)};
+            n += 8;
+        }
+    }
+    std::vector<std::int16_t> actl;
+    for (int i = 0; i < 20; ++i) actl.push_back(static_cast<std::int16_t>(random.next() % 2));
+    std::uint16_t mask = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (actl[static_cast<std::size_t>(i)] != 0) mask |= static_cast<std::uint16_t>(1u << i);
+    }
+
+    const std::string tail = fx::actlBlock(actl) + fx::animBlock(sequenceList) + fx::cellBlock(cellList);
+    if (tail.size() + 16 > size) {
+        std::fprintf(stderr, "make_inputs: %s: records do not fit in %zu bytes\n", stem.c_str(), size);
+        std::exit(1);
+    }
+    const std::string characters = fx::pattern(size - 16 - tail.size(), 26);
+    Converted c{stem + ".qce", fx::charBlock(characters) + tail, stem + ".anm", {}};
+    c.output = fx::le32(static_cast<std::uint32_t>(characters.size())) + characters +
+               fx::le16(static_cast<std::int16_t>(mask)) + fx::le16(0) + fx::anmSequencePart(sequenceList) +
+               fx::anmCellPart(cellList);
+    return c;
+}
+
+class Workload {
+public:
+    Workload(const fs::path& root, const std::string& name) : dir_(root / name) {
+        fs::create_directories(dir_ / "in");
+        fs::create_directories(dir_ / "expect");
+        inputs_.open(dir_ / "inputs.txt");
+        outputs_.open(dir_ / "outputs.txt");
+    }
+
+    void add(const Converted& c) {
+        writeFile(dir_ / "in" / c.inputName, c.input);
+        writeFile(dir_ / "expect" / c.outputName, c.output);
+        inputs_ << c.inputName << '\n';
+        outputs_ << c.outputName << '\n';
+    }
+
+private:
+    fs::path dir_;
+    std::ofstream inputs_;
+    std::ofstream outputs_;
+};
+
+std::string numbered(char kind, std::size_t i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%04zu", kind, i);
+    return name;
+}
+
+void makeBatch(const fs::path& root) {
+    Workload batch(root, "batch");
+    Random random(2024);
+    // Interleaved kinds, so the run switches converters at every file.
+    for (std::size_t i = 0; i < 1000; ++i) {
+        const auto size = [&] { return random.between(1 * KiB, 64 * KiB); };
+        batch.add(characterFile(numbered('c', i), size(), static_cast<std::int32_t>(i % 2), 8));
+        batch.add(paletteFile(numbered('p', i), size(), random));
+        batch.add(screenFile(numbered('s', i), size(), static_cast<std::int32_t>(i % 2), 32));
+        const std::size_t cellSize = size();
+        const std::size_t groups = 1 + cellSize / (8 * KiB);
+        batch.add(cellFile(numbered('a', i), cellSize, groups, 4, groups, 4, random));
+    }
+}
+
+void makeLarge(const fs::path& root) {
+    Random random(4096);
+    Workload(root, "chr64").add(characterFile("big", 64 * MiB, 1, 32));
+    Workload(root, "scn16").add(screenFile("big", 16 * MiB, 0, 64));
+    // Records grow with the file: 500 sequences and 500 cells per MiB.
+    for (const std::size_t mebibytes : {4, 8, 16}) {
+        const std::size_t groups = 500 * mebibytes;
+        Workload(root, "anm" + std::to_string(mebibytes))
+            .add(cellFile("big", mebibytes * MiB, groups, 32, groups, 32, random));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_inputs ROOT\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    makeBatch(root);
+    makeLarge(root);
+    return 0;
+}

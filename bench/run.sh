@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Builds tesmo (Release, "bench" preset), generates the inputs in a temporary
+# folder, times tesmo against cp and a std::filesystem copy floor, and prints
+# a table with the targets as pass/miss.
+#
+#   bench/run.sh            # 9 alternating runs of each side per workload
+#   REPS=11 bench/run.sh    # more runs on a busy machine
+#   KEEP=1 bench/run.sh     # keep the generated folder for a look afterwards
+#   WORKLOADS="batch anm16" bench/run.sh   # a subset
+set -euo pipefail
+
+reps=${REPS:-9}
+workloads=(${WORKLOADS:-batch chr64 scn16 anm4 anm8 anm16})
+bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(dirname "$bench_dir")
+
+echo "== building (preset bench)" >&2
+(cd "$repo" && cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null)
+build=$repo/build/bench
+tesmo=$build/tesmo
+floor=$build/bench/tesmo_copy_floor
+measure=$build/bench/tesmo_measure
+
+# No dot in the folder name: tesmo cuts output names at the first dot.
+work=$(mktemp -d /tmp/tesmo-bench-XXXXXX)
+if [[ -z ${KEEP:-} ]]; then trap 'rm -rf "$work"' EXIT; else echo "keeping $work" >&2; fi
+
+echo "== generating inputs in $work" >&2
+"$build/bench/tesmo_make_inputs" "$work"
+sync
+
+die() { echo "run.sh: $*" >&2; exit 1; }
+
+# Removes what a side wrote last time, so every run creates new files.
+clean() {
+    local side=$1 dir=$work/$2
+    case $side in
+        tesmo) (cd "$dir/in" && xargs rm -f <../outputs.txt) ;;
+        cp) rm -rf "$dir/cp" && mkdir "$dir/cp" ;;
+        floor) find "$dir/in" -maxdepth 1 -name '*.copy' -delete ;;
+    esac
+}
+
+# One run of one side, all inputs of the workload on one command line;
+# appends "wall_ns peak_kib exit" to the side's times file.
+run() {
+    local side=$1 wl=$2 dir=$work/$2 names result
+    mapfile -t names <"$dir/inputs.txt"
+    clean "$side" "$wl"
+    sync
+    cd "$dir/in"
+    case $side in
+        tesmo) result=$("$measure" ../tesmo.out "$tesmo" "${names[@]}") ;;
+        cp) result=$("$measure" ../cp.out cp -- "${names[@]}" ../cp/) ;;
+        floor) result=$("$measure" ../floor.out "$floor" "${names[@]}") ;;
+    esac
+    cd - >/dev/null
+    [[ ${result##* } == 0 ]] || die "$side on $wl exited with status ${result##* }"
+    echo "$result" >>"$dir/$side.times"
+}
+
+# tesmo must convert every input exactly as expected and report no failure.
+check() {
+    local wl=$1 dir=$work/$1 count converted failures out
+    count=$(wc -l <"$dir/inputs.txt")
+    while read -r out; do
+        cmp -s "$dir/in/$out" "$dir/expect/$out" || die "$wl: $out missing or not as expected"
+    done <"$dir/outputs.txt"
+    converted=$(LC_ALL=C grep -c -e 'qcg -> chr' -e 'qcl -> pal' -e 'qsc -> scn' -e 'qce -> anm' "$dir/tesmo.out" || true)
+    [[ $converted == "$count" ]] || die "$wl: $converted converted lines for $count inputs"
+    # Every failure message holds the Shift-JIS bytes of "ファイル" or "ありません".
+    failures=$(LC_ALL=C grep -c -a -e $'\x83\x74\x83\x40\x83\x43\x83\x8B' -e $'\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1' \
+        "$dir/tesmo.out" || true)
+    [[ $failures == 0 ]] || die "$wl: $failures failure messages on the console"
+    [[ $(ls "$dir/cp" | wc -l) == "$count" ]] || die "$wl: cp copied too few files"
+    [[ $(cd "$dir/in" && ls ./*.copy | wc -l) == "$count" ]] || die "$wl: copy floor copied too few files"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+sides=(tesmo cp floor)
+for wl in "${workloads[@]}"; do
+    echo "== $wl: warm-up and check" >&2
+    for side in "${sides[@]}"; do run "$side" "$wl"; done
+    check "$wl"
+    rm -f "$work/$wl"/*.times
+    echo "== $wl: $reps alternating runs of each side" >&2
+    for ((r = 0; r < reps; r++)); do
+        # Rotates the order, so no side always runs right after another.
+        for ((k = 0; k < 3; k++)); do run "${sides[(r + k) % 3]}" "$wl"; done
+    done
+done
+
+# One line per workload: name inputs total_bytes largest_bytes tesmo_ms cp_ms floor_ms peak_kib
+results=$work/results.txt
+: >"$results"
+for wl in "${workloads[@]}"; do
+    dir=$work/$wl
+    sizes=$(cd "$dir/in" && xargs stat -c %s <../inputs.txt | awk '{ t += $1; if ($1 > m) m = $1 } END { print t, m }')
+    t=$(awk '{ print $1 / 1e6 }' "$dir/tesmo.times" | median)
+    c=$(awk '{ print $1 / 1e6 }' "$dir/cp.times" | median)
+    f=$(awk '{ print $1 / 1e6 }' "$dir/floor.times" | median)
+    rss=$(awk '$2 > m { m = $2 } END { print m }' "$dir/tesmo.times")
+    echo "$wl $(wc -l <"$dir/inputs.txt") $sizes $t $c $f $rss" >>"$results"
+done
+
+echo
+echo "tesmo benchmark: median wall time of $reps alternating runs per side; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+awk '
+function mib(b) { return sprintf("%.1f MiB", b / 1048576) }
+BEGIN {
+    printf "%-7s %6s %11s %10s %9s %9s %9s %8s %8s %10s %10s\n", "work", "files", "input", "largest", "tesmo ms", "cp ms",
+        "floor ms", "t/cp", "t/floor", "peak RSS", "RSS limit"
+}
+{
+    wl = $1; order[NR] = wl; t = $5; c = $6; f = $7; rss = $8 * 1024
+    limit = $4 + 8 * 1048576  # one file at a time: the largest input bounds the memory
+    printf "%-7s %6d %11s %10s %9.2f %9.2f %9.2f %7.2fx %7.2fx %10s %10s\n", wl, $2, mib($3), mib($4), t, c, f, t / c, t / f,
+        mib(rss), mib(limit)
+    ratio_cp[wl] = t / c; ratio_floor[wl] = t / f; time[wl] = t; mem_ok[wl] = rss <= limit; mem[wl] = mib(rss) " <= " mib(limit)
+}
+function verdict(ok) { return ok ? "pass" : "MISS" }
+END {
+    print ""
+    print "targets:"
+    if ("batch" in time) {
+        printf "  %-4s batch tesmo/cp <= 1.0x              %.2fx\n", verdict(ratio_cp["batch"] <= 1.0), ratio_cp["batch"]
+        printf "  %-4s batch tesmo/floor <= 1.3x           %.2fx\n", verdict(ratio_floor["batch"] <= 1.3), ratio_floor["batch"]
+    }
+    n = split("chr64 scn16 anm4 anm8 anm16", large, " ")
+    for (i = 1; i <= n; i++) if (large[i] in time)
+        printf "  %-4s %-5s tesmo/cp <= 2.0x              %.2fx\n", verdict(ratio_cp[large[i]] <= 2.0), large[i], ratio_cp[large[i]]
+    for (i = 1; i <= NR; i++) printf "  %-4s %-5s peak RSS <= largest input + 8 MiB   %s\n", verdict(mem_ok[order[i]]), order[i], mem[order[i]]
+    if (("anm4" in time) && ("anm8" in time) && ("anm16" in time)) {
+        # Doubling the size should double the time, give or take fixed costs and noise.
+        a = time["anm8"] / time["anm4"]; b = time["anm16"] / time["anm8"]
+        printf "  %-4s cell time linear: t8/t4, t16/t8 in [1.5, 2.5]   %.2f, %.2f\n",
+            verdict(a >= 1.5 && a <= 2.5 && b >= 1.5 && b <= 2.5), a, b
+    }
+}' "$results"
