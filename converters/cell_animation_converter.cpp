@@ -245,12 +245,13 @@ void finishAtMissingBlock(ConversionPass& pass, OutputFile& output, std::string_
 
 void CellAnimationConverter::convert(const char* path) const {
     ConversionPass pass(path, cellTexts, Console::standard());
-    if (const auto input = pass.readInput()) convertBytes(input->bytes(), pass);
+    if (auto input = pass.openInput(InputFile::wholeFile)) convertInput(*input, pass);
 }
 
-void CellAnimationConverter::convertBytes(Bytes file, ConversionPass& pass) const {
+void CellAnimationConverter::convertInput(InputFile& input, ConversionPass& pass) const {
+    // Blocks are found by searching the whole file, so all of it is in memory.
     Console& console = pass.console();
-    const CellFile cells = CellFileReader(*this, file).read();
+    const CellFile cells = CellFileReader(*this, input.start()).read();
     if (cells.broken) {
         if (cells.broken == Block::cell) listSequences(cells.sequences, console);
         return printBroken(console, *cells.broken);

@@ -2,8 +2,8 @@
 
 namespace tesmo {
 
-std::optional<InputFile> ConversionPass::readInput() {
-    std::optional<InputFile> input = InputFile::read(inputPath_);
+std::optional<InputFile> ConversionPass::openInput(std::size_t startSize) {
+    std::optional<InputFile> input = InputFile::open(inputPath_, startSize);
     console_.print(texts_.title);
     if (!input) console_.print(texts_.cannotOpenInput);
     return input;

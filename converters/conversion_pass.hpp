@@ -24,9 +24,9 @@ public:
                    OutputTarget target = OutputTarget::files)
         : inputPath_(inputPath), texts_(texts), console_(console), target_(target) {}
 
-    // Opens and reads the whole input, then prints the title line; when the
-    // input cannot be read, also the cannot-open message.
-    std::optional<InputFile> readInput();
+    // Opens the input and reads its first `startSize` bytes, then prints the
+    // title line; when the input cannot be read, also the cannot-open message.
+    std::optional<InputFile> openInput(std::size_t startSize);
 
     // Derives the output name and creates the file. On failure prints the
     // odd-name or the cannot-open message and gives nothing; a name without a

@@ -1,31 +1,79 @@
 #include "input_file.hpp"
 
-#include <cstdio>
+#include <algorithm>
+#include <cassert>
 #include <filesystem>
-#include <limits>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace tesmo {
+namespace {
 
-std::optional<InputFile> InputFile::read(const char* path) {
+// Read at once even when less is asked for, so that a small file takes one read.
+constexpr std::size_t smallestStart = 64 * 1024;
+
+// Chunks of the streamed part: small enough to stay in the cache, large
+// enough that each costs few system calls.
+constexpr std::size_t chunkSize = 256 * 1024;
+
+}  // namespace
+
+std::optional<InputFile> InputFile::open(const char* path, std::size_t startSize) {
     // file_size fails for anything but a regular file, so a folder counts as unopenable.
     std::error_code error;
-    const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
-    if (error || fileSize > std::numeric_limits<std::size_t>::max()) return std::nullopt;
-    const auto size = static_cast<std::size_t>(fileSize);
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
 
     std::FILE* stream = std::fopen(path, "rb");
     if (!stream) return std::nullopt;
-    // Unbuffered: the one large read goes straight into our buffer.
+    // Unbuffered: every read goes straight into our own buffers.
     std::setvbuf(stream, nullptr, _IONBF, 0);
 
-    // Left uninitialised on purpose: every byte is read over at once.
-    std::unique_ptr<std::byte[]> data(new (std::nothrow) std::byte[size == 0 ? 1 : size]);
-    const std::size_t got = data ? std::fread(data.get(), 1, size, stream) : 0;
-    std::fclose(stream);
-    if (!data || got != size) return std::nullopt;
-    return InputFile(std::move(data), size);
+    const auto startLength =
+        static_cast<std::size_t>(std::min<std::uintmax_t>(size, std::max(startSize, smallestStart)));
+    // Left uninitialised on purpose: it is read over at once.
+    std::unique_ptr<std::byte[]> buffer(new (std::nothrow) std::byte[std::max<std::size_t>(startLength, 1)]);
+    if (!buffer || std::fread(buffer.get(), 1, startLength, stream) != startLength) {
+        std::fclose(stream);
+        return std::nullopt;
+    }
+    const Bytes start(buffer.get(), startLength);
+    return InputFile(stream, size, std::move(buffer), start);
+}
+
+InputFile InputFile::inMemory(Bytes bytes) { return InputFile(nullptr, bytes.size(), nullptr, bytes); }
+
+InputFile::InputFile(std::FILE* stream, std::uint64_t size, std::unique_ptr<std::byte[]> buffer, Bytes start)
+    : stream_(stream), size_(size), buffer_(std::move(buffer)), start_(start) {}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : stream_(std::exchange(other.stream_, nullptr)),
+      size_(other.size_),
+      buffer_(std::move(other.buffer_)),
+      start_(other.start_) {}
+
+InputFile::~InputFile() {
+    if (stream_) std::fclose(stream_);
+}
+
+void InputFile::copyTo(OutputFile& output, std::uint64_t offset, std::uint64_t length) {
+    assert(offset <= start_.size());
+    const Bytes inStart = start_.subspan(static_cast<std::size_t>(offset));
+    const std::size_t fromStart = static_cast<std::size_t>(std::min<std::uint64_t>(inStart.size(), length));
+    output.write(inStart.first(fromStart));
+
+    std::uint64_t rest = length - fromStart;
+    if (rest == 0) return;
+    std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[chunkSize]);
+    if (!stream_ || !chunk) return output.fail();
+    while (rest > 0 && !output.failed()) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(rest, chunkSize));
+        // The file shrank since it was opened, or a read failed.
+        if (std::fread(chunk.get(), 1, want, stream_) != want) return output.fail();
+        output.write(Bytes(chunk.get(), want));
+        rest -= want;
+    }
 }
 
 }  // namespace tesmo

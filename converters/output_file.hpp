@@ -46,6 +46,10 @@ public:
         write(bytes);
     }
 
+    // Marks the output as not whole, for a source that could not be read: close() will remove it.
+    void fail() { failed_ = true; }
+    bool failed() const { return failed_; }
+
     // Writes out what is buffered and closes the file. True when the whole
     // output is on disk; otherwise the file is removed.
     bool close();

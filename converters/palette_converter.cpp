@@ -8,11 +8,12 @@ namespace {
 
 constexpr std::size_t paletteCount = 16;
 constexpr std::size_t paletteSize = 32;
+constexpr std::size_t tableOffset = 32;
 
 // The 16 palettes of 32 bytes that stand from offset 32; nothing when the file
 // is too short to hold them all.
 std::optional<Bytes> readPaletteTable(Bytes file) {
-    ByteReader reader(file, 32);
+    ByteReader reader(file, tableOffset);
     const Bytes table = reader.take(paletteCount * paletteSize);
     if (!reader.ok()) return std::nullopt;
     return table;
@@ -29,11 +30,11 @@ bool inUse(Bytes palette) {
 
 void PaletteConverter::convert(const char* path) const {
     ConversionPass pass(path, paletteTexts, Console::standard());
-    if (const auto input = pass.readInput()) convertBytes(input->bytes(), pass);
+    if (auto input = pass.openInput(tableOffset + paletteCount * paletteSize)) convertInput(*input, pass);
 }
 
-void PaletteConverter::convertBytes(Bytes file, ConversionPass& pass) const {
-    const std::optional<Bytes> table = readPaletteTable(file);
+void PaletteConverter::convertInput(InputFile& input, ConversionPass& pass) const {
+    const std::optional<Bytes> table = readPaletteTable(input.start());
     if (!table) return pass.console().print(text::paletteBrokenInput);
 
     std::array<bool, paletteCount> used{};

@@ -3,6 +3,7 @@
 
 #include "byte_reader.hpp"
 #include "conversion_pass.hpp"
+#include "input_file.hpp"
 
 namespace tesmo {
 
@@ -13,8 +14,9 @@ public:
     // Converts the file at `path`, reporting on standard output.
     void convert(const char* path) const;
 
-    // The conversion once the input is read: `file` holds all of its bytes.
-    void convertBytes(Bytes file, ConversionPass& pass) const;
+    // The conversion once the input is open; convert() runs it on the file,
+    // and it runs as well on an input held in memory.
+    void convertInput(InputFile& input, ConversionPass& pass) const;
 };
 
 }  // namespace tesmo

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "byte_reader.hpp"
+#include "input_file.hpp"
 #include "output_file.hpp"
 
 namespace tesmo {
@@ -15,7 +15,8 @@ struct SizedData {
     std::int32_t width;
     std::int32_t height;
     std::int32_t mode;
-    Bytes entries;
+    std::uint64_t entriesOffset;
+    std::uint64_t entriesSize;  // in bytes
 };
 
 // Bytes per entry for a mode of zero and for any other mode.
@@ -24,11 +25,12 @@ struct EntrySizes {
     std::size_t otherMode;
 };
 
-// Reads the header and the entries from `dataOffset`. Nothing when the header
-// is cut short, a size is negative, or the file holds fewer entries than declared.
-std::optional<SizedData> readSizedData(Bytes file, std::size_t dataOffset, EntrySizes sizes);
+// Reads the header; the entries stand from `dataOffset`. Nothing when the
+// header is cut short, a size is negative, or the file holds fewer entries
+// than declared.
+std::optional<SizedData> readSizedData(const InputFile& input, std::size_t dataOffset, EntrySizes sizes);
 
 // Writes the width, the height and the entries.
-void writeSizedData(OutputFile& output, const SizedData& data);
+void writeSizedData(InputFile& input, const SizedData& data, OutputFile& output);
 
 }  // namespace tesmo

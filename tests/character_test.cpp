@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, CharacterSoundTest,
                                            SoundCase{"NegativeModeIsWide", 1, 1, -1, 64, 0},
                                            SoundCase{"ZeroWidth", 0, 5, 0, 0, 0},
                                            SoundCase{"ZeroHeight", 5, 0, 1, 0, 0},
-                                           SoundCase{"TrailingBytesIgnored", 3, 2, 0, 192, 33}),
+                                           SoundCase{"TrailingBytesIgnored", 3, 2, 0, 192, 33},
+                                           // Streamed past the part read at once, over several chunks.
+                                           SoundCase{"SeveralChunks", 100, 90, 1, 576000, 5}),
                          [](const auto& info) { return info.param.name; });
 
 struct BrokenCase {
