@@ -230,6 +230,7 @@ TEST(CellFaultTest, ASoundFileWhoseOutputCannotBeOpenedShowsNoListing) {
 }
 
 TEST(CellFaultTest, AFailedWriteReplacesTheCompletionLines) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs /dev/full, a Linux device";
     Workspace ws;
     ws.write("c.qce", soundFile);
     std::filesystem::create_symlink("/dev/full", ws.root() / "c.anm");

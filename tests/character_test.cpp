@@ -146,6 +146,7 @@ TEST(CharacterFaultTest, AnOutputThatCannotBeCreatedIsLeftAlone) {
 }
 
 TEST(CharacterFaultTest, AFailedWriteIsReportedAndLeavesNoFile) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs /dev/full, a Linux device";
     Workspace ws;
     ws.write("a.qcg", characterFile(1, 1, 0, pattern(32)));
     std::filesystem::create_symlink("/dev/full", ws.root() / "a.chr");

@@ -92,10 +92,6 @@ protected:
     const Kind& kind() const { return GetParam(); }
     std::string title() const { return std::string(kind().title); }
     std::string sound() const { return title() + kind().convertedLines; }
-
-    void skipUnlessLinuxTool() const {
-        if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
-    }
 };
 
 TEST_P(FaultTest, TheSampleConverts) {
@@ -136,7 +132,7 @@ TEST_P(FaultTest, AnOutputNameThatIsAFolderIsLeftAlone) {
 }
 
 TEST_P(FaultTest, AReadOnlyFolderGetsNoOutput) {
-    skipUnlessLinuxTool();
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
     Workspace ws;
     ws.write("ro/" + kind().input, kind().sample);
     // Readable by everyone, writable by no one: root's tool runs as nobody here.
@@ -152,7 +148,7 @@ TEST_P(FaultTest, AReadOnlyFolderGetsNoOutput) {
 }
 
 TEST_P(FaultTest, AFullDeviceFailsTheWrite) {
-    skipUnlessLinuxTool();
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
     Workspace ws;
     ws.write(kind().input, kind().sample);
     std::filesystem::create_symlink("/dev/full", ws.root() / kind().output);
@@ -165,7 +161,7 @@ TEST_P(FaultTest, AFullDeviceFailsTheWrite) {
 }
 
 TEST_P(FaultTest, AFileSizeLimitFailsTheWriteAtAnyPoint) {
-    skipUnlessLinuxTool();
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
     // The limit strikes at the first write, between writes and at the very last byte.
     const std::size_t size = kind().largeOutputSize;
     for (const std::size_t limit : {std::size_t{1}, size / 2, size - 1}) {

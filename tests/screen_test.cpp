@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(ScreenFaultTest, AFailedWriteIsReportedAndLeavesNoFile) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs /dev/full, a Linux device";
     Workspace ws;
     ws.write("s.qsc", screenFile(1, 1, 0, "ab"));
     std::filesystem::create_symlink("/dev/full", ws.root() / "s.scn");

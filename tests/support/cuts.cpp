@@ -26,7 +26,10 @@ void expectEveryCutConvertsOrIsRefused(const std::string& inputName, const std::
     const std::string fullOutput = whole.read(outputName);
     ASSERT_TRUE(whole.exists(outputName)) << "the whole sample must convert";
 
+    // Every length on Linux; under Wine each run costs a Wine start, so every third.
+    const std::size_t stride = runsForeignTool() ? 3 : 1;
     for (std::size_t length = sample.size(); length-- > 0;) {
+        if (length % stride != 0 && length + 1 != sample.size()) continue;
         SCOPED_TRACE("cut at " + std::to_string(length) + " bytes");
         Workspace ws;
         ws.write(inputName, std::string_view(sample).substr(0, length));
