@@ -201,23 +201,15 @@ void writeSequences(const GroupList& sequences, OutputFile& output) {
     });
 }
 
-void listCells(const GroupList& cells, Console& console) {
+// Parts 7 to 9 of the .anm: the cell count, every object count, every
+// object; and the cell listing, which follows the objects in the same order.
+void writeCells(const GroupList& cells, OutputFile& output, Console& console) {
     console.print(text::cellCount, {cells.count});
-    forEachGroup(cells, cellLayout, [&](std::int16_t index, std::int16_t objects, Bytes records) {
-        console.print(text::cellObjects, {index, objects});
-        forEachRecord(records, cellLayout.recordSize, [&](ByteReader& object) {
-            object.skip(16);
-            console.print(text::objectLine, {object.s16()});  // object word 16
-        });
-    });
-}
-
-// Parts 7 to 9 of the .anm: the cell count, every object count, every object.
-void writeCells(const GroupList& cells, OutputFile& output) {
     output.writeLe16(static_cast<std::uint16_t>(cells.count));
     forEachGroup(cells, cellLayout,
                  [&](std::int16_t, std::int16_t objects, Bytes) { output.writeLe16(static_cast<std::uint16_t>(objects)); });
-    forEachGroup(cells, cellLayout, [&](std::int16_t, std::int16_t, Bytes objects) {
+    forEachGroup(cells, cellLayout, [&](std::int16_t index, std::int16_t count, Bytes objects) {
+        console.print(text::cellObjects, {index, count});
         forEachRecord(objects, cellLayout.recordSize, [&](ByteReader& object) {
             const std::int16_t word0 = object.s16();
             const std::int16_t word2 = object.s16();
@@ -230,6 +222,7 @@ void writeCells(const GroupList& cells, OutputFile& output) {
             object.skip(1);
             const std::int8_t byte15 = object.s8();
             const std::int16_t word16 = object.s16();
+            console.print(text::objectLine, {word16});
             // Bytes 6 and 7 change places; every byte is widened with its sign.
             writeRecord(output, {word0, word2, byte7, byte6, byte12, byte13, byte15, word16});
         });
@@ -271,8 +264,7 @@ void CellAnimationConverter::convertInput(InputFile& input, ConversionPass& pass
     writeSequences(cells.sequences, *output);
     if (cells.missing == Block::cell) return finishAtMissingBlock(pass, *output, text::cellMissingCell);
 
-    listCells(cells.cells, console);
-    writeCells(cells.cells, *output);
+    writeCells(cells.cells, *output, console);
     if (!pass.finishOutput(*output)) return;
 
     console.print(text::cellEndProcess);
