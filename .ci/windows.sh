@@ -39,6 +39,13 @@ export WINEDEBUG=-all
 # No Mono or Gecko: tesmo needs neither, and fetching them would stall a CI run.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
+# A Japanese Windows, as the editor's users have: Wine takes code page 932
+# for the program's names from a ja_JP Unix locale, built here.
+mkdir -p "$work/locale"
+localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" 2>/dev/null || [[ -d $work/locale/ja_JP.UTF-8 ]]
+export LOCPATH=$work/locale
+# (bash itself cannot load a locale from LOCPATH and would only warn.)
+{ export LC_ALL=ja_JP.UTF-8; } 2>/dev/null
 # Wine's server keeps its socket in /tmp/wine-*/server-<device>-<inode of the prefix>.
 socket=server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")
 cleanup() {

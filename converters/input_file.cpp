@@ -17,21 +17,41 @@ constexpr std::size_t smallestStart = 64 * 1024;
 // enough that each costs few system calls.
 constexpr std::size_t chunkSize = 256 * 1024;
 
-}  // namespace
-
-std::optional<InputFile> InputFile::open(const char* path, std::size_t startSize) {
-    // file_size fails for anything but a regular file, so a folder counts as unopenable.
+// The size of the regular file at `path`, open as `stream`; nothing for a
+// folder or any other kind of file.
+std::optional<std::uint64_t> regularFileSize([[maybe_unused]] const char* path, [[maybe_unused]] std::FILE* stream) {
+#ifdef _WIN32
+    // std::filesystem would take a narrow path for UTF-8 and miss a name in
+    // the ANSI code page (a Japanese one, say), which fopen reads right. Here
+    // fopen refuses folders, so the stream's length is the file's.
+    if (std::fseek(stream, 0, SEEK_END) != 0) return std::nullopt;
+    const long size = std::ftell(stream);
+    if (size < 0 || std::fseek(stream, 0, SEEK_SET) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(size);
+#else
+    // A folder opens for reading here; file_size refuses it.
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) return std::nullopt;
+    return size;
+#endif
+}
 
+}  // namespace
+
+std::optional<InputFile> InputFile::open(const char* path, std::size_t startSize) {
     std::FILE* stream = std::fopen(path, "rb");
     if (!stream) return std::nullopt;
     // Unbuffered: every read goes straight into our own buffers.
     std::setvbuf(stream, nullptr, _IONBF, 0);
+    const std::optional<std::uint64_t> size = regularFileSize(path, stream);
+    if (!size) {
+        std::fclose(stream);
+        return std::nullopt;
+    }
 
     const auto startLength =
-        static_cast<std::size_t>(std::min<std::uintmax_t>(size, std::max(startSize, smallestStart)));
+        static_cast<std::size_t>(std::min<std::uint64_t>(*size, std::max(startSize, smallestStart)));
     // Left uninitialised on purpose: it is read over at once.
     std::unique_ptr<std::byte[]> buffer(new (std::nothrow) std::byte[std::max<std::size_t>(startLength, 1)]);
     if (!buffer || std::fread(buffer.get(), 1, startLength, stream) != startLength) {
@@ -39,7 +59,7 @@ std::optional<InputFile> InputFile::open(const char* path, std::size_t startSize
         return std::nullopt;
     }
     const Bytes start(buffer.get(), startLength);
-    return InputFile(stream, size, std::move(buffer), start);
+    return InputFile(stream, *size, std::move(buffer), start);
 }
 
 InputFile InputFile::inMemory(Bytes bytes) { return InputFile(nullptr, bytes.size(), nullptr, bytes); }

@@ -3,7 +3,9 @@
 // foreign (Windows) tool; on Linux "\" is part of the file name.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "converters/messages.hpp"
 #include "tests/support/fixtures.hpp"
@@ -89,6 +91,20 @@ TEST_F(WindowsPathTest, AFileNameWithoutADotAfterTheLastBackslashIsOdd) {
     const auto result = ws.run({"dir.qcg\\notes"});
     EXPECT_EQ(result.console, console(std::string(text::characterTitle) + std::string(text::oddFileName)));
     EXPECT_EQ(ws.files().size(), 1u);
+}
+
+// On a Japanese Windows, names reach the tool in code page 932, as fopen
+// takes them. (Wine gives the program that code page when its locale is
+// ja_JP, as .ci/windows.sh sets it; on the Linux side the names are UTF-8.)
+TEST_F(WindowsPathTest, JapaneseNamesConvert) {
+    const char* locale = std::getenv("LC_ALL");
+    if (!locale || !std::string_view(locale).starts_with("ja_JP")) GTEST_SKIP() << "needs LC_ALL=ja_JP.UTF-8";
+    Workspace ws;
+    ws.write("絵.d/キャラ.b.qcg", chrInput);
+    const auto result = ws.run({"絵.d\\キャラ.b.qcg"});
+    EXPECT_EQ(result.console, console(chrConsole));
+    const std::map<std::string, std::string> expected{{"絵.d/キャラ.b.qcg", chrInput}, {"絵.d/キャラ.chr", chrOutput}};
+    EXPECT_EQ(ws.files(), expected);
 }
 
 }  // namespace
