@@ -101,9 +101,14 @@ TEST_F(WindowsPathTest, JapaneseNamesConvert) {
     if (!locale || !std::string_view(locale).starts_with("ja_JP")) GTEST_SKIP() << "needs LC_ALL=ja_JP.UTF-8";
     Workspace ws;
     ws.write("絵.d/キャラ.b.qcg", chrInput);
-    const auto result = ws.run({"絵.d\\キャラ.b.qcg"});
-    EXPECT_EQ(result.console, console(chrConsole));
-    const std::map<std::string, std::string> expected{{"絵.d/キャラ.b.qcg", chrInput}, {"絵.d/キャラ.chr", chrOutput}};
+    // 表 and ソ end in the byte 5C, a backslash: only the real separator splits.
+    ws.write("表/a.ソ.qcg", chrInput);
+    const auto result = ws.run({"絵.d\\キャラ.b.qcg", "表\\a.ソ.qcg"});
+    EXPECT_EQ(result.console, console(chrConsole + chrConsole));
+    const std::map<std::string, std::string> expected{{"絵.d/キャラ.b.qcg", chrInput},
+                                                      {"絵.d/キャラ.chr", chrOutput},
+                                                      {"表/a.ソ.qcg", chrInput},
+                                                      {"表/a.chr", chrOutput}};
     EXPECT_EQ(ws.files(), expected);
 }
 
