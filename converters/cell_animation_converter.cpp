@@ -183,11 +183,16 @@ void listSequences(const GroupList& sequences, Console& console) {
     });
 }
 
+// The count of a list of groups, then the record count of each group.
+void writeCounts(const GroupList& list, const GroupLayout& layout, OutputFile& output) {
+    output.writeLe16(static_cast<std::uint16_t>(list.count));
+    forEachGroup(list, layout,
+                 [&](std::int16_t, std::int16_t records, Bytes) { output.writeLe16(static_cast<std::uint16_t>(records)); });
+}
+
 // Parts 4 to 6 of the .anm: the sequence count, every frame count, every frame.
 void writeSequences(const GroupList& sequences, OutputFile& output) {
-    output.writeLe16(static_cast<std::uint16_t>(sequences.count));
-    forEachGroup(sequences, sequenceLayout,
-                 [&](std::int16_t, std::int16_t frames, Bytes) { output.writeLe16(static_cast<std::uint16_t>(frames)); });
+    writeCounts(sequences, sequenceLayout, output);
     forEachGroup(sequences, sequenceLayout, [&](std::int16_t, std::int16_t, Bytes frames) {
         forEachRecord(frames, sequenceLayout.recordSize, [&](ByteReader& frame) {
             const std::int16_t word0 = frame.s16();
@@ -205,9 +210,7 @@ void writeSequences(const GroupList& sequences, OutputFile& output) {
 // object; and the cell listing, which follows the objects in the same order.
 void writeCells(const GroupList& cells, OutputFile& output, Console& console) {
     console.print(text::cellCount, {cells.count});
-    output.writeLe16(static_cast<std::uint16_t>(cells.count));
-    forEachGroup(cells, cellLayout,
-                 [&](std::int16_t, std::int16_t objects, Bytes) { output.writeLe16(static_cast<std::uint16_t>(objects)); });
+    writeCounts(cells, cellLayout, output);
     forEachGroup(cells, cellLayout, [&](std::int16_t index, std::int16_t count, Bytes objects) {
         console.print(text::cellObjects, {index, count});
         forEachRecord(objects, cellLayout.recordSize, [&](ByteReader& object) {

@@ -8,8 +8,9 @@ std::optional<SizedData> readSizedData(const InputFile& input, std::size_t dataO
     data.width = header.s32();
     data.height = header.s32();
     data.mode = header.s32();
-    header.skip(dataOffset - header.offset());
-    if (!header.ok() || data.width < 0 || data.height < 0) return std::nullopt;
+    // The header runs up to the data, even where its bytes play no part.
+    const bool headerWhole = header.ok() && ByteReader(input.start(), dataOffset).ok();
+    if (!headerWhole || data.width < 0 || data.height < 0) return std::nullopt;
 
     // Compared by division, so that no product of the sizes can overflow.
     const std::uint64_t entries = std::uint64_t(data.width) * std::uint64_t(data.height);
