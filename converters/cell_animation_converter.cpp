@@ -1,8 +1,11 @@
-#include "cell_animation_converter.hpp"
+#include "converters/cell_animation_converter.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cassert>
+#include <string>
+#include <vector>
+
+#include "converters/tag_search.hpp"
 
 namespace tesmo {
 namespace {
@@ -10,63 +13,32 @@ namespace {
 // The four blocks, in the order they are taken.
 enum class Block { character, actl, anim, cell };
 
-std::string_view tagOf(Block block) {
-    switch (block) {
-        case Block::character: return "CHAR";
-        case Block::actl: return "ACTL";
-        case Block::anim: return "ANIM";
-        case Block::cell: return "CELL";
-    }
-    return {};
-}
+constexpr std::array<std::string_view, 4> tags{"CHAR", "ACTL", "ANIM", "CELL"};
+
+std::string_view tagOf(Block block) { return tags[static_cast<std::size_t>(block)]; }
 
 // ANIM and CELL hold a list of groups: each a header with a signed 16-bit
 // record count, then that many fixed-size records.
 struct GroupLayout {
+    std::string_view group;  // what a group is called in messages
     std::size_t headerSize;
     std::size_t countOffset;
     std::size_t recordSize;
 };
 
-constexpr GroupLayout sequenceLayout{12, 8, 24};  // a sequence and its frames
-constexpr GroupLayout cellLayout{4, 0, 20};       // a cell and its objects
+constexpr GroupLayout sequenceLayout{"sequence", 12, 8, 24};  // a sequence and its frames
+constexpr GroupLayout cellLayout{"cell", 4, 0, 20};            // a cell and its objects
 
-// A list of groups that lies whole within the file.
-struct GroupList {
-    std::int16_t count = 0;
-    Bytes groups;  // from the first group's header to the end of the last record
+struct Group {
+    std::int16_t recordCount;
+    Bytes records;  // recordCount records, or none for a count of zero or less
 };
 
-// Calls visit(index, recordCount, records) for each of `count` groups read from
-// `reader`. False when a group runs past the end of the bytes.
-template <class Visit>
-bool walkGroups(ByteReader& reader, std::int16_t count, const GroupLayout& layout, Visit&& visit) {
-    for (std::int16_t i = 0; i < count; ++i) {
-        reader.skip(layout.countOffset);
-        const std::int16_t records = reader.s16();
-        reader.skip(layout.headerSize - layout.countOffset - 2);
-        const Bytes body = reader.takeRecords(records, layout.recordSize);
-        if (!reader.ok()) return false;
-        visit(i, records, body);
-    }
-    return true;
-}
-
-// The same walk over a list already checked whole.
-template <class Visit>
-void forEachGroup(const GroupList& list, const GroupLayout& layout, Visit&& visit) {
-    ByteReader reader(list.groups);
-    (void)walkGroups(reader, list.count, layout, visit);
-}
-
-// Calls visit(reader) with a reader over each record of `records`.
-template <class Visit>
-void forEachRecord(Bytes records, std::size_t recordSize, Visit&& visit) {
-    for (std::size_t at = 0; at < records.size(); at += recordSize) {
-        ByteReader record(records.subspan(at, recordSize));
-        visit(record);
-    }
-}
+// A block's list of groups, each checked to lie whole within the file.
+struct GroupList {
+    std::int16_t count = 0;
+    std::vector<Group> groups;
+};
 
 // What the blocks of a cell file hold, each checked whole against the file's
 // end. Reading stops at the first block that is missing or broken; the blocks
@@ -78,29 +50,35 @@ struct CellFile {
     GroupList cells;
     std::optional<Block> missing;  // ACTL, ANIM or CELL not found: the parts before it still convert
     std::optional<Block> broken;   // CHAR not found, or a block running past the end: nothing converts
+    std::string brokenBecause;
 };
 
 // Reads the blocks of `file` one after the other into a CellFile.
 class CellFileReader {
 public:
-    CellFileReader(const CellAnimationConverter& converter, Bytes file) : converter_(converter), file_(file) {}
+    explicit CellFileReader(Bytes file) : file_(file), places_(findFirstPlaces(file, tags)) {}
 
     CellFile read() {
         if (readCharacterBlock() && readActlBlock() && readGroupBlock(Block::anim, sequenceLayout, cells_.sequences)) {
             readGroupBlock(Block::cell, cellLayout, cells_.cells);
         }
-        return cells_;
+        return std::move(cells_);
     }
 
 private:
     // CHAR: the data size at offset 12, the data from offset 16.
     bool readCharacterBlock() {
-        const std::optional<std::size_t> at = converter_.findTag(file_, tagOf(Block::character));
-        if (!at) return stop(cells_.broken, Block::character);
+        const std::optional<std::size_t> at = placeOf(Block::character);
+        if (!at) return broken(Block::character, "no CHAR block");
         ByteReader reader(file_, *at + 12);
         const std::uint32_t size = reader.u32();
+        if (!reader.ok()) return broken(Block::character, cutShort(Block::character));
+        const std::size_t following = reader.remaining();
         cells_.characterData = reader.take(size);
-        return reader.ok() || stop(cells_.broken, Block::character);
+        if (reader.ok()) return true;
+        return broken(Block::character, blockAt(Block::character) + " declares " + std::to_string(size) +
+                                            " bytes of character data but only " + std::to_string(following) +
+                                            " follow");
     }
 
     // ACTL: 12-byte entries whose first word sets a mask bit when nonzero;
@@ -108,22 +86,36 @@ private:
     bool readActlBlock() {
         std::optional<ByteReader> reader = blockBody(Block::actl);
         if (!reader) return false;
+        const std::size_t following = reader->remaining();
         const Bytes entries = reader->takeRecords(count_, 12);
-        if (!reader->ok()) return stop(cells_.broken, Block::actl);
+        if (!reader->ok()) {
+            return broken(Block::actl, blockAt(Block::actl) + " declares " + std::to_string(count_) +
+                                           " entries of 12 bytes but only " + std::to_string(following) +
+                                           " bytes follow");
+        }
         for (std::size_t i = 0; i < std::min<std::size_t>(entries.size() / 12, 16); ++i) {
             if (ByteReader(entries, i * 12).s16() != 0) cells_.actlMask |= static_cast<std::uint16_t>(1u << i);
         }
         return true;
     }
 
-    // ANIM or CELL: a list of groups, checked whole.
+    // ANIM or CELL: a list of groups, each checked whole and kept for writing.
     bool readGroupBlock(Block block, const GroupLayout& layout, GroupList& list) {
         std::optional<ByteReader> reader = blockBody(block);
         if (!reader) return false;
-        const std::size_t start = reader->offset();
-        if (!walkGroups(*reader, count_, layout, [](auto...) {})) return stop(cells_.broken, block);
         list.count = count_;
-        list.groups = file_.subspan(start, reader->offset() - start);
+        if (count_ > 0) list.groups.reserve(static_cast<std::size_t>(count_));
+        for (std::int16_t i = 0; i < count_; ++i) {
+            reader->skip(layout.countOffset);
+            const std::int16_t records = reader->s16();
+            reader->skip(layout.headerSize - layout.countOffset - 2);
+            const Bytes body = reader->takeRecords(records, layout.recordSize);
+            if (!reader->ok()) {
+                return broken(block, std::string(layout.group) + " " + std::to_string(i) + " of " + blockAt(block) +
+                                         " runs past the end of the file");
+            }
+            list.groups.push_back({records, body});
+        }
         return true;
     }
 
@@ -131,144 +123,148 @@ private:
     // the count and gives a reader at the start of its body. Records a missing
     // or cut-short block and gives nothing.
     std::optional<ByteReader> blockBody(Block block) {
-        const std::optional<std::size_t> at = converter_.findTag(file_, tagOf(block));
+        const std::optional<std::size_t> at = placeOf(block);
         if (!at) {
-            stop(cells_.missing, block);
+            cells_.missing = block;
             return std::nullopt;
         }
         ByteReader reader(file_, *at + 8);
         count_ = reader.s16();
         reader.skip(2);
-        if (!reader.ok()) {
-            stop(cells_.broken, block);
-            return std::nullopt;
-        }
-        return reader;
+        if (reader.ok()) return reader;
+        broken(block, cutShort(block));
+        return std::nullopt;
     }
 
-    static bool stop(std::optional<Block>& reason, Block block) {
-        reason = block;
+    std::optional<std::size_t> placeOf(Block block) const { return places_[static_cast<std::size_t>(block)]; }
+
+    std::string blockAt(Block block) const {
+        return "the " + std::string(tagOf(block)) + " block at offset " + std::to_string(*placeOf(block));
+    }
+
+    std::string cutShort(Block block) const { return blockAt(block) + " is cut short by the end of the file"; }
+
+    bool broken(Block block, std::string because) {
+        cells_.broken = block;
+        cells_.brokenBecause = std::move(because);
         return false;
     }
 
-    const CellAnimationConverter& converter_;
     Bytes file_;
+    std::array<std::optional<std::size_t>, 4> places_;
     CellFile cells_;
     std::int16_t count_ = 0;  // of the block blockBody() found last
 };
 
-void printBroken(Console& console, Block block) {
-    console.print(text::cellBrokenInputBefore);
-    console.print(tagOf(block));
-    console.print(text::cellBrokenInputAfter);
+// Fields of a record already checked whole: no bounds to check again.
+std::int16_t word(Bytes record, std::size_t offset) {
+    return static_cast<std::int16_t>(std::to_integer<unsigned>(record[offset]) |
+                                     std::to_integer<unsigned>(record[offset + 1]) << 8);
 }
 
-// Writes up to eight signed 16-bit words as one little-endian record.
-void writeRecord(OutputFile& output, std::initializer_list<std::int16_t> words) {
-    assert(words.size() <= 8);
-    std::array<std::byte, 16> record;
-    std::size_t size = 0;
-    for (const std::int16_t word : words) {
-        const auto bits = static_cast<std::uint16_t>(word);
-        record[size++] = std::byte(bits & 0xFF);
-        record[size++] = std::byte(bits >> 8);
+// A signed byte widened to a word with its sign.
+std::int16_t signedByte(Bytes record, std::size_t offset) {
+    return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(record[offset]));
+}
+
+// Writes signed 16-bit words as one little-endian record.
+template <std::size_t Count>
+void writeRecord(OutputFile& output, const std::array<std::int16_t, Count>& words) {
+    std::array<std::byte, 2 * Count> record;
+    for (std::size_t i = 0; i < Count; ++i) {
+        const auto bits = static_cast<std::uint16_t>(words[i]);
+        record[2 * i] = std::byte(bits & 0xFF);
+        record[2 * i + 1] = std::byte(bits >> 8);
     }
-    output.write(Bytes(record).first(size));
+    output.write(record);
+}
+
+// Calls visit(record) for each record of `records`.
+template <class Visit>
+void forEachRecord(Bytes records, std::size_t recordSize, Visit&& visit) {
+    for (std::size_t at = 0; at < records.size(); at += recordSize) visit(records.subspan(at, recordSize));
 }
 
 void listSequences(const GroupList& sequences, Console& console) {
-    console.print(text::sequenceCount, {sequences.count});
-    forEachGroup(sequences, sequenceLayout, [&](std::int16_t index, std::int16_t frames, Bytes) {
-        console.print(text::sequenceFrames, {index, frames});
-    });
+    console.print(text::sequenceCount, sequences.count);
+    for (std::size_t i = 0; i < sequences.groups.size(); ++i) {
+        console.print(text::sequenceFrames, i, sequences.groups[i].recordCount);
+    }
 }
 
 // The count of a list of groups, then the record count of each group.
-void writeCounts(const GroupList& list, const GroupLayout& layout, OutputFile& output) {
+void writeCounts(const GroupList& list, OutputFile& output) {
     output.writeLe16(static_cast<std::uint16_t>(list.count));
-    forEachGroup(list, layout,
-                 [&](std::int16_t, std::int16_t records, Bytes) { output.writeLe16(static_cast<std::uint16_t>(records)); });
+    for (const Group& group : list.groups) output.writeLe16(static_cast<std::uint16_t>(group.recordCount));
 }
 
 // Parts 4 to 6 of the .anm: the sequence count, every frame count, every frame.
 void writeSequences(const GroupList& sequences, OutputFile& output) {
-    writeCounts(sequences, sequenceLayout, output);
-    forEachGroup(sequences, sequenceLayout, [&](std::int16_t, std::int16_t, Bytes frames) {
-        forEachRecord(frames, sequenceLayout.recordSize, [&](ByteReader& frame) {
-            const std::int16_t word0 = frame.s16();
-            const std::int16_t word2 = frame.s16();
-            frame.skip(12);
-            const std::int16_t word16 = frame.s16();
-            frame.skip(2);
-            const std::int16_t word20 = frame.s16();
-            writeRecord(output, {word0, word2, word16, word20});
+    writeCounts(sequences, output);
+    for (const Group& sequence : sequences.groups) {
+        forEachRecord(sequence.records, sequenceLayout.recordSize, [&](Bytes frame) {
+            writeRecord<4>(output, {word(frame, 0), word(frame, 2), word(frame, 16), word(frame, 20)});
         });
-    });
+    }
 }
 
 // Parts 7 to 9 of the .anm: the cell count, every object count, every
 // object; and the cell listing, which follows the objects in the same order.
 void writeCells(const GroupList& cells, OutputFile& output, Console& console) {
-    console.print(text::cellCount, {cells.count});
-    writeCounts(cells, cellLayout, output);
-    forEachGroup(cells, cellLayout, [&](std::int16_t index, std::int16_t count, Bytes objects) {
-        console.print(text::cellObjects, {index, count});
-        forEachRecord(objects, cellLayout.recordSize, [&](ByteReader& object) {
-            const std::int16_t word0 = object.s16();
-            const std::int16_t word2 = object.s16();
-            object.skip(2);
-            const std::int8_t byte6 = object.s8();
-            const std::int8_t byte7 = object.s8();
-            object.skip(4);
-            const std::int8_t byte12 = object.s8();
-            const std::int8_t byte13 = object.s8();
-            object.skip(1);
-            const std::int8_t byte15 = object.s8();
-            const std::int16_t word16 = object.s16();
-            console.print(text::objectLine, {word16});
+    console.print(text::cellCount, cells.count);
+    writeCounts(cells, output);
+    for (std::size_t i = 0; i < cells.groups.size(); ++i) {
+        const Group& cell = cells.groups[i];
+        console.print(text::cellObjects, i, cell.recordCount);
+        forEachRecord(cell.records, cellLayout.recordSize, [&](Bytes object) {
+            console.print(text::objectLine, word(object, 16));
             // Bytes 6 and 7 change places; every byte is widened with its sign.
-            writeRecord(output, {word0, word2, byte7, byte6, byte12, byte13, byte15, word16});
+            writeRecord<8>(output, {word(object, 0), word(object, 2), signedByte(object, 7), signedByte(object, 6),
+                                    signedByte(object, 12), signedByte(object, 13), signedByte(object, 15),
+                                    word(object, 16)});
         });
-    });
-}
-
-// Ends a conversion that stops at a missing block: what was written stays.
-void finishAtMissingBlock(ConversionPass& pass, OutputFile& output, std::string_view message) {
-    if (pass.finishOutput(output)) pass.console().print(message);
+    }
 }
 
 }  // namespace
 
 void CellAnimationConverter::convert(const char* path) const {
-    ConversionPass pass(path, cellTexts, Console::standard());
-    if (auto input = pass.openInput(InputFile::wholeFile)) convertInput(*input, pass);
+    ConversionPass(path, kind, Console::standard()).run([this](InputFile& input, ConversionPass& pass) {
+        convertInput(input, pass);
+    });
 }
 
 void CellAnimationConverter::convertInput(InputFile& input, ConversionPass& pass) const {
-    // Blocks are found by searching the whole file, so all of it is in memory.
     Console& console = pass.console();
-    const CellFile cells = CellFileReader(*this, input.start()).read();
+    const CellFile cells = CellFileReader(input.start()).read();
     if (cells.broken) {
         if (cells.broken == Block::cell) listSequences(cells.sequences, console);
-        return printBroken(console, *cells.broken);
+        return pass.rejectInput(cells.brokenBecause, tagOf(*cells.broken));
     }
 
-    std::optional<OutputFile> output = pass.createOutput({".qce", ".anm"});
+    OutputFile* output = pass.createOutput();
     if (!output) return;
     output->writeLe32(static_cast<std::uint32_t>(cells.characterData.size()));
     output->write(cells.characterData);
-    if (cells.missing == Block::actl) return finishAtMissingBlock(pass, *output, text::cellMissingActl);
+    if (cells.missing == Block::actl) {
+        return pass.keepShortenedOutput(text::cellMissingActl, "ACTL", "the character data");
+    }
 
     output->writeLe16(cells.actlMask);
     output->writeLe16(0);
-    if (cells.missing == Block::anim) return finishAtMissingBlock(pass, *output, text::cellMissingAnim);
+    if (cells.missing == Block::anim) {
+        return pass.keepShortenedOutput(text::cellMissingAnim, "ANIM", "the character data and the ACTL mask");
+    }
 
     listSequences(cells.sequences, console);
     writeSequences(cells.sequences, *output);
-    if (cells.missing == Block::cell) return finishAtMissingBlock(pass, *output, text::cellMissingCell);
+    if (cells.missing == Block::cell) {
+        return pass.keepShortenedOutput(text::cellMissingCell, "CELL",
+                                        "the character data, the ACTL mask and the sequences");
+    }
 
     writeCells(cells.cells, *output, console);
-    if (!pass.finishOutput(*output)) return;
+    if (!pass.commitOutput()) return;
 
     console.print(text::cellEndProcess);
     console.print(text::cellConverted);
@@ -276,10 +272,7 @@ void CellAnimationConverter::convertInput(InputFile& input, ConversionPass& pass
 
 std::optional<std::size_t> CellAnimationConverter::findTag(Bytes file, std::string_view tag) const {
     // The first occurrence anywhere; a tag cut off by the end of the file is none.
-    const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
-    const std::size_t at = bytes.find(tag);
-    if (at == std::string_view::npos) return std::nullopt;
-    return at;
+    return findFirstPlaces<1>(file, {tag})[0];
 }
 
 }  // namespace tesmo

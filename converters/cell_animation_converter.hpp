@@ -4,17 +4,31 @@
 #include <optional>
 #include <string_view>
 
-#include "byte_reader.hpp"
-#include "conversion_pass.hpp"
-#include "input_file.hpp"
+#include "converters/byte_reader.hpp"
+#include "converters/conversion_pass.hpp"
+#include "converters/converter_kind.hpp"
+#include "converters/input_file.hpp"
 
 namespace tesmo {
 
 class CellAnimationConverter {
 public:
+    static constexpr ConverterKind kind{
+        .extension = ".qce",
+        .fileKind = "cell file",
+        .naming = {".qce", ".anm"},
+        .startSize = InputFile::wholeFile,  // blocks are found by searching all of it
+        .title = text::cellTitle,
+        .cannotOpenInput = text::cellCannotOpenInput,
+        .cannotOpenOutput = text::cellCannotOpenOutput,
+        .brokenInput = text::cellBrokenInputBefore,
+        .brokenInputEnd = text::cellBrokenInputAfter,
+        .writeFailed = text::cellWriteFailed,
+    };
+
     virtual ~CellAnimationConverter() = default;
 
-    // Converts the file at `path`, reporting on standard output.
+    // Converts the file at `path`, reporting on the console.
     void convert(const char* path) const;
 
     // The conversion once the input is open; convert() runs it on the file,

@@ -1,31 +1,28 @@
-#include "character_converter.hpp"
+#include "converters/character_converter.hpp"
 
-#include "sized_data.hpp"
+#include "converters/sized_data.hpp"
 
 namespace tesmo {
-namespace {
-
-constexpr std::size_t headerSize = 36;
-
-}  // namespace
 
 void CharacterConverter::convert(const char* path) const {
-    ConversionPass pass(path, characterTexts, Console::standard());
-    if (auto input = pass.openInput(headerSize)) convertInput(*input, pass);
+    ConversionPass(path, kind, Console::standard()).run([this](InputFile& input, ConversionPass& pass) {
+        convertInput(input, pass);
+    });
 }
 
 void CharacterConverter::convertInput(InputFile& input, ConversionPass& pass) const {
     // Width and height count characters; colour mode 0 has 32 bytes per character, any other 64.
-    const std::optional<SizedData> characters = readSizedData(input, headerSize, {32, 64});
-    if (!characters) return pass.console().print(text::characterBrokenInput);
+    std::string why;
+    const std::optional<SizedData> characters = readSizedData(input, kind.startSize, {32, 64, "characters"}, why);
+    if (!characters) return pass.rejectInput(why);
 
-    std::optional<OutputFile> output = pass.createOutput({".", ".chr"});
+    OutputFile* output = pass.createOutput();
     if (!output) return;
     writeSizedData(input, *characters, *output);
-    if (!pass.finishOutput(*output)) return;
+    if (!pass.commitOutput()) return;
 
     pass.console().print(text::characterConverted);
-    pass.console().print(text::widthHeight, {characters->width, characters->height});
+    pass.console().print(text::widthHeight, characters->width, characters->height);
 }
 
 }  // namespace tesmo

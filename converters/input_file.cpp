@@ -1,11 +1,8 @@
-#include "input_file.hpp"
+#include "converters/input_file.hpp"
 
 #include <algorithm>
 #include <cassert>
-#include <filesystem>
 #include <new>
-#include <system_error>
-#include <utility>
 
 namespace tesmo {
 namespace {
@@ -17,80 +14,62 @@ constexpr std::size_t smallestStart = 64 * 1024;
 // enough that each costs few system calls.
 constexpr std::size_t chunkSize = 256 * 1024;
 
-// The size of the regular file at `path`, open as `stream`; nothing for a
-// folder or any other kind of file.
-std::optional<std::uint64_t> regularFileSize([[maybe_unused]] const char* path, [[maybe_unused]] std::FILE* stream) {
-#ifdef _WIN32
-    // std::filesystem would take a narrow path for UTF-8 and miss a name in
-    // the ANSI code page (a Japanese one, say), which fopen reads right. Here
-    // fopen refuses folders, so the stream's length is the file's.
-    if (std::fseek(stream, 0, SEEK_END) != 0) return std::nullopt;
-    const long size = std::ftell(stream);
-    if (size < 0 || std::fseek(stream, 0, SEEK_SET) != 0) return std::nullopt;
-    return static_cast<std::uint64_t>(size);
-#else
-    // A folder opens for reading here; file_size refuses it.
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return std::nullopt;
-    return size;
-#endif
-}
+const char* const shrank = "cannot read it: the file shrank while it was read";
 
 }  // namespace
 
-std::optional<InputFile> InputFile::open(const char* path, std::size_t startSize) {
-    std::FILE* stream = std::fopen(path, "rb");
-    if (!stream) return std::nullopt;
-    // Unbuffered: every read goes straight into our own buffers.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    const std::optional<std::uint64_t> size = regularFileSize(path, stream);
-    if (!size) {
-        std::fclose(stream);
-        return std::nullopt;
-    }
-
-    const auto startLength =
-        static_cast<std::size_t>(std::min<std::uint64_t>(*size, std::max(startSize, smallestStart)));
-    // Left uninitialised on purpose: it is read over at once.
-    std::unique_ptr<std::byte[]> buffer(new (std::nothrow) std::byte[std::max<std::size_t>(startLength, 1)]);
-    if (!buffer || std::fread(buffer.get(), 1, startLength, stream) != startLength) {
-        std::fclose(stream);
-        return std::nullopt;
-    }
-    const Bytes start(buffer.get(), startLength);
-    return InputFile(stream, *size, std::move(buffer), start);
+InputFile::~InputFile() {
+    if (handle_ != platform::noHandle) (void)platform::closeFile(handle_);
 }
 
-InputFile InputFile::inMemory(Bytes bytes) { return InputFile(nullptr, bytes.size(), nullptr, bytes); }
+InputFile::Opened InputFile::open(const char* path, std::size_t startSize, std::string& reason) {
+    platform::OpenedInput opened;
+    if (const platform::Error error = platform::openInput(path, opened)) {
+        reason = "cannot open: " + error.text();
+        return Opened::cannotOpen;
+    }
+    handle_ = opened.handle;
+    size_ = opened.size;
+    identity_ = opened.identity;
 
-InputFile::InputFile(std::FILE* stream, std::uint64_t size, std::unique_ptr<std::byte[]> buffer, Bytes start)
-    : stream_(stream), size_(size), buffer_(std::move(buffer)), start_(start) {}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : stream_(std::exchange(other.stream_, nullptr)),
-      size_(other.size_),
-      buffer_(std::move(other.buffer_)),
-      start_(other.start_) {}
-
-InputFile::~InputFile() {
-    if (stream_) std::fclose(stream_);
+    const auto startLength = static_cast<std::size_t>(std::min<std::uint64_t>(size_, std::max(startSize, smallestStart)));
+    // Left uninitialised on purpose: it is read over at once.
+    buffer_.reset(new (std::nothrow) std::byte[std::max<std::size_t>(startLength, 1)]);
+    if (!buffer_) {
+        reason = "cannot read it: not enough memory for " + std::to_string(startLength) + " bytes";
+        return Opened::cannotRead;
+    }
+    std::size_t got = 0;
+    if (const platform::Error error = platform::readFully(handle_, buffer_.get(), startLength, got)) {
+        reason = "cannot read it: " + error.text();
+        return Opened::cannotRead;
+    }
+    if (got != startLength) {
+        reason = shrank;
+        return Opened::cannotRead;
+    }
+    start_ = Bytes(buffer_.get(), startLength);
+    return Opened::yes;
 }
 
 void InputFile::copyTo(OutputFile& output, std::uint64_t offset, std::uint64_t length) {
     assert(offset <= start_.size());
     const Bytes inStart = start_.subspan(static_cast<std::size_t>(offset));
-    const std::size_t fromStart = static_cast<std::size_t>(std::min<std::uint64_t>(inStart.size(), length));
+    const auto fromStart = static_cast<std::size_t>(std::min<std::uint64_t>(inStart.size(), length));
     output.write(inStart.first(fromStart));
 
     std::uint64_t rest = length - fromStart;
     if (rest == 0) return;
+    if (handle_ == platform::noHandle) return output.fail(shrank);
     std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[chunkSize]);
-    if (!stream_ || !chunk) return output.fail();
+    if (!chunk) return output.fail("cannot read it: not enough memory for a 256 KiB chunk");
     while (rest > 0 && !output.failed()) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(rest, chunkSize));
-        // The file shrank since it was opened, or a read failed.
-        if (std::fread(chunk.get(), 1, want, stream_) != want) return output.fail();
+        std::size_t got = 0;
+        if (const platform::Error error = platform::readFully(handle_, chunk.get(), want, got)) {
+            return output.fail("cannot read it: " + error.text());
+        }
+        if (got != want) return output.fail(shrank);
         output.write(Bytes(chunk.get(), want));
         rest -= want;
     }

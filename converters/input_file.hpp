@@ -3,13 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <memory>
-#include <optional>
+#include <string>
 
-#include "byte_reader.hpp"
-#include "output_file.hpp"
+#include "converters/byte_reader.hpp"
+#include "converters/output_file.hpp"
+#include "platform/files.hpp"
 
 namespace tesmo {
 
@@ -21,19 +21,27 @@ public:
     // For open(): read the whole file into memory.
     static constexpr std::size_t wholeFile = std::numeric_limits<std::size_t>::max();
 
-    // Opens the regular file at `path` and reads its first `startSize` bytes,
-    // or all of a shorter file. Nothing when the file cannot be opened, is a
-    // folder or cannot be read that far.
-    static std::optional<InputFile> open(const char* path, std::size_t startSize);
-
+    // An input still to be opened.
+    InputFile() = default;
     // An input whose bytes are all in memory already.
-    static InputFile inMemory(Bytes bytes);
+    explicit InputFile(Bytes bytes) : size_(bytes.size()), start_(bytes) {}
 
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&&) = delete;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
+    enum class Opened {
+        yes,
+        cannotOpen,  // not there, not a regular file, not allowed
+        cannotRead,
+    };
+
+    // Opens the regular file at `path` and reads its first `startSize` bytes,
+    // or all of a shorter file. On failure `reason` says why.
+    Opened open(const char* path, std::size_t startSize, std::string& reason);
+
     std::uint64_t size() const { return size_; }
+    const platform::FileIdentity& identity() const { return identity_; }
 
     // The bytes read by open(): all of them for a file shorter than asked.
     Bytes start() const { return start_; }
@@ -44,10 +52,9 @@ public:
     void copyTo(OutputFile& output, std::uint64_t offset, std::uint64_t length);
 
 private:
-    InputFile(std::FILE* stream, std::uint64_t size, std::unique_ptr<std::byte[]> buffer, Bytes start);
-
-    std::FILE* stream_;  // positioned at the end of start(); none for an input in memory
-    std::uint64_t size_;
+    platform::Handle handle_ = platform::noHandle;  // at the end of start(); none in memory
+    std::uint64_t size_ = 0;
+    platform::FileIdentity identity_;
     std::unique_ptr<std::byte[]> buffer_;
     Bytes start_;
 };

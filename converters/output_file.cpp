@@ -1,58 +1,98 @@
-#include "output_file.hpp"
+#include "converters/output_file.hpp"
 
 #include <utility>
 
 namespace tesmo {
 
-std::optional<OutputFile> OutputFile::create(std::string path) {
-    std::FILE* stream = std::fopen(path.c_str(), "wb");
-    if (!stream) return std::nullopt;
-    // Our own buffer gathers the small writes; stdio's would only copy them again.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    return OutputFile(stream, std::move(path));
+using platform::PlaceKind;
+
+OutputFile::~OutputFile() { discard(); }
+
+OutputFile::Start OutputFile::begin(const std::string& name, const platform::FileIdentity& input,
+                                    std::string& reason) {
+    name_ = name;
+    if (memory_) return Start::ready;
+    if (const platform::Error error = platform::inspectOutputPlace(name, place_)) {
+        reason = "cannot create " + name + ": " + error.text();
+        return Start::failed;
+    }
+    if (place_.kind != PlaceKind::absent && place_.identity == input) {
+        reason = "its output name " + name + " reaches the input itself";
+        return Start::reachesInput;
+    }
+    if (place_.kind == PlaceKind::characterDevice) {
+        if (const platform::Error error = platform::openDevice(place_.path, handle_)) {
+            reason = "cannot open " + name + ": " + error.text();
+            return Start::failed;
+        }
+        return Start::ready;
+    }
+    if (const platform::Error error = platform::createTemporaryFile(place_.path, temporaryPath_, handle_)) {
+        reason = "cannot create " + name + ": " + error.text();
+        temporaryPath_.clear();
+        return Start::failed;
+    }
+    // A replaced file keeps its permissions; a new one has 0666 less the umask.
+    if (place_.kind == PlaceKind::regularFile) {
+        if (const platform::Error error = platform::setPermissions(handle_, place_.permissions)) {
+            reason = "cannot create " + name + ": " + error.text();
+            discard();
+            return Start::failed;
+        }
+    }
+    return Start::ready;
 }
 
-OutputFile OutputFile::discarding() { return OutputFile(nullptr, {}); }
-
-OutputFile::OutputFile(std::FILE* stream, std::string path)
-    : stream_(stream), path_(std::move(path)), buffer_(new std::byte[bufferSize]) {}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : stream_(std::exchange(other.stream_, nullptr)),
-      path_(std::move(other.path_)),
-      buffer_(std::move(other.buffer_)),
-      buffered_(std::exchange(other.buffered_, 0)),
-      failed_(other.failed_) {}
-
-OutputFile::~OutputFile() {
-    if (!stream_) return;
-    std::fclose(stream_);
-    std::remove(path_.c_str());
+void OutputFile::fail(std::string reason) {
+    if (failed_) return;
+    failed_ = true;
+    failure_ = std::move(reason);
 }
+
+void OutputFile::failWriting(const platform::Error& error) { fail("cannot write " + name_ + ": " + error.text()); }
 
 void OutputFile::writePastBuffer(Bytes bytes) {
     flushBuffer();
     if (bytes.size() >= bufferSize) return writeOut(bytes.data(), bytes.size());
-    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+    std::memcpy(buffer_, bytes.data(), bytes.size());
     buffered_ = bytes.size();
 }
 
-bool OutputFile::close() {
-    flushBuffer();
-    if (!stream_) return !failed_;
-    if (std::fclose(std::exchange(stream_, nullptr)) != 0) failed_ = true;
-    if (failed_) std::remove(path_.c_str());
-    return !failed_;
-}
-
 void OutputFile::flushBuffer() {
-    writeOut(buffer_.get(), buffered_);
+    writeOut(buffer_, buffered_);
     buffered_ = 0;
 }
 
 void OutputFile::writeOut(const std::byte* bytes, std::size_t size) {
-    if (!stream_ || failed_ || size == 0) return;
-    if (std::fwrite(bytes, 1, size, stream_) != size) failed_ = true;
+    if (failed_ || size == 0) return;
+    if (memory_) return (void)memory_->append(reinterpret_cast<const char*>(bytes), size);
+    if (const platform::Error error = platform::writeFully(handle_, bytes, size)) failWriting(error);
+}
+
+bool OutputFile::commit(std::string& reason) {
+    flushBuffer();
+    if (handle_ != platform::noHandle) {
+        const platform::Error error = platform::closeFile(std::exchange(handle_, platform::noHandle));
+        if (error) failWriting(error);
+    }
+    if (!failed_ && !temporaryPath_.empty()) {
+        if (const platform::Error error = platform::replaceFile(temporaryPath_, place_.path)) {
+            fail("cannot put " + name_ + " in place: " + error.text());
+        } else {
+            temporaryPath_.clear();
+        }
+    }
+    if (!failed_) return true;
+    reason = failure_;
+    discard();
+    return false;
+}
+
+void OutputFile::discard() {
+    if (handle_ != platform::noHandle) (void)platform::closeFile(std::exchange(handle_, platform::noHandle));
+    if (temporaryPath_.empty()) return;
+    platform::removeTemporaryFile(temporaryPath_);
+    temporaryPath_.clear();
 }
 
 }  // namespace tesmo

@@ -1,37 +1,46 @@
-// An output file that is either written whole or not left behind at all.
+// An output that appears whole under its name or not at all.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
 
-#include "byte_reader.hpp"
+#include "converters/byte_reader.hpp"
+#include "platform/files.hpp"
 
 namespace tesmo {
 
-// Writes go through one buffer; the first failing write is remembered. close()
-// reports whether every byte reached the file, and removes the file if not. A
-// file that is never closed is removed too.
+// Writes go through one buffer into a new temporary file beside the output's
+// place; commit() puts it there in one rename once every byte is written,
+// and an output never committed leaves nothing behind. A character device
+// (/dev/null) is written straight to instead. The first failure is kept and
+// every later write skipped.
 class OutputFile {
 public:
-    // Creates or truncates the file at `path`; nothing when it cannot be opened.
-    static std::optional<OutputFile> create(std::string path);
+    // An output to a file, begun by begin().
+    OutputFile() = default;
+    // An output that collects its bytes in `memory` (fuzzing).
+    explicit OutputFile(std::string& memory) : memory_(&memory) {}
 
-    // An output that keeps nothing, for conversions of bytes held in memory.
-    static OutputFile discarding();
-
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
+
+    enum class Start {
+        ready,
+        reachesInput,  // the name reaches the input itself
+        failed,
+    };
+
+    // Prepares the output named `name`, which must not reach the file `input`.
+    // On failure `reason` says why.
+    Start begin(const std::string& name, const platform::FileIdentity& input, std::string& reason);
 
     // Small writes only fill the buffer; they are the many in a cell file.
     void write(Bytes bytes) {
         if (bytes.size() > bufferSize - buffered_) return writePastBuffer(bytes);
-        if (!bytes.empty()) std::memcpy(buffer_.get() + buffered_, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(buffer_ + buffered_, bytes.data(), bytes.size());
         buffered_ += bytes.size();
     }
 
@@ -46,27 +55,32 @@ public:
         write(bytes);
     }
 
-    // Marks the output as not whole, for a source that could not be read: close() will remove it.
-    void fail() { failed_ = true; }
+    // Marks the output as not whole because its source failed; `reason` says how.
+    void fail(std::string reason);
     bool failed() const { return failed_; }
 
-    // Writes out what is buffered and closes the file. True when the whole
-    // output is on disk; otherwise the file is removed.
-    bool close();
+    // Writes out what is buffered and puts the output in place. False, with
+    // the reason, when it is not whole; the temporary file is gone then.
+    bool commit(std::string& reason);
 
 private:
     static constexpr std::size_t bufferSize = 64 * 1024;
 
-    OutputFile(std::FILE* stream, std::string path);
     void writePastBuffer(Bytes bytes);
     void writeOut(const std::byte* bytes, std::size_t size);
     void flushBuffer();
+    void failWriting(const platform::Error& error);
+    void discard();
 
-    std::FILE* stream_;
-    std::string path_;
-    std::unique_ptr<std::byte[]> buffer_;
-    std::size_t buffered_ = 0;
+    std::string* memory_ = nullptr;
+    std::string name_;               // as derived from the input's, for messages
+    platform::OutputPlace place_;    // where it goes in the end
+    std::string temporaryPath_;      // empty when writing straight to a device
+    platform::Handle handle_ = platform::noHandle;
     bool failed_ = false;
+    std::string failure_;
+    std::size_t buffered_ = 0;
+    std::byte buffer_[bufferSize];
 };
 
 }  // namespace tesmo

@@ -1,4 +1,4 @@
-#include "output_name.hpp"
+#include "converters/output_name.hpp"
 
 #include <cwchar>
 
@@ -30,6 +30,8 @@ std::size_t fileNameStart(std::string_view path) {
 }
 
 }  // namespace
+
+std::string_view fileNamePart(std::string_view path) { return path.substr(fileNameStart(path)); }
 
 std::optional<std::string> outputName(std::string_view inputPath, const NamingRule& rule) {
     // The split text begins with ".", which is never part of a double-byte character.

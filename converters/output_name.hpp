@@ -13,6 +13,10 @@ struct NamingRule {
     std::string_view extension;  // put in place of everything from the split point on
 };
 
+// The file-name part of `path`: what follows its last folder separator ("/",
+// and on Windows "\" as well).
+std::string_view fileNamePart(std::string_view path);
+
 // The output name for `inputPath`: the directory part kept as it is, the file
 // name cut at its split point and given the rule's extension. Nothing when the
 // file name holds no split point.

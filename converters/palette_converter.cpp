@@ -1,7 +1,8 @@
-#include "palette_converter.hpp"
+#include "converters/palette_converter.hpp"
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace tesmo {
 namespace {
@@ -10,13 +11,15 @@ constexpr std::size_t paletteCount = 16;
 constexpr std::size_t paletteSize = 32;
 constexpr std::size_t tableOffset = 32;
 
-// The 16 palettes of 32 bytes that stand from offset 32; nothing when the file
-// is too short to hold them all.
-std::optional<Bytes> readPaletteTable(Bytes file) {
+// The 16 palettes of 32 bytes that stand from offset 32; nothing, with `why`
+// set, when the file is too short to hold them all.
+std::optional<Bytes> readPaletteTable(Bytes file, std::string& why) {
     ByteReader reader(file, tableOffset);
     const Bytes table = reader.take(paletteCount * paletteSize);
-    if (!reader.ok()) return std::nullopt;
-    return table;
+    if (reader.ok()) return table;
+    why = "the file has " + std::to_string(file.size()) + " bytes, too short for the 16 palettes of 32 bytes from offset 32 (" +
+          std::to_string(tableOffset + paletteCount * paletteSize) + " bytes in all)";
+    return std::nullopt;
 }
 
 Bytes palette(Bytes table, std::size_t index) { return table.subspan(index * paletteSize, paletteSize); }
@@ -29,23 +32,25 @@ bool inUse(Bytes palette) {
 }  // namespace
 
 void PaletteConverter::convert(const char* path) const {
-    ConversionPass pass(path, paletteTexts, Console::standard());
-    if (auto input = pass.openInput(tableOffset + paletteCount * paletteSize)) convertInput(*input, pass);
+    ConversionPass(path, kind, Console::standard()).run([this](InputFile& input, ConversionPass& pass) {
+        convertInput(input, pass);
+    });
 }
 
 void PaletteConverter::convertInput(InputFile& input, ConversionPass& pass) const {
-    const std::optional<Bytes> table = readPaletteTable(input.start());
-    if (!table) return pass.console().print(text::paletteBrokenInput);
+    std::string why;
+    const std::optional<Bytes> table = readPaletteTable(input.start(), why);
+    if (!table) return pass.rejectInput(why);
 
     std::array<bool, paletteCount> used{};
     for (std::size_t i = 0; i < paletteCount; ++i) used[i] = inUse(palette(*table, i));
 
-    std::optional<OutputFile> output = pass.createOutput({".", ".pal"});
+    OutputFile* output = pass.createOutput();
     if (!output) return;
     for (std::size_t i = 0; i < paletteCount; ++i) {
         if (used[i]) output->write(palette(*table, i));
     }
-    if (!pass.finishOutput(*output)) return;
+    if (!pass.commitOutput()) return;
 
     Console& console = pass.console();
     console.print(text::paletteConverted);

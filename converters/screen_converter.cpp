@@ -1,33 +1,30 @@
-#include "screen_converter.hpp"
+#include "converters/screen_converter.hpp"
 
-#include "sized_data.hpp"
+#include "converters/sized_data.hpp"
 
 namespace tesmo {
-namespace {
-
-constexpr std::size_t headerSize = 40;
-
-}  // namespace
 
 void ScreenConverter::convert(const char* path) const {
-    ConversionPass pass(path, screenTexts, Console::standard());
-    if (auto input = pass.openInput(headerSize)) convertInput(*input, pass);
+    ConversionPass(path, kind, Console::standard()).run([this](InputFile& input, ConversionPass& pass) {
+        convertInput(input, pass);
+    });
 }
 
 void ScreenConverter::convertInput(InputFile& input, ConversionPass& pass) const {
     // Width and height count entries of 2 bytes, or of 1 byte on an affine
     // background (mode nonzero). Bytes 36 to 39 play no part.
-    const std::optional<SizedData> screen = readSizedData(input, headerSize, {2, 1});
-    if (!screen) return pass.console().print(text::screenBrokenInput);
+    std::string why;
+    const std::optional<SizedData> screen = readSizedData(input, kind.startSize, {2, 1, "entries"}, why);
+    if (!screen) return pass.rejectInput(why);
 
-    std::optional<OutputFile> output = pass.createOutput({".", ".scn"});
+    OutputFile* output = pass.createOutput();
     if (!output) return;
     writeSizedData(input, *screen, *output);
-    if (!pass.finishOutput(*output)) return;
+    if (!pass.commitOutput()) return;
 
     pass.console().print(text::screenConverted);
     if (screen->mode != 0) pass.console().print(text::screenIsAffine);
-    pass.console().print(text::widthHeight, {screen->width, screen->height});
+    pass.console().print(text::widthHeight, screen->width, screen->height);
 }
 
 }  // namespace tesmo

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
-#include "input_file.hpp"
-#include "output_file.hpp"
+#include "converters/input_file.hpp"
+#include "converters/output_file.hpp"
 
 namespace tesmo {
 
@@ -23,12 +25,14 @@ struct SizedData {
 struct EntrySizes {
     std::size_t modeZero;
     std::size_t otherMode;
+    std::string_view entries;  // what an entry is called: "characters"
 };
 
-// Reads the header; the entries stand from `dataOffset`. Nothing when the
-// header is cut short, a size is negative, or the file holds fewer entries
-// than declared.
-std::optional<SizedData> readSizedData(const InputFile& input, std::size_t dataOffset, EntrySizes sizes);
+// Reads the header; the entries stand from `dataOffset`. Nothing, with `why`
+// set, when the header is cut short, a size is negative, or the file holds
+// fewer entries than declared.
+std::optional<SizedData> readSizedData(const InputFile& input, std::size_t dataOffset, const EntrySizes& sizes,
+                                       std::string& why);
 
 // Writes the width, the height and the entries.
 void writeSizedData(InputFile& input, const SizedData& data, OutputFile& output);

@@ -1,13 +1,14 @@
-#include "command_line.hpp"
+#include "driver/command_line.hpp"
 
 #include <string_view>
 
 #include "converters/cell_animation_converter.hpp"
 #include "converters/character_converter.hpp"
-#include "converters/console.hpp"
-#include "converters/messages.hpp"
+#include "converters/output_name.hpp"
 #include "converters/palette_converter.hpp"
 #include "converters/screen_converter.hpp"
+#include "diagnostics/console.hpp"
+#include "diagnostics/messages.hpp"
 
 namespace tesmo {
 
@@ -28,18 +29,21 @@ int runCommandLine(int argc, char* argv[]) {
     while (first < argc && argv[first][0] == '-') ++first;
 
     for (int i = first; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        // The extension may stand anywhere in the argument; the first match in this order wins.
-        if (argument.find(".qsc") != std::string_view::npos) {
+        // The extension may stand anywhere in the file name, not in the folders
+        // above it; the first match in this order wins.
+        const std::string_view name = fileNamePart(argv[i]);
+        const auto names = [&](const ConverterKind& kind) { return name.find(kind.extension) != std::string_view::npos; };
+        if (names(ScreenConverter::kind)) {
             screen.convert(argv[i]);
-        } else if (argument.find(".qcg") != std::string_view::npos) {
+        } else if (names(CharacterConverter::kind)) {
             character.convert(argv[i]);
-        } else if (argument.find(".qcl") != std::string_view::npos) {
+        } else if (names(PaletteConverter::kind)) {
             palette.convert(argv[i]);
-        } else if (argument.find(".qce") != std::string_view::npos) {
+        } else if (names(CellAnimationConverter::kind)) {
             cellAnimation.convert(argv[i]);
         } else {
             console.print(text::cannotConvert);
+            console.reportFailure(argv[i], "not a kind of file tesmo converts (.qcg, .qcl, .qsc, .qce)");
         }
     }
 

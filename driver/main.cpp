@@ -1,13 +1,8 @@
 // tesmo: converts the tile-graphics editor's files into the compact binaries a game loads.
-#include <clocale>
-
-#include "command_line.hpp"
+#include "driver/command_line.hpp"
+#include "platform/process.hpp"
 
 int main(int argc, char* argv[]) {
-#ifdef _WIN32
-    // File names come in the user's ANSI code page; naming needs to know its
-    // double-byte characters. Nothing else depends on the locale.
-    std::setlocale(LC_CTYPE, "");
-#endif
+    tesmo::platform::prepareProcess();
     return tesmo::runCommandLine(argc, argv);
 }

@@ -1,5 +1,5 @@
 // What every fuzz target does with one input: the conversion that `tesmo` runs
-// on a file once it has read it, with the console captured and no output file.
+// on a file once it has read it, with the console and the output captured.
 #pragma once
 
 #include <cstddef>
@@ -8,20 +8,21 @@
 
 #include "converters/byte_reader.hpp"
 #include "converters/conversion_pass.hpp"
-#include "converters/input_file.hpp"
+#include "diagnostics/console.hpp"
 
 namespace tesmo::fuzz {
 
-// `inputName` is fixed so that every input takes the same naming path and the
-// output name never equals it.
+// The input is named after the converter's own extension, so that every
+// input takes the same naming path.
 template <class Converter>
-int convertOnce(const std::uint8_t* data, std::size_t size, const char* inputName, const ConverterTexts& texts) {
-    std::string captured;
-    Console console(captured);
-    ConversionPass pass(inputName, texts, console, OutputTarget::nowhere);
+int convertOnce(const std::uint8_t* data, std::size_t size) {
+    static const std::string inputName = "fuzz" + std::string(Converter::kind.extension);
+    std::string output, errors, written;
+    Console console(output, errors);
     const Converter converter;
-    InputFile input = InputFile::inMemory(Bytes(reinterpret_cast<const std::byte*>(data), size));
-    converter.convertInput(input, pass);
+    ConversionPass pass(inputName.c_str(), Converter::kind, console,
+                        Bytes(reinterpret_cast<const std::byte*>(data), size), written);
+    pass.run([&](InputFile& input, ConversionPass& p) { converter.convertInput(input, p); });
     return 0;
 }
 

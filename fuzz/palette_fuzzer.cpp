@@ -6,5 +6,5 @@
 #include "fuzz/fuzz_target.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return tesmo::fuzz::convertOnce<tesmo::PaletteConverter>(data, size, "fuzz.qcl", tesmo::paletteTexts);
+    return tesmo::fuzz::convertOnce<tesmo::PaletteConverter>(data, size);
 }

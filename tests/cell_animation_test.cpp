@@ -2,7 +2,7 @@
 // parts, the listing, and what missing and broken blocks do.
 #include <gtest/gtest.h>
 
-#include "converters/messages.hpp"
+#include "diagnostics/messages.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -13,8 +13,8 @@ using namespace fixtures;
 using testing::console;
 using testing::Workspace;
 
-const std::string title(text::cellTitle);
-const std::string completion = std::string(text::cellEndProcess) + std::string(text::cellConverted);
+const std::string title(text::cellTitle.cp932);
+const std::string completion = std::string(text::cellEndProcess.cp932) + std::string(text::cellConverted.cp932);
 
 const std::string characters = pattern(40, 30);
 const std::vector<Sequence> twoSequences{{{{1, -2, 3, -4}}}, {}};
@@ -131,7 +131,7 @@ TEST(CellTagTest, ATagCutOffByTheEndOfTheFileIsNone) {
     EXPECT_EQ(result.console,
               console(title + "qce\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x92\x86\x90\x67\x82\xAA\x82\xA8\x82\xA9"
                               "\x82\xB5\x82\xA2\x81\x42\x93\xC1\x82\xC9" "CHAR\x82\xA0\x82\xBD\x82\xE8\x81\x42\n" +
-                      title + "SEQUENCE MAX :0\n" + std::string(text::cellMissingCell)));
+                      title + "SEQUENCE MAX :0\n" + std::string(text::cellMissingCell.cp932)));
     EXPECT_FALSE(ws.exists("three.anm"));
     EXPECT_EQ(ws.read("cut.anm"), anmHead("", 0) + le16(0));
 }
@@ -155,11 +155,11 @@ TEST_P(MissingBlockTest, KeepsThePartsBeforeItAndEndsWithoutALineBreak) {
     ws.write("next.qcl", paletteFile(std::string(512, '\0')));
     const auto result = ws.run({"m.qce", "next.qcl"});
     // The next title continues on the same line.
-    EXPECT_EQ(result.console, console(title + c.listing + std::string(c.message) + std::string(text::paletteTitle) +
-                                      std::string(text::paletteConverted) + "use palette [" +
+    EXPECT_EQ(result.console, console(title + c.listing + std::string(c.message) + std::string(text::paletteTitle.cp932) +
+                                      std::string(text::paletteConverted.cp932) + "use palette [" +
                                       [] {
                                           std::string squares;
-                                          for (int i = 0; i < 16; ++i) squares += text::paletteUnused;
+                                          for (int i = 0; i < 16; ++i) squares += text::paletteUnused.cp932;
                                           return squares;
                                       }() +
                                       "]\n\n"));
@@ -169,12 +169,12 @@ TEST_P(MissingBlockTest, KeepsThePartsBeforeItAndEndsWithoutALineBreak) {
 INSTANTIATE_TEST_SUITE_P(
     Blocks, MissingBlockTest,
     ::testing::Values(MissingCase{"Actl", charBlock(characters) + animBlock(twoSequences) + cellBlock(oneCell), "",
-                                  text::cellMissingActl,
+                                  text::cellMissingActl.cp932,
                                   le32(static_cast<std::uint32_t>(characters.size())) + characters},
                       MissingCase{"Anim", charBlock(characters) + actlBlock({0, 1}) + cellBlock(oneCell), "",
-                                  text::cellMissingAnim, anmHead(characters, 2)},
+                                  text::cellMissingAnim.cp932, anmHead(characters, 2)},
                       MissingCase{"Cell", charBlock(characters) + actlBlock({1}) + animBlock(twoSequences),
-                                  sequenceListing, text::cellMissingCell,
+                                  sequenceListing, text::cellMissingCell.cp932,
                                   anmHead(characters, 1) + anmSequencePart(twoSequences)}),
     [](const auto& info) { return info.param.name; });
 
@@ -195,8 +195,8 @@ TEST_P(BrokenBlockTest, IsRefusedWithoutAnyOutput) {
     ws.write("b.qce", c.file);
     ws.write("b.anm", "old");
     const auto result = ws.run({"b.qce"});
-    EXPECT_EQ(result.console, console(title + c.listing + std::string(text::cellBrokenInputBefore) + c.tag +
-                                      std::string(text::cellBrokenInputAfter)));
+    EXPECT_EQ(result.console, console(title + c.listing + std::string(text::cellBrokenInputBefore.cp932) + c.tag +
+                                      std::string(text::cellBrokenInputAfter.cp932)));
     EXPECT_EQ(ws.read("b.anm"), "old");
 }
 
@@ -226,7 +226,7 @@ TEST(CellFaultTest, ASoundFileWhoseOutputCannotBeOpenedShowsNoListing) {
     Workspace ws;
     ws.write("c.qce", soundFile);
     ws.write("c.anm/x", "");
-    EXPECT_EQ(ws.run({"c.qce"}).console, console(title + std::string(text::cellCannotOpenOutput)));
+    EXPECT_EQ(ws.run({"c.qce"}).console, console(title + std::string(text::cellCannotOpenOutput.cp932)));
 }
 
 TEST(CellFaultTest, AFailedWriteReplacesTheCompletionLines) {
@@ -235,8 +235,8 @@ TEST(CellFaultTest, AFailedWriteReplacesTheCompletionLines) {
     ws.write("c.qce", soundFile);
     std::filesystem::create_symlink("/dev/full", ws.root() / "c.anm");
     EXPECT_EQ(ws.run({"c.qce"}).console,
-              console(title + sequenceListing + cellListing + std::string(text::cellWriteFailed)));
-    EXPECT_FALSE(ws.exists("c.anm"));
+              console(title + sequenceListing + cellListing + std::string(text::cellWriteFailed.cp932)));
+    EXPECT_EQ(ws.files().at("c.anm"), "-> /dev/full");  // a device and its link stay
 }
 
 TEST(CellNamingTest, SplitsAtTheFirstQceOfTheFileName) {
@@ -248,7 +248,8 @@ TEST(CellNamingTest, SplitsAtTheFirstQceOfTheFileName) {
     EXPECT_EQ(ws.read("d.qce/x.y.anm"), soundOutput);
     EXPECT_EQ(ws.read("d.qce/a.anm"), soundOutput);
     EXPECT_EQ(ws.files().size(), 5u);
-    EXPECT_TRUE(result.console.ends_with(console(title + std::string(text::oddFileName))));
+    // A folder's name does not pick the converter.
+    EXPECT_TRUE(result.console.ends_with(console(std::string(text::cannotConvert.cp932))));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "converters/messages.hpp"
+#include "diagnostics/messages.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -16,10 +16,10 @@ using fixtures::pattern;
 using testing::console;
 using testing::Workspace;
 
-const std::string title(text::characterTitle);
+const std::string title(text::characterTitle.cp932);
 
 std::string converted(int width, int height) {
-    return title + std::string(text::characterConverted) + "width [" + std::to_string(width) + "] height [" +
+    return title + std::string(text::characterConverted.cp932) + "width [" + std::to_string(width) + "] height [" +
            std::to_string(height) + "]\n\n";
 }
 
@@ -74,7 +74,7 @@ TEST_P(CharacterBrokenTest, IsRefusedAndLeavesTheOldOutput) {
     ws.write("a.qcg", GetParam().input);
     ws.write("a.chr", "old output");
     const auto result = ws.run({"a.qcg"});
-    EXPECT_EQ(result.console, console(title + std::string(text::characterBrokenInput)));
+    EXPECT_EQ(result.console, console(title + std::string(text::characterBrokenInput.cp932)));
     EXPECT_EQ(ws.read("a.chr"), "old output");
 }
 
@@ -116,22 +116,11 @@ TEST(CharacterNamingTest, TheLaterOfTwoInputsWithOneOutputNameWins) {
     EXPECT_EQ(ws.read("a.chr"), le32(1) + le32(1) + pattern(32));
 }
 
-TEST(CharacterNamingTest, OddNamesWriteNothing) {
-    Workspace ws;
-    const std::string input = characterFile(0, 0, 0, "");
-    ws.write("dir.qcg/notes", input);
-    ws.write("x.qcg/a.chr", input);  // its output would be the input itself
-    const auto result = ws.run({"dir.qcg/notes", "x.qcg/a.chr"});
-    EXPECT_EQ(result.console, console(title + std::string(text::oddFileName) + title + std::string(text::oddFileName)));
-    const std::map<std::string, std::string> expected{{"dir.qcg/notes", input}, {"x.qcg/a.chr", input}};
-    EXPECT_EQ(ws.files(), expected);
-}
-
 TEST(CharacterFaultTest, InputsThatCannotBeRead) {
     Workspace ws;
     std::filesystem::create_directory(ws.root() / "folder.qcg");
     const auto result = ws.run({"missing.qcg", "folder.qcg"});
-    const std::string cannotOpen = title + std::string(text::characterCannotOpenInput);
+    const std::string cannotOpen = title + std::string(text::characterCannotOpenInput.cp932);
     EXPECT_EQ(result.console, console(cannotOpen + cannotOpen));
     EXPECT_TRUE(ws.files().empty());
 }
@@ -141,18 +130,18 @@ TEST(CharacterFaultTest, AnOutputThatCannotBeCreatedIsLeftAlone) {
     ws.write("a.qcg", characterFile(0, 0, 0, ""));
     ws.write("a.chr/keep", "kept");
     const auto result = ws.run({"a.qcg"});
-    EXPECT_EQ(result.console, console(title + std::string(text::characterCannotOpenOutput)));
+    EXPECT_EQ(result.console, console(title + std::string(text::characterCannotOpenOutput.cp932)));
     EXPECT_EQ(ws.read("a.chr/keep"), "kept");
 }
 
-TEST(CharacterFaultTest, AFailedWriteIsReportedAndLeavesNoFile) {
+TEST(CharacterFaultTest, AFailedWriteToADeviceIsReported) {
     if (testing::runsForeignTool()) GTEST_SKIP() << "needs /dev/full, a Linux device";
     Workspace ws;
     ws.write("a.qcg", characterFile(1, 1, 0, pattern(32)));
     std::filesystem::create_symlink("/dev/full", ws.root() / "a.chr");
     const auto result = ws.run({"a.qcg"});
-    EXPECT_EQ(result.console, console(title + std::string(text::characterWriteFailed)));
-    EXPECT_FALSE(ws.exists("a.chr"));
+    EXPECT_EQ(result.console, console(title + std::string(text::characterWriteFailed.cp932)));
+    EXPECT_EQ(ws.files().at("a.chr"), "-> /dev/full");  // a device and its link stay
 }
 
 }  // namespace

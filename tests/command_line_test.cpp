@@ -1,7 +1,7 @@
 // The command line end to end: usage, switch skipping and the choice of converter.
 #include <gtest/gtest.h>
 
-#include "converters/messages.hpp"
+#include "diagnostics/messages.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -17,7 +17,7 @@ using testing::Workspace;
 const std::string chrInput = characterFile(1, 1, 0, pattern(32));
 const std::string chrOutput = le32(1) + le32(1) + pattern(32);
 const std::string chrConsole =
-    std::string(text::characterTitle) + std::string(text::characterConverted) + "width [1] height [1]\n\n";
+    std::string(text::characterTitle.cp932) + std::string(text::characterConverted.cp932) + "width [1] height [1]\n\n";
 
 TEST(CommandLineTest, NoArgumentsPrintsTheUsageText) {
     Workspace ws;
@@ -50,7 +50,7 @@ TEST_P(DispatchTest, RoutesEachArgument) {
     EXPECT_EQ(ws.files(), expectedFiles);
 }
 
-const std::string cannot(text::cannotConvert);
+const std::string cannot(text::cannotConvert.cp932);
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, DispatchTest,
@@ -69,8 +69,8 @@ TEST(CommandLineTest, ExtensionMayStandAnywhereAndScreenIsTestedFirst) {
     ws.write("x.qcg.qsc", screen);
     ws.write("a.qcg.bak", chrInput);
     const auto result = ws.run({"x.qcg.qsc", "a.qcg.bak"});
-    EXPECT_EQ(result.console, console(std::string(text::screenTitle) + std::string(text::screenConverted) +
-                                      std::string(text::screenIsAffine) + "width [1] height [1]\n\n" + chrConsole));
+    EXPECT_EQ(result.console, console(std::string(text::screenTitle.cp932) + std::string(text::screenConverted.cp932) +
+                                      std::string(text::screenIsAffine.cp932) + "width [1] height [1]\n\n" + chrConsole));
     EXPECT_EQ(ws.read("x.scn"), le32(1) + le32(1) + "\x07");
     EXPECT_EQ(ws.read("a.chr"), chrOutput);
 }
@@ -79,7 +79,7 @@ TEST(CommandLineTest, AMissingFileDoesNotStopTheNext) {
     Workspace ws;
     ws.write("foo.qcg", chrInput);
     const auto result = ws.run({"gone.qcg", "foo.qcg"});
-    EXPECT_EQ(result.console, console(std::string(text::characterTitle) + std::string(text::characterCannotOpenInput) +
+    EXPECT_EQ(result.console, console(std::string(text::characterTitle.cp932) + std::string(text::characterCannotOpenInput.cp932) +
                                       chrConsole));
     EXPECT_EQ(ws.read("foo.chr"), chrOutput);
 }

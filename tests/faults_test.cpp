@@ -5,87 +5,22 @@
 
 #include <filesystem>
 
-#include "converters/messages.hpp"
+#include "diagnostics/messages.hpp"
 #include "tests/support/cuts.hpp"
 #include "tests/support/fixtures.hpp"
+#include "tests/support/kinds.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
 namespace {
 
 using namespace fixtures;
+using testing::cellBroken;
 using testing::console;
+using testing::Kind;
+using testing::kinds;
 using testing::RunOptions;
 using testing::Workspace;
-
-// One input kind: a sound sample, what it converts to, and its messages.
-struct Kind {
-    const char* name;
-    std::string input;  // file name of the sample
-    std::string output;
-    std::string sample;
-    std::string converted;       // the sample's output file
-    std::string convertedLines;  // the console after the title line
-    std::string_view title, cannotOpenInput, cannotOpenOutput, writeFailed;
-    std::string broken;  // the broken-input message for a file cut before its first field
-    std::string large;   // a sample whose output takes several buffers (where the format allows)
-    std::size_t largeOutputSize;
-};
-
-void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
-
-std::string cellBroken(std::string_view tag) {
-    return std::string(text::cellBrokenInputBefore) + std::string(tag) + std::string(text::cellBrokenInputAfter);
-}
-
-const std::string characterData = pattern(3 * 2 * 64, 40);
-const std::string screenData = pattern(5 * 4 * 2, 41);
-const std::string paletteTable = std::string(64, '\0') + pattern(96, 42) + std::string(352, '\0');
-const std::vector<Sequence> sequences{{{{1, 2, 3, 4}, {5, 6, 7, 8}}}, {}, {{{-1, -2, -3, -4}}}};
-const std::vector<Cell> cells{{{{1, 2, 3, 4, 5, 6, 7, 8}}}, {}, {{{9, 9, -9, -9, 9, 9, 9, -99}, {0, 0, 0, 0, 0, 0, 0, 0}}}};
-const std::string cellCharacters = pattern(64, 43);
-
-const std::vector<Cell> manyObjects(300, Cell{std::vector<Object>(30, Object{1, 2, 3, 4, 5, 6, 7, 8})});
-
-std::string largeCellFile() { return charBlock(pattern(70000)) + actlBlock({1}) + animBlock(sequences) + cellBlock(manyObjects); }
-
-std::string largeCellOutput() {
-    return le32(70000) + pattern(70000) + le16(1) + le16(0) + anmSequencePart(sequences) + anmCellPart(manyObjects);
-}
-
-const std::vector<Kind>& kinds() {
-    static const std::vector<Kind> all{
-        {"Character", "k.qcg", "k.chr", characterFile(3, 2, 1, characterData),
-         le32(3) + le32(2) + characterData, std::string(text::characterConverted) + "width [3] height [2]\n\n",
-         text::characterTitle, text::characterCannotOpenInput, text::characterCannotOpenOutput,
-         text::characterWriteFailed, std::string(text::characterBrokenInput),
-         characterFile(40, 50, 1, pattern(40 * 50 * 64)), 8 + 40 * 50 * 64},
-        {"Palette", "k.qcl", "k.pal", paletteFile(paletteTable), pattern(96, 42),
-         std::string(text::paletteConverted) + "use palette [" + std::string(text::paletteUnused) +
-             std::string(text::paletteUnused) + std::string(text::paletteInUse) + std::string(text::paletteInUse) +
-             std::string(text::paletteInUse) + [] {
-                 std::string rest;
-                 for (int i = 0; i < 11; ++i) rest += text::paletteUnused;
-                 return rest;
-             }() + "]\n\n",
-         text::paletteTitle, text::paletteCannotOpenInput, text::paletteCannotOpenOutput, text::paletteWriteFailed,
-         std::string(text::paletteBrokenInput), paletteFile(pattern(512)), 512},
-        {"Screen", "k.qsc", "k.scn", screenFile(5, 4, 0, screenData), le32(5) + le32(4) + screenData,
-         std::string(text::screenConverted) + "width [5] height [4]\n\n", text::screenTitle,
-         text::screenCannotOpenInput, text::screenCannotOpenOutput, text::screenWriteFailed,
-         std::string(text::screenBrokenInput), screenFile(256, 256, 0, pattern(256 * 256 * 2)), 8 + 256 * 256 * 2},
-        {"Cell", "k.qce", "k.anm",
-         charBlock(cellCharacters) + actlBlock({0, 3, 0, 4}) + animBlock(sequences) + cellBlock(cells),
-         le32(64) + cellCharacters + le16(0x000A) + le16(0) + anmSequencePart(sequences) + anmCellPart(cells),
-         "SEQUENCE MAX :3\n 0 SEQUENCE USE CELL :2\n 1 SEQUENCE USE CELL :0\n 2 SEQUENCE USE CELL :1\n"
-         "\nCELL DATA MAX :3\n 0 CELL DATA USE OBJECT :1\n    OBJECT :8\n 1 CELL DATA USE OBJECT :0\n"
-         " 2 CELL DATA USE OBJECT :2\n    OBJECT :-99\n    OBJECT :0\n" +
-             std::string(text::cellEndProcess) + std::string(text::cellConverted),
-         text::cellTitle, text::cellCannotOpenInput, text::cellCannotOpenOutput, text::cellWriteFailed,
-         cellBroken("CHAR"), largeCellFile(), largeCellOutput().size()},
-    };
-    return all;
-}
 
 class FaultTest : public ::testing::TestWithParam<Kind> {
 protected:
@@ -111,6 +46,10 @@ TEST_P(FaultTest, InputsThatHoldNothingUseful) {
                                       title() + kind().broken));
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(ws.files().size(), 2u);  // the two inputs, nothing else
+    const std::vector<testing::FailureLine> expected{{"dir" + kind().input, "cannot open: it is a folder"},
+                                                     {"empty" + kind().input, "broken " + kind().fileKind},
+                                                     {"one" + kind().input, "broken " + kind().fileKind}};
+    testing::expectFailureLines(result.errors, expected);
 }
 
 TEST_P(FaultTest, ABrokenInputDoesNotStopAGoodOne) {
@@ -157,7 +96,22 @@ TEST_P(FaultTest, AFullDeviceFailsTheWrite) {
                                     ? kind().convertedLines.substr(0, kind().convertedLines.find("end process"))
                                     : "";
     EXPECT_EQ(result.console, console(title() + listing + std::string(kind().writeFailed)));
-    EXPECT_FALSE(ws.exists(kind().output));
+    EXPECT_EQ(result.errors, "tesmo: " + kind().input + ": cannot write " + kind().output + ": No space left on device\n");
+    // A device is written straight to: neither it nor the link to it goes.
+    EXPECT_EQ(ws.read(kind().input), kind().sample);
+    EXPECT_EQ(ws.files().at(kind().output), "-> /dev/full");
+    EXPECT_EQ(ws.files().size(), 2u);
+}
+
+TEST_P(FaultTest, TheNullDeviceTakesTheOutput) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
+    Workspace ws;
+    ws.write(kind().input, kind().sample);
+    std::filesystem::create_symlink("/dev/null", ws.root() / kind().output);
+    const auto result = ws.run({kind().input});
+    EXPECT_EQ(result.console, console(sound()));
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(ws.files().at(kind().output), "-> /dev/null");
 }
 
 TEST_P(FaultTest, AFileSizeLimitFailsTheWriteAtAnyPoint) {
@@ -167,10 +121,14 @@ TEST_P(FaultTest, AFileSizeLimitFailsTheWriteAtAnyPoint) {
     for (const std::size_t limit : {std::size_t{1}, size / 2, size - 1}) {
         Workspace ws;
         ws.write(kind().input, kind().large);
+        ws.write(kind().output, "old output");
+        // SIGXFSZ is left to end the process: the tool itself must not die of it.
         const auto result = ws.run({kind().input}, {.fileSizeBytes = limit});
         EXPECT_TRUE(result.console.ends_with(console(std::string(kind().writeFailed)))) << limit;
+        EXPECT_EQ(result.errors, "tesmo: " + kind().input + ": cannot write " + kind().output + ": File too large\n");
         EXPECT_EQ(result.exitStatus, 0) << limit;
-        EXPECT_FALSE(ws.exists(kind().output)) << limit;
+        const std::map<std::string, std::string> expected{{kind().input, kind().large}, {kind().output, "old output"}};
+        EXPECT_EQ(ws.files(), expected) << limit;
     }
 }
 
@@ -216,21 +174,21 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, AbsurdHeaderTest,
     ::testing::Values(
         AbsurdCase{"CharacterSizesNear2To31", "a.qcg", characterFile(0x7FFFFFFF, 0x7FFFFFFE, 1, small),
-                   text::characterTitle, std::string(text::characterBrokenInput)},
-        AbsurdCase{"ScreenSizesNear2To31", "a.qsc", screenFile(0x7FFFFFFE, 0x7FFFFFFF, 0, small), text::screenTitle,
-                   std::string(text::screenBrokenInput)},
-        AbsurdCase{"CharDataSizeAllOnes", "a.qce", "CHARxxxxxxxx" + le32(0xFFFFFFFFu) + small, text::cellTitle,
+                   text::characterTitle.cp932, std::string(text::characterBrokenInput.cp932)},
+        AbsurdCase{"ScreenSizesNear2To31", "a.qsc", screenFile(0x7FFFFFFE, 0x7FFFFFFF, 0, small), text::screenTitle.cp932,
+                   std::string(text::screenBrokenInput.cp932)},
+        AbsurdCase{"CharDataSizeAllOnes", "a.qce", "CHARxxxxxxxx" + le32(0xFFFFFFFFu) + small, text::cellTitle.cp932,
                    cellBroken("CHAR")},
         AbsurdCase{"ActlCount32767", "b.qce", charBlock("") + "ACTLxxxx" + le16(32767) + "xx" + small,
-                   text::cellTitle, cellBroken("ACTL")},
+                   text::cellTitle.cp932, cellBroken("ACTL")},
         AbsurdCase{"SequenceCount32767", "c.qce", emptyHead + "ANIMxxxx" + le16(32767) + "xx" + small,
-                   text::cellTitle, cellBroken("ANIM")},
+                   text::cellTitle.cp932, cellBroken("ANIM")},
         AbsurdCase{"FrameCount32767", "d.qce",
-                   emptyHead + "ANIMxxxx" + le16(1) + "xx" + "xxxxxxxx" + le16(32767) + "xx" + small, text::cellTitle,
+                   emptyHead + "ANIMxxxx" + le16(1) + "xx" + "xxxxxxxx" + le16(32767) + "xx" + small, text::cellTitle.cp932,
                    cellBroken("ANIM")},
         AbsurdCase{"ObjectCount32767", "e.qce",
                    emptyHead + animBlock({}) + "CELLxxxx" + le16(1) + "xx" + le16(32767) + "xx" + small,
-                   text::cellTitle, "SEQUENCE MAX :0\n" + cellBroken("CELL")}),
+                   text::cellTitle.cp932, "SEQUENCE MAX :0\n" + cellBroken("CELL")}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Palette files (.qcl) to .pal, end to end.
 #include <gtest/gtest.h>
 
-#include "converters/messages.hpp"
+#include "diagnostics/messages.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -13,7 +13,7 @@ using fixtures::pattern;
 using testing::console;
 using testing::Workspace;
 
-const std::string title(text::paletteTitle);
+const std::string title(text::paletteTitle.cp932);
 
 struct PaletteCase {
     const char* name;
@@ -37,14 +37,14 @@ TEST_P(PaletteSelectionTest, KeepsThePalettesInUseInOrder) {
             table.replace(static_cast<std::size_t>(i) * 32, 32, palette);
             expectedOutput += palette;
         }
-        usage += used ? text::paletteInUse : text::paletteUnused;
+        usage += used ? text::paletteInUse.cp932 : text::paletteUnused.cp932;
     }
     Workspace ws;
     const std::string input = paletteFile(table) + pattern(7);  // trailing bytes are ignored
     ws.write("p.qcl", input);
     const auto result = ws.run({"p.qcl"});
     EXPECT_EQ(result.console,
-              console(title + std::string(text::paletteConverted) + "use palette [" + usage + "]\n\n"));
+              console(title + std::string(text::paletteConverted.cp932) + "use palette [" + usage + "]\n\n"));
     const std::map<std::string, std::string> expected{{"p.qcl", input}, {"p.pal", expectedOutput}};
     EXPECT_EQ(ws.files(), expected);
 }
@@ -63,7 +63,7 @@ TEST(PaletteBrokenTest, AFileShorterThanTheTableIsRefused) {
         ws.write("p.qcl", paletteFile(std::string(512, '\x01')).substr(0, size));
         ws.write("p.pal", "old");
         const auto result = ws.run({"p.qcl"});
-        EXPECT_EQ(result.console, console(title + std::string(text::paletteBrokenInput))) << size;
+        EXPECT_EQ(result.console, console(title + std::string(text::paletteBrokenInput.cp932))) << size;
         EXPECT_EQ(ws.read("p.pal"), "old") << size;
     }
 }
@@ -72,7 +72,7 @@ TEST(PaletteFaultTest, NoUsageLineWithoutAnOutput) {
     Workspace ws;
     ws.write("p.qcl", paletteFile(std::string(512, '\x01')));
     ws.write("p.pal/x", "");
-    EXPECT_EQ(ws.run({"p.qcl"}).console, console(title + std::string(text::paletteCannotOpenOutput)));
+    EXPECT_EQ(ws.run({"p.qcl"}).console, console(title + std::string(text::paletteCannotOpenOutput.cp932)));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Screen files (.qsc) to .scn, end to end.
 #include <gtest/gtest.h>
 
-#include "converters/messages.hpp"
+#include "diagnostics/messages.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -14,10 +14,10 @@ using fixtures::screenFile;
 using testing::console;
 using testing::Workspace;
 
-const std::string title(text::screenTitle);
+const std::string title(text::screenTitle.cp932);
 
 std::string report(int width, int height, bool affine) {
-    return title + std::string(text::screenConverted) + (affine ? std::string(text::screenIsAffine) : "") +
+    return title + std::string(text::screenConverted.cp932) + (affine ? std::string(text::screenIsAffine.cp932) : "") +
            "width [" + std::to_string(width) + "] height [" + std::to_string(height) + "]\n\n";
 }
 
@@ -68,7 +68,7 @@ TEST_P(ScreenBrokenTest, IsRefusedAndLeavesTheOldOutput) {
     ws.write("s.qsc", GetParam().input);
     ws.write("s.scn", "old");
     const auto result = ws.run({"s.qsc"});
-    EXPECT_EQ(result.console, console(title + std::string(text::screenBrokenInput)));
+    EXPECT_EQ(result.console, console(title + std::string(text::screenBrokenInput.cp932)));
     EXPECT_EQ(ws.read("s.scn"), "old");
 }
 
@@ -84,13 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"HugeSizes", screenFile(0x7FFFFFFF, 0x7FFFFFFF, 0, pattern(8))}),
     [](const auto& info) { return info.param.name; });
 
-TEST(ScreenFaultTest, AFailedWriteIsReportedAndLeavesNoFile) {
+TEST(ScreenFaultTest, AFailedWriteToADeviceIsReported) {
     if (testing::runsForeignTool()) GTEST_SKIP() << "needs /dev/full, a Linux device";
     Workspace ws;
     ws.write("s.qsc", screenFile(1, 1, 0, "ab"));
     std::filesystem::create_symlink("/dev/full", ws.root() / "s.scn");
-    EXPECT_EQ(ws.run({"s.qsc"}).console, console(title + std::string(text::screenWriteFailed)));
-    EXPECT_FALSE(ws.exists("s.scn"));
+    EXPECT_EQ(ws.run({"s.qsc"}).console, console(title + std::string(text::screenWriteFailed.cp932)));
+    EXPECT_EQ(ws.files().at("s.scn"), "-> /dev/full");  // a device and its link stay
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "converters/messages.hpp"
+#include "diagnostics/messages.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -21,7 +21,7 @@ using testing::Workspace;
 const std::string chrInput = characterFile(1, 1, 0, pattern(32));
 const std::string chrOutput = le32(1) + le32(1) + pattern(32);
 const std::string chrConsole =
-    std::string(text::characterTitle) + std::string(text::characterConverted) + "width [1] height [1]\n\n";
+    std::string(text::characterTitle.cp932) + std::string(text::characterConverted.cp932) + "width [1] height [1]\n\n";
 
 class WindowsPathTest : public ::testing::Test {
 protected:
@@ -73,7 +73,7 @@ TEST_F(WindowsPathTest, EveryConverterNamesItsOutputInTheFolder) {
     ws.write("pal.d/p.qcl", palettes);
     ws.write("d.qce/x.y.qce", cells);
     const auto result = ws.run({"maps.v2\\s.qsc", "pal.d\\p.qcl", "d.qce\\x.y.qce"});
-    EXPECT_TRUE(result.console.ends_with(console(std::string(text::cellConverted)))) << result.console;
+    EXPECT_TRUE(result.console.ends_with(console(std::string(text::cellConverted.cp932)))) << result.console;
     const std::map<std::string, std::string> expected{
         {"maps.v2/s.qsc", screen},
         {"maps.v2/s.scn", le32(1) + le32(1) + "\x07"},
@@ -89,7 +89,7 @@ TEST_F(WindowsPathTest, AFileNameWithoutADotAfterTheLastBackslashIsOdd) {
     Workspace ws;
     ws.write("dir.qcg/notes", chrInput);
     const auto result = ws.run({"dir.qcg\\notes"});
-    EXPECT_EQ(result.console, console(std::string(text::characterTitle) + std::string(text::oddFileName)));
+    EXPECT_EQ(result.console, console(std::string(text::characterTitle.cp932) + std::string(text::oddFileName.cp932)));
     EXPECT_EQ(ws.files().size(), 1u);
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "converters/messages.hpp"
+#include "diagnostics/messages.hpp"
 #include "tool.hpp"
 
 namespace tesmo::testing {
@@ -35,8 +35,8 @@ void expectEveryCutConvertsOrIsRefused(const std::string& inputName, const std::
         ws.write(inputName, std::string_view(sample).substr(0, length));
         const std::string console = ws.run({inputName}).console;
         if (!ws.exists(outputName)) {
-            ASSERT_TRUE(endsWithAny(console, {text::characterBrokenInput, text::paletteBrokenInput,
-                                              text::screenBrokenInput, text::cellBrokenInputAfter}))
+            ASSERT_TRUE(endsWithAny(console, {text::characterBrokenInput.cp932, text::paletteBrokenInput.cp932,
+                                              text::screenBrokenInput.cp932, text::cellBrokenInputAfter.cp932}))
                 << console;
             continue;
         }
@@ -45,7 +45,7 @@ void expectEveryCutConvertsOrIsRefused(const std::string& inputName, const std::
         if (output == fullOutput) {
             ASSERT_EQ(console, fullConsole);
         } else {
-            ASSERT_TRUE(endsWithAny(console, {text::cellMissingActl, text::cellMissingAnim, text::cellMissingCell}))
+            ASSERT_TRUE(endsWithAny(console, {text::cellMissingActl.cp932, text::cellMissingAnim.cp932, text::cellMissingCell.cp932}))
                 << console;
         }
     }

@@ -1,7 +1,9 @@
 #include "tool.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,65 @@
 #include <stdexcept>
 
 namespace tesmo::testing {
+namespace {
+
+std::string readWhole(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+// Standard error holds nothing but lines "tesmo: <argument>: <reason>".
+void expectOnlyFailureLines(const std::string& errors) {
+    const std::string newline = console("\n");
+    std::size_t at = 0;
+    while (at < errors.size()) {
+        const std::size_t end = errors.find(newline, at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "standard error does not end in a line break:\n" << errors;
+            return;
+        }
+        const std::string_view line(errors.data() + at, end - at);
+        if (!line.starts_with("tesmo: ") || line.find(": ", 7) == std::string_view::npos ||
+            line.find('\n') != std::string_view::npos) {
+            ADD_FAILURE() << "not a failure line on standard error: " << line;
+        }
+        at = end + newline.size();
+    }
+}
+
+std::filesystem::path makeTemporaryFolder(const char* pattern) {
+    std::string name = (std::filesystem::temp_directory_path() / pattern).string();
+    if (!mkdtemp(name.data())) throw std::runtime_error("cannot create a temporary folder");
+    return name;
+}
+
+}  // namespace
+
+std::vector<FailureLine> failureLines(std::string_view errors) {
+    const std::string newline = console("\n");
+    std::vector<FailureLine> lines;
+    for (std::size_t at = 0, end; at < errors.size() && (end = errors.find(newline, at)) != std::string_view::npos;
+         at = end + newline.size()) {
+        std::string_view line = errors.substr(at, end - at);
+        if (!line.starts_with("tesmo: ")) continue;
+        line.remove_prefix(7);
+        // The argument may hold ": " itself; the reasons tesmo gives start with a word and
+        // hold no path before their own ": ", so the first ": " after the argument splits.
+        const std::size_t split = line.find(": ");
+        lines.push_back({std::string(line.substr(0, split)), std::string(line.substr(split + 2))});
+    }
+    return lines;
+}
+
+void expectFailureLines(std::string_view errors, const std::vector<FailureLine>& expected) {
+    const std::vector<FailureLine> lines = failureLines(errors);
+    EXPECT_EQ(lines.size(), expected.size()) << "standard error:\n" << errors;
+    for (std::size_t i = 0; i < std::min(lines.size(), expected.size()); ++i) {
+        EXPECT_EQ(lines[i].argument, expected[i].argument) << "line " << i << " of standard error:\n" << errors;
+        EXPECT_TRUE(lines[i].reason.starts_with(expected[i].reason))
+            << "line " << i << ": \"" << lines[i].reason << "\" does not begin with \"" << expected[i].reason << "\"";
+    }
+}
 
 std::vector<std::string> toolCommand() {
     const char* override = std::getenv("TESMO_TOOL");
@@ -41,11 +102,7 @@ std::string console(std::string_view lines) {
     return converted;
 }
 
-Workspace::Workspace() {
-    std::string name = (std::filesystem::temp_directory_path() / "tesmo-test-XXXXXX").string();
-    if (!mkdtemp(name.data())) throw std::runtime_error("cannot create a temporary folder");
-    root_ = name;
-}
+Workspace::Workspace() : root_(makeTemporaryFolder("tesmo-test-XXXXXX")) {}
 
 Workspace::~Workspace() {
     std::error_code ignored;
@@ -68,10 +125,7 @@ void Workspace::write(const std::string& name, std::string_view bytes) const {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string Workspace::read(const std::string& name) const {
-    std::ifstream stream(root_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
+std::string Workspace::read(const std::string& name) const { return readWhole(root_ / name); }
 
 bool Workspace::exists(const std::string& name) const {
     std::error_code ignored;
@@ -81,66 +135,160 @@ bool Workspace::exists(const std::string& name) const {
 std::map<std::string, std::string> Workspace::files() const {
     std::map<std::string, std::string> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+        const std::string name = entry.path().lexically_relative(root_).generic_string();
         if (entry.is_symlink()) {
-            found[entry.path().lexically_relative(root_).generic_string()] = "-> " + read_symlink(entry.path()).string();
+            found[name] = "-> " + read_symlink(entry.path()).string();
         } else if (entry.is_regular_file()) {
-            const std::string name = entry.path().lexically_relative(root_).generic_string();
             found[name] = read(name);
         }
     }
     return found;
 }
 
+std::vector<std::string> Workspace::temporaryFiles() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+        if (entry.path().filename().string().starts_with(".tesmo-")) {
+            found.push_back(entry.path().lexically_relative(root_).generic_string());
+        }
+    }
+    return found;
+}
+
 RunResult Workspace::run(const std::vector<std::string>& arguments, const RunOptions& options) const {
+    ToolProcess process(*this, arguments, options);
+    RunResult result = process.finish();
+    // The tool ends with 0 whatever its input: anything else is a crash or a sanitizer report.
+    const bool couldNotStart = result.exitStatus == 126 || result.exitStatus == 127;
+    if (result.exitStatus != 0 && !(couldNotStart && options.asUnprivilegedUser)) {
+        ADD_FAILURE() << "the tool ended with status " << result.exitStatus << ", signal " << result.signal
+                      << "\nstandard error:\n" << result.errors;
+    }
+    return result;
+}
+
+ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::string>& arguments,
+                         const RunOptions& options) {
     std::vector<std::string> words = toolCommand();
     words.insert(words.end(), arguments.begin(), arguments.end());
-    const std::string folder = (root_ / options.folder).string();
+    const std::string folder = (workspace.root_ / options.folder).string();
+    int output[2], errors[2];
+    if (pipe(output) != 0 || pipe(errors) != 0) throw std::runtime_error("pipe failed");
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t child = fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
-        // Only async-signal-safe calls from here on.
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        const int noInput = open("/dev/null", O_RDONLY);
-        dup2(noInput, STDIN_FILENO);
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        if (options.fileSizeBytes) {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{*options.fileSizeBytes, *options.fileSizeBytes};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (options.addressSpaceBytes) {
-            const rlimit limit{*options.addressSpaceBytes, *options.addressSpaceBytes};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        if (options.asUnprivilegedUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-        execvp(argv[0], argv.data());
-        _exit(127);
+    child_ = fork();
+    if (child_ < 0) throw std::runtime_error("fork failed");
+    if (child_ != 0) {
+        close(output[1]);
+        close(errors[1]);
+        // Drained as the tool writes, so that it never waits on a full pipe, even while stopped.
+        reader_ = std::thread([this, out = output[0], err = errors[0]] {
+            drain({{out, &console_}, {err, &errors_}});
+        });
+        return;
     }
-    close(pipeEnds[1]);
-    RunResult result;
+
+    // The child. Pipes, not files, so that a file-size limit does not cut what it prints.
+    const int noInput = open("/dev/null", O_RDONLY);
+    if (noInput < 0) _exit(127);
+    dup2(noInput, STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    dup2(errors[1], STDERR_FILENO);
+    for (const int descriptor : {output[0], output[1], errors[0], errors[1]}) close(descriptor);
+    if (options.consoleToClosedPipe) {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(127);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        ::signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+    }
+    close(noInput);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    if (options.fileSizeBytes) {
+        ::signal(SIGXFSZ, SIG_DFL);  // the tool must not die of it
+        const rlimit limit{*options.fileSizeBytes, *options.fileSizeBytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.addressSpaceBytes) {
+        const rlimit limit{*options.addressSpaceBytes, *options.addressSpaceBytes};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.umask) ::umask(static_cast<mode_t>(*options.umask));
+    if (options.stopBeforeRename) setenv("LD_PRELOAD", TESMO_STOP_BEFORE_RENAME, 1);
+    if (options.asUnprivilegedUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    if (options.closeStandardStreams) {
+        for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) close(descriptor);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+ToolProcess::~ToolProcess() {
+    if (!ended_) {
+        kill(child_, SIGKILL);
+        while (waitpid(child_, &status_, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (reader_.joinable()) reader_.join();
+}
+
+void ToolProcess::drain(std::vector<std::pair<int, std::string*>> streams) {
+    std::vector<pollfd> polled;
+    for (const auto& stream : streams) polled.push_back({stream.first, POLLIN, 0});
+    std::size_t open = polled.size();
     char chunk[65536];
-    for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) != 0;) {
-        if (got > 0) result.console.append(chunk, static_cast<std::size_t>(got));
-        else if (errno != EINTR) break;
+    while (open > 0) {
+        if (poll(polled.data(), polled.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (std::size_t i = 0; i < polled.size(); ++i) {
+            if (polled[i].fd < 0 || polled[i].revents == 0) continue;
+            const ssize_t got = ::read(polled[i].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                streams[i].second->append(chunk, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(polled[i].fd);
+                polled[i].fd = -1;
+                --open;
+            }
+        }
     }
-    close(pipeEnds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+}
+
+bool ToolProcess::waitUntilStopped() {
+    while (waitpid(child_, &status_, WUNTRACED) < 0) {
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
     }
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    // The tool ends with 0 whatever its input: anything else is a crash or a sanitizer report.
-    const bool couldNotStart = result.exitStatus == 126 || result.exitStatus == 127;
-    if (result.exitStatus != 0 && !(couldNotStart && options.asUnprivilegedUser)) {
-        ADD_FAILURE() << "the tool ended with status " << result.exitStatus << " (raw " << status << ")";
+    if (WIFSTOPPED(status_)) return true;
+    ended_ = true;
+    return false;
+}
+
+void ToolProcess::signal(int number) const { kill(child_, number); }
+
+RunResult ToolProcess::finish() {
+    while (!ended_) {
+        if (waitpid(child_, &status_, WUNTRACED) < 0) {
+            if (errno != EINTR) throw std::runtime_error("waitpid failed");
+            continue;
+        }
+        if (WIFSTOPPED(status_)) {
+            kill(child_, SIGCONT);  // a stop the test did not wait for
+            continue;
+        }
+        ended_ = true;
     }
+    if (reader_.joinable()) reader_.join();
+    RunResult result;
+    result.console = console_;
+    result.errors = errors_;
+    result.exitStatus = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    result.signal = WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+    expectOnlyFailureLines(result.errors);
     return result;
 }
 

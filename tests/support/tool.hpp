@@ -1,26 +1,36 @@
 // Runs the real tesmo binary in a temporary folder and reads back what it left.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace tesmo::testing {
 
 // How the tool's process is started.
 struct RunOptions {
-    std::string folder = {};                              // working folder, relative to the workspace root
-    std::optional<unsigned long long> fileSizeBytes = {};  // RLIMIT_FSIZE, with SIGXFSZ ignored
+    std::string folder = {};                                   // working folder, relative to the workspace root
+    std::optional<unsigned long long> fileSizeBytes = {};      // RLIMIT_FSIZE
     std::optional<unsigned long long> addressSpaceBytes = {};  // RLIMIT_AS
     bool asUnprivilegedUser = false;  // when run as root, run the tool as nobody (65534)
+    std::optional<unsigned> umask = {};
+    bool closeStandardStreams = false;  // start with descriptors 0, 1 and 2 closed
+    bool consoleToClosedPipe = false;   // standard output a pipe whose reading end is closed
+    bool stopBeforeRename = false;      // the tool stops itself (SIGSTOP) before each rename()
 };
 
 struct RunResult {
     std::string console;  // standard output, byte for byte
+    std::string errors;   // standard error, byte for byte
     int exitStatus = -1;  // -1 when the tool did not exit normally
+    int signal = 0;       // the signal that ended it, if one did
 };
 
 // The tool's command: TESMO_TOOL (words split at spaces) when set, else the
@@ -33,6 +43,20 @@ bool runsForeignTool();
 // The console text `lines`, its "\n" written as the tool's platform writes a
 // line break: TESMO_CONSOLE_NEWLINE=crlf for CR LF.
 std::string console(std::string_view lines);
+
+// One line of standard error: "tesmo: <argument>: <reason>".
+struct FailureLine {
+    std::string argument;
+    std::string reason;
+};
+
+// The failure lines of `errors`, in order.
+std::vector<FailureLine> failureLines(std::string_view errors);
+
+// Checks that `errors` holds exactly one line for each of `expected`, in
+// order, each for its argument and with a reason that begins with the
+// expected one.
+void expectFailureLines(std::string_view errors, const std::vector<FailureLine>& expected);
 
 // A fresh temporary folder, removed with everything in it afterwards.
 class Workspace {
@@ -48,15 +72,47 @@ public:
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
 
-    // Every file below the root with its content, by path relative to the root.
+    // Every file below the root with its content, by path relative to the
+    // root; a symbolic link as "-> target".
     std::map<std::string, std::string> files() const;
 
+    // The names of tesmo's temporary files left anywhere below the root.
+    std::vector<std::string> temporaryFiles() const;
+
     // Runs the tool with `arguments` and no standard input, in the root unless
-    // the options name a folder below it.
+    // the options name a folder below it, and waits for it to end. A run that
+    // does not end with status 0 is a test failure.
     RunResult run(const std::vector<std::string>& arguments, const RunOptions& options = {}) const;
 
 private:
+    friend class ToolProcess;
     std::filesystem::path root_;
+};
+
+// A run of the tool that the test can stop and signal on the way.
+class ToolProcess {
+public:
+    ToolProcess(const Workspace& workspace, const std::vector<std::string>& arguments, const RunOptions& options);
+    ~ToolProcess();
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+
+    // Waits until the tool stops itself; false if it ended first.
+    bool waitUntilStopped();
+    void signal(int number) const;
+
+    // Waits for the tool to end and gives what it printed.
+    RunResult finish();
+
+private:
+    static void drain(std::vector<std::pair<int, std::string*>> streams);
+
+    pid_t child_ = -1;
+    std::thread reader_;
+    std::string console_;
+    std::string errors_;
+    int status_ = 0;
+    bool ended_ = false;
 };
 
 }  // namespace tesmo::testing

@@ -1,0 +1,85 @@
+// What tesmo tells the user: the console messages on standard output, through
+// one buffer, and one line on standard error for each file that failed.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "diagnostics/messages.hpp"
+
+namespace tesmo {
+
+enum class Encoding { cp932, utf8 };
+
+class Console {
+public:
+    // The process's standard output and standard error. Messages are UTF-8
+    // on a UTF-8 terminal, code page 932 everywhere else.
+    static Console& standard();
+
+    // A console that collects its two streams in strings (tests, fuzzing).
+    Console(std::string& output, std::string& errors, Encoding encoding = Encoding::cp932)
+        : encoding_(encoding), capturedOutput_(&output), capturedErrors_(&errors) {}
+
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+    ~Console() { flush(); }
+
+    void print(const Text& text) { print(encoding_ == Encoding::utf8 ? text.utf8 : text.cp932); }
+
+    // ASCII text of the file's own, such as a block's tag.
+    void print(std::string_view ascii) {
+        if (ascii.size() > room()) flush();
+        if (ascii.size() > room()) return write(ascii);
+        std::memcpy(buffer_ + used_, ascii.data(), ascii.size());
+        used_ += ascii.size();
+    }
+
+    // A line with its numbers in signed decimal. A cell file prints one for
+    // every record, so it goes straight into the buffer in one piece.
+    template <std::size_t Holes, class... Numbers>
+    void print(const Pattern<Holes>& pattern, Numbers... numbers) {
+        static_assert(sizeof...(Numbers) == Holes);
+        constexpr std::size_t digits = 11;  // "-2147483648"
+        const std::size_t longest = pattern.length + Holes * digits;
+        if (longest > room()) flush();
+        char* at = buffer_ + used_;
+        at = copy(at, pattern.pieces[0]);
+        std::size_t piece = 1;
+        ((at = copy(std::to_chars(at, at + digits, static_cast<std::int32_t>(numbers)).ptr, pattern.pieces[piece++])),
+         ...);
+        used_ = static_cast<std::size_t>(at - buffer_);
+    }
+
+    // Writes "tesmo: <argument>: <reason>" as one line on standard error,
+    // after everything printed so far, so that the two streams keep their
+    // order where they meet (a terminal, a log).
+    void reportFailure(std::string_view argument, std::string_view reason);
+
+    // Hands everything buffered to standard output.
+    void flush();
+
+private:
+    explicit Console(Encoding encoding) : encoding_(encoding) {}
+
+    static constexpr std::size_t bufferSize = 64 * 1024;
+
+    std::size_t room() const { return bufferSize - used_; }
+    static char* copy(char* at, std::string_view piece) {
+        std::memcpy(at, piece.data(), piece.size());
+        return at + piece.size();
+    }
+    void write(std::string_view bytes);
+    void writeError(std::string_view line);
+
+    Encoding encoding_;
+    std::string* capturedOutput_ = nullptr;
+    std::string* capturedErrors_ = nullptr;
+    std::size_t used_ = 0;
+    char buffer_[bufferSize];
+};
+
+}  // namespace tesmo

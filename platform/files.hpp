@@ -1,0 +1,82 @@
+// The file operations tesmo needs from the operating system, one
+// implementation per platform (posix_files.cpp, windows_files.cpp). Nothing
+// here blocks on a file that is not a regular one or a character device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/error.hpp"
+
+namespace tesmo::platform {
+
+// A file descriptor: POSIX's own, or the C runtime's on Windows.
+using Handle = int;
+inline constexpr Handle noHandle = -1;
+
+// Two names reach the same file exactly when their identities are equal.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct OpenedInput {
+    Handle handle = noHandle;
+    std::uint64_t size = 0;
+    FileIdentity identity;
+};
+
+// Opens `path` for reading without blocking and without following it onto a
+// terminal; anything but a regular file is closed again and refused.
+Error openInput(const char* path, OpenedInput& opened);
+
+// Reads up to `size` bytes, retrying short reads; `got` is less than `size`
+// only at the end of the file.
+Error readFully(Handle handle, std::byte* bytes, std::size_t size, std::size_t& got);
+
+// What stands at an output name once its symbolic links are followed.
+enum class PlaceKind {
+    absent,           // nothing: a new file is made there
+    regularFile,      // replaced whole
+    characterDevice,  // written straight to (/dev/null)
+};
+
+struct OutputPlace {
+    std::string path;  // the name, its symbolic links followed to the end of the chain
+    PlaceKind kind = PlaceKind::absent;
+    FileIdentity identity;  // of an existing file or device
+    unsigned permissions = 0;  // of an existing regular file, to give its replacement
+};
+
+// Finds out what the output name `name` reaches. Refuses a folder, a FIFO, a
+// socket, a block device, a chain of links that does not end, and an
+// existing file that the user may not write.
+Error inspectOutputPlace(const std::string& name, OutputPlace& place);
+
+// Creates a new, empty temporary file in the folder of `path`, under a name
+// that stands nowhere yet and holds no input extension, and registers it for
+// removal on an interrupt (see process.hpp).
+Error createTemporaryFile(const std::string& path, std::string& temporaryPath, Handle& handle);
+
+// Opens a character device for writing.
+Error openDevice(const std::string& path, Handle& handle);
+
+// Gives a file open for writing these permission bits.
+Error setPermissions(Handle handle, unsigned permissions);
+
+// Writes all of `bytes`, retrying short writes.
+Error writeFully(Handle handle, const std::byte* bytes, std::size_t size);
+
+// Closes a file; for one open for writing, an error means its content may be lost.
+Error closeFile(Handle handle);
+
+// Puts the temporary file in place of `path` in one step, and forgets its
+// interrupt registration.
+Error replaceFile(const std::string& temporaryPath, const std::string& path);
+
+// Removes a temporary file that will not be used, and forgets its interrupt registration.
+void removeTemporaryFile(const std::string& temporaryPath);
+
+}  // namespace tesmo::platform

@@ -1,0 +1,227 @@
+// File operations on POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.hpp"
+#include "platform/process.hpp"
+
+namespace tesmo::platform {
+namespace {
+
+// Enough for any real chain; the kernel itself stops at 40.
+constexpr int mostLinksFollowed = 40;
+
+// How much of the output's name its temporary file's name repeats.
+constexpr std::size_t mostNameBytesRepeated = 64;
+
+FileIdentity identityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Why a file of this type is no input or output.
+const char* notRegular(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+    return "not a regular file";
+}
+
+Error lastError() { return Error::system(errno); }
+
+// The target of the symbolic link at `path`, read whole however long.
+Error readLink(const std::string& path, std::size_t sizeHint, std::string& target) {
+    target.resize(sizeHint + 1);
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) return lastError();
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            return {};
+        }
+        target.resize(target.size() * 2);  // the link changed since it was looked at
+    }
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Six letters or digits that differ from call to call and from process to process.
+std::string uniqueSuffix() {
+    static std::uint64_t state = [] {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull ^
+               static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30);
+    }();
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    std::uint64_t bits = state >> 16;
+    std::string suffix(6, ' ');
+    for (char& letter : suffix) {
+        letter = letters[bits % 62];
+        bits /= 62;
+    }
+    return suffix;
+}
+
+// ".tesmo-<the output's name>-XXXXXX": hidden, plainly tesmo's, and with its
+// only dot in front, so no input extension can stand in it and no glob of
+// inputs takes it up.
+std::string temporaryName(const std::string& path) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (name.size() > mostNameBytesRepeated) {
+        std::size_t cut = mostNameBytesRepeated;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+        name.resize(cut);
+    }
+    for (char& c : name) {
+        if (c == '.') c = '_';
+    }
+    return ".tesmo-" + name + "-" + uniqueSuffix();
+}
+
+}  // namespace
+
+std::string Error::text() const {
+    if (reason_) return reason_;
+    return std::strerror(code_);
+}
+
+Error openInput(const char* path, OpenedInput& opened) {
+    // O_NONBLOCK: a FIFO must not wait here for a writer; it is refused below.
+    const int handle = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0) return lastError();
+    struct stat status {};
+    if (::fstat(handle, &status) != 0) {
+        const Error error = lastError();
+        ::close(handle);
+        return error;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(handle);
+        return Error::because(notRegular(status.st_mode));
+    }
+    opened = {handle, static_cast<std::uint64_t>(status.st_size), identityOf(status)};
+    return {};
+}
+
+Error readFully(Handle handle, std::byte* bytes, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t length = ::read(handle, bytes + got, size - got);
+        if (length < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        if (length == 0) break;
+        got += static_cast<std::size_t>(length);
+    }
+    return {};
+}
+
+Error inspectOutputPlace(const std::string& name, OutputPlace& place) {
+    std::string path = name;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) {
+            if (errno != ENOENT) return lastError();
+            place = {std::move(path), PlaceKind::absent, {}, 0};
+            return {};
+        }
+        if (S_ISLNK(status.st_mode)) {
+            if (links == mostLinksFollowed) return Error::system(ELOOP);
+            std::string target;
+            if (const Error error = readLink(path, static_cast<std::size_t>(status.st_size), target)) return error;
+            path = target.starts_with('/') ? std::move(target) : folderOf(path) + target;
+            continue;
+        }
+        if (S_ISREG(status.st_mode)) {
+            // It could be renamed over, but a file the user may not write is not replaced.
+            if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return lastError();
+            place = {std::move(path), PlaceKind::regularFile, identityOf(status),
+                     static_cast<unsigned>(status.st_mode & 0777)};
+            return {};
+        }
+        if (S_ISCHR(status.st_mode)) {
+            place = {std::move(path), PlaceKind::characterDevice, identityOf(status), 0};
+            return {};
+        }
+        return Error::because(notRegular(status.st_mode));
+    }
+}
+
+Error createTemporaryFile(const std::string& path, std::string& temporaryPath, Handle& handle) {
+    const std::string folder = folderOf(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = folder + temporaryName(path);
+        // Registered before it exists, so that no interrupt can come between.
+        removeOnInterrupt(temporaryPath.c_str());
+        // O_EXCL: a new file or nothing, never through a link.
+        handle = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (handle >= 0) return {};
+        const Error error = lastError();
+        removeOnInterrupt(nullptr);
+        if (error.code() != EEXIST) return error;
+    }
+    return Error::system(EEXIST);
+}
+
+Error openDevice(const std::string& path, Handle& handle) {
+    // Some devices wait in open() for a peer; none of them is worth waiting for.
+    handle = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0) return lastError();
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const Error error = lastError();
+        ::close(handle);
+        handle = noHandle;
+        return error;
+    }
+    return {};
+}
+
+Error setPermissions(Handle handle, unsigned permissions) {
+    if (::fchmod(handle, static_cast<mode_t>(permissions)) != 0) return lastError();
+    return {};
+}
+
+Error writeFully(Handle handle, const std::byte* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t length = ::write(handle, bytes, size);
+        if (length < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        if (length == 0) return Error::system(EIO);
+        bytes += length;
+        size -= static_cast<std::size_t>(length);
+    }
+    return {};
+}
+
+Error closeFile(Handle handle) {
+    // After EINTR the descriptor is closed all the same on Linux.
+    if (::close(handle) != 0 && errno != EINTR) return lastError();
+    return {};
+}
+
+Error replaceFile(const std::string& temporaryPath, const std::string& path) {
+    if (::rename(temporaryPath.c_str(), path.c_str()) != 0) return lastError();
+    removeOnInterrupt(nullptr);
+    return {};
+}
+
+void removeTemporaryFile(const std::string& temporaryPath) {
+    ::unlink(temporaryPath.c_str());
+    removeOnInterrupt(nullptr);
+}
+
+}  // namespace tesmo::platform

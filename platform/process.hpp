@@ -1,0 +1,30 @@
+// The process around the conversions: its standard streams and signals. One
+// implementation per platform (posix_process.cpp, windows_process.cpp).
+#pragma once
+
+#include <cstddef>
+
+namespace tesmo::platform {
+
+// Called first in main. Opens any of the standard descriptors 0, 1 and 2 that
+// is closed on the null device, so that no file tesmo opens can take its
+// place; lets interrupts remove the registered temporary file; ignores
+// SIGPIPE and SIGXFSZ, so that a closed console or a file-size limit shows
+// as a failed write instead of ending the run.
+void prepareProcess();
+
+// The one temporary file that SIGINT, SIGTERM or SIGHUP remove before the
+// process ends by that signal; nullptr for none. `path` must live until it
+// is replaced.
+void removeOnInterrupt(const char* path);
+
+// True when standard output is a terminal and the locale's character set is UTF-8.
+bool standardOutputIsUtf8Terminal();
+
+enum class StandardStream { output, error };
+
+// Writes all of `bytes` to standard output or standard error; nothing useful
+// can be done when that fails, so it is not reported.
+void writeStandard(StandardStream stream, const char* bytes, std::size_t size);
+
+}  // namespace tesmo::platform
