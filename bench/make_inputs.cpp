@@ -104,37 +104,57 @@ Converted paletteFile(const std::string& stem, std::size_t size, Random& random)
 std::int16_t smallWord(std::size_t n) { return static_cast<std::int16_t>(static_cast<int>(n % 61) - 30); }
 std::int8_t smallByte(std::size_t n) { return static_cast<std::int8_t>(static_cast<int>(n % 53) - 26); }
 
-// A cell file of exactly `size` bytes: `sequences` sequences and `cells` cells
-// with frame and object counts around the given means, and CHAR data filling
-// the rest.
-Converted cellFile(const std::string& stem, std::size_t size, std::size_t sequences, std::size_t framesMean,
-                   std::size_t cells, std::size_t objectsMean, Random& random) {
-    std::vector<fx::Sequence> sequenceList(sequences);
+// The records of a cell file: `sequences` sequences of `frames` frames each
+// and `cells` cells of `objects` objects each, every count drawn from its
+// range, then 20 ACTL entries.
+struct CellRecords {
+    std::vector<fx::Sequence> sequences;
+    std::vector<fx::Cell> cells;
+    std::vector<std::int16_t> actl;
+};
+
+struct Range {
+    std::size_t low, high;
+};
+
+CellRecords cellRecords(std::size_t sequences, Range frames, std::size_t cells, Range objects, Random& random) {
+    CellRecords r{std::vector<fx::Sequence>(sequences), std::vector<fx::Cell>(cells), {}};
     std::size_t n = 0;
-    for (fx::Sequence& sequence : sequenceList) {
-        sequence.frames.resize(random.between(framesMean / 2, framesMean + framesMean / 2));
+    for (fx::Sequence& sequence : r.sequences) {
+        sequence.frames.resize(random.between(frames.low, frames.high));
         for (fx::Frame& f : sequence.frames) {
             f = {smallWord(n), smallWord(n + 1), smallWord(n + 2), smallWord(n + 3)};
             n += 4;
         }
     }
-    std::vector<fx::Cell> cellList(cells);
-    for (fx::Cell& cell : cellList) {
-        cell.objects.resize(random.between(objectsMean / 2, objectsMean + objectsMean / 2));
+    for (fx::Cell& cell : r.cells) {
+        cell.objects.resize(random.between(objects.low, objects.high));
         for (fx::Object& o : cell.objects) {
             o = {smallWord(n), smallWord(n + 1), smallByte(n + 2), smallByte(n + 3), smallByte(n + 4),
                  smallByte(n + 5), smallByte(n + 6), smallWord(n + 7)};
             n += 8;
         }
     }
-    std::vector<std::int16_t> actl;
-    for (int i = 0; i < 20; ++i) actl.push_back(static_cast<std::int16_t>(random.next() % 2));
+    for (int i = 0; i < 20; ++i) r.actl.push_back(static_cast<std::int16_t>(random.next() % 2));
+    return r;
+}
+
+// Counts around a mean, as the batch and the large files draw them.
+Range around(std::size_t mean) { return {mean / 2, mean + mean / 2}; }
+
+// The ACTL, ANIM and CELL blocks, which follow the CHAR block.
+std::string recordBlocks(const CellRecords& r) {
+    return fx::actlBlock(r.actl) + fx::animBlock(r.sequences) + fx::cellBlock(r.cells);
+}
+
+// A cell file of exactly `size` bytes: the records, and CHAR data filling the
+// rest.
+Converted cellFile(const std::string& stem, std::size_t size, const CellRecords& r) {
     std::uint16_t mask = 0;
     for (int i = 0; i < 16; ++i) {
-        if (actl[static_cast<std::size_t>(i)] != 0) mask |= static_cast<std::uint16_t>(1u << i);
+        if (r.actl[static_cast<std::size_t>(i)] != 0) mask |= static_cast<std::uint16_t>(1u << i);
     }
-
-    const std::string tail = fx::actlBlock(actl) + fx::animBlock(sequenceList) + fx::cellBlock(cellList);
+    const std::string tail = recordBlocks(r);
     if (tail.size() + 16 > size) {
         std::fprintf(stderr, "make_inputs: %s: records do not fit in %zu bytes\n", stem.c_str(), size);
         std::exit(1);
@@ -142,8 +162,8 @@ Converted cellFile(const std::string& stem, std::size_t size, std::size_t sequen
     const std::string characters = fx::pattern(size - 16 - tail.size(), 26);
     Converted c{stem + ".qce", fx::charBlock(characters) + tail, stem + ".anm", {}};
     c.output = fx::le32(static_cast<std::uint32_t>(characters.size())) + characters +
-               fx::le16(static_cast<std::int16_t>(mask)) + fx::le16(0) + fx::anmSequencePart(sequenceList) +
-               fx::anmCellPart(cellList);
+               fx::le16(static_cast<std::int16_t>(mask)) + fx::le16(0) + fx::anmSequencePart(r.sequences) +
+               fx::anmCellPart(r.cells);
     return c;
 }
 
@@ -186,7 +206,7 @@ void makeBatch(const fs::path& root) {
         batch.add(screenFile(numbered('s', i), size(), static_cast<std::int32_t>(i % 2), 32));
         const std::size_t cellSize = size();
         const std::size_t groups = 1 + cellSize / (8 * KiB);
-        batch.add(cellFile(numbered('a', i), cellSize, groups, 4, groups, 4, random));
+        batch.add(cellFile(numbered('a', i), cellSize, cellRecords(groups, around(4), groups, around(4), random)));
     }
 }
 
@@ -198,7 +218,7 @@ void makeLarge(const fs::path& root) {
     for (const std::size_t mebibytes : {4, 8, 16}) {
         const std::size_t groups = 500 * mebibytes;
         Workload(root, "anm" + std::to_string(mebibytes))
-            .add(cellFile("big", mebibytes * MiB, groups, 32, groups, 32, random));
+            .add(cellFile("big", mebibytes * MiB, cellRecords(groups, around(32), groups, around(32), random)));
     }
 }
 
