@@ -1,15 +1,18 @@
 // Writes the benchmark's inputs and the outputs tesmo should make of them.
 //
-//   make_inputs ROOT
+//   make_inputs ROOT [WORKLOAD...]
 //
-// For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
+// writes the named workloads (batch cells chr64 scn16 anm4 anm8 anm16), or all
+// of them when none is named. For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
 // expected outputs under the same names) and ROOT/W/inputs.txt and
 // ROOT/W/outputs.txt (one name a line, in the same order).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/fixtures.hpp"
@@ -210,27 +213,71 @@ void makeBatch(const fs::path& root) {
     }
 }
 
-void makeLarge(const fs::path& root) {
+// Small cell files with many records each: 20 to 100 sequences of 1 to 6
+// frames and 50 to 150 cells of 2 to 6 objects, in files of 4 to 64 KiB.
+// The size is drawn first; when the records drawn do not fit, they are drawn
+// again from ranges narrowed towards their low ends (the lowest counts fit in
+// 4 KiB), so small files are as full of records as they can be.
+void makeCells(const fs::path& root) {
+    Workload cells(root, "cells");
+    Random random(8192);
+    for (std::size_t i = 0; i < 1000; ++i) {
+        const std::size_t size = random.between(4 * KiB, 64 * KiB);
+        for (std::size_t narrow = 0;; ++narrow) {
+            const auto below = [&](std::size_t high, std::size_t low, std::size_t step) {
+                return std::max(low, high - std::min(high, narrow * step));
+            };
+            const std::size_t sequences = random.between(20, below(100, 20, 20));
+            const std::size_t cellCount = random.between(50, below(150, 50, 25));
+            const CellRecords records =
+                cellRecords(sequences, {1, below(6, 1, 1)}, cellCount, {2, below(6, 2, 1)}, random);
+            // Some character data always, as in any real cell file.
+            if (16 + recordBlocks(records).size() + 256 <= size) {
+                cells.add(cellFile(numbered('e', i), size, records));
+                break;
+            }
+        }
+    }
+}
+
+// One file each. `wanted` tells which of them to write.
+template <typename Wanted>
+void makeLarge(const fs::path& root, Wanted wanted) {
+    if (wanted("chr64")) Workload(root, "chr64").add(characterFile("big", 64 * MiB, 1, 32));
+    if (wanted("scn16")) Workload(root, "scn16").add(screenFile("big", 16 * MiB, 0, 64));
+    // Records grow with the file: 500 sequences and 500 cells per MiB. The
+    // records of every size are drawn, so each file is the same whichever are
+    // written.
     Random random(4096);
-    Workload(root, "chr64").add(characterFile("big", 64 * MiB, 1, 32));
-    Workload(root, "scn16").add(screenFile("big", 16 * MiB, 0, 64));
-    // Records grow with the file: 500 sequences and 500 cells per MiB.
     for (const std::size_t mebibytes : {4, 8, 16}) {
         const std::size_t groups = 500 * mebibytes;
-        Workload(root, "anm" + std::to_string(mebibytes))
-            .add(cellFile("big", mebibytes * MiB, cellRecords(groups, around(32), groups, around(32), random)));
+        const CellRecords records = cellRecords(groups, around(32), groups, around(32), random);
+        const std::string name = "anm" + std::to_string(mebibytes);
+        if (wanted(name)) Workload(root, name).add(cellFile("big", mebibytes * MiB, records));
     }
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_inputs ROOT\n");
+    constexpr std::string_view known[] = {"batch", "cells", "chr64", "scn16", "anm4", "anm8", "anm16"};
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_inputs ROOT [WORKLOAD...]\n");
         return 2;
     }
+    const std::vector<std::string_view> named(argv + 2, argv + argc);
+    for (const std::string_view name : named) {
+        if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
+            std::fprintf(stderr, "make_inputs: no workload named %.*s\n", static_cast<int>(name.size()), name.data());
+            return 2;
+        }
+    }
+    const auto wanted = [&](std::string_view name) {
+        return named.empty() || std::find(named.begin(), named.end(), name) != named.end();
+    };
     const fs::path root = argv[1];
-    makeBatch(root);
-    makeLarge(root);
+    if (wanted("batch")) makeBatch(root);
+    if (wanted("cells")) makeCells(root);
+    makeLarge(root, wanted);
     return 0;
 }
