@@ -1,15 +1,18 @@
 // Writes the benchmark's inputs and the outputs tesmo should make of them.
 //
-//   make_inputs ROOT
+//   make_inputs ROOT [WORKLOAD...]
 //
-// For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
+// writes the named workloads (batch cells chr64 scn16 anm4 anm8 anm16), or all
+// of them when none is named. For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
 // expected outputs under the same names) and ROOT/W/inputs.txt and
 // ROOT/W/outputs.txt (one name a line, in the same order).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/fixtures.hpp"
@@ -104,37 +107,57 @@ Converted paletteFile(const std::string& stem, std::size_t size, Random& random)
 std::int16_t smallWord(std::size_t n) { return static_cast<std::int16_t>(static_cast<int>(n % 61) - 30); }
 std::int8_t smallByte(std::size_t n) { return static_cast<std::int8_t>(static_cast<int>(n % 53) - 26); }
 
-// A cell file of exactly `size` bytes: `sequences` sequences and `cells` cells
-// with frame and object counts around the given means, and CHAR data filling
-// the rest.
-Converted cellFile(const std::string& stem, std::size_t size, std::size_t sequences, std::size_t framesMean,
-                   std::size_t cells, std::size_t objectsMean, Random& random) {
-    std::vector<fx::Sequence> sequenceList(sequences);
+// The records of a cell file: `sequences` sequences of `frames` frames each
+// and `cells` cells of `objects` objects each, every count drawn from its
+// range, then 20 ACTL entries.
+struct CellRecords {
+    std::vector<fx::Sequence> sequences;
+    std::vector<fx::Cell> cells;
+    std::vector<std::int16_t> actl;
+};
+
+struct Range {
+    std::size_t low, high;
+};
+
+CellRecords cellRecords(std::size_t sequences, Range frames, std::size_t cells, Range objects, Random& random) {
+    CellRecords r{std::vector<fx::Sequence>(sequences), std::vector<fx::Cell>(cells), {}};
     std::size_t n = 0;
-    for (fx::Sequence& sequence : sequenceList) {
-        sequence.frames.resize(random.between(framesMean / 2, framesMean + framesMean / 2));
+    for (fx::Sequence& sequence : r.sequences) {
+        sequence.frames.resize(random.between(frames.low, frames.high));
         for (fx::Frame& f : sequence.frames) {
             f = {smallWord(n), smallWord(n + 1), smallWord(n + 2), smallWord(n + 3)};
             n += 4;
         }
     }
-    std::vector<fx::Cell> cellList(cells);
-    for (fx::Cell& cell : cellList) {
-        cell.objects.resize(random.between(objectsMean / 2, objectsMean + objectsMean / 2));
+    for (fx::Cell& cell : r.cells) {
+        cell.objects.resize(random.between(objects.low, objects.high));
         for (fx::Object& o : cell.objects) {
             o = {smallWord(n), smallWord(n + 1), smallByte(n + 2), smallByte(n + 3), smallByte(n + 4),
                  smallByte(n + 5), smallByte(n + 6), smallWord(n + 7)};
             n += 8;
         }
     }
-    std::vector<std::int16_t> actl;
-    for (int i = 0; i < 20; ++i) actl.push_back(static_cast<std::int16_t>(random.next() % 2));
+    for (int i = 0; i < 20; ++i) r.actl.push_back(static_cast<std::int16_t>(random.next() % 2));
+    return r;
+}
+
+// Counts around a mean, as the batch and the large files draw them.
+Range around(std::size_t mean) { return {mean / 2, mean + mean / 2}; }
+
+// The ACTL, ANIM and CELL blocks, which follow the CHAR block.
+std::string recordBlocks(const CellRecords& r) {
+    return fx::actlBlock(r.actl) + fx::animBlock(r.sequences) + fx::cellBlock(r.cells);
+}
+
+// A cell file of exactly `size` bytes: the records, and CHAR data filling the
+// rest.
+Converted cellFile(const std::string& stem, std::size_t size, const CellRecords& r) {
     std::uint16_t mask = 0;
     for (int i = 0; i < 16; ++i) {
-        if (actl[static_cast<std::size_t>(i)] != 0) mask |= static_cast<std::uint16_t>(1u << i);
+        if (r.actl[static_cast<std::size_t>(i)] != 0) mask |= static_cast<std::uint16_t>(1u << i);
     }
-
-    const std::string tail = fx::actlBlock(actl) + fx::animBlock(sequenceList) + fx::cellBlock(cellList);
+    const std::string tail = recordBlocks(r);
     if (tail.size() + 16 > size) {
         std::fprintf(stderr, "make_inputs: %s: records do not fit in %zu bytes\n", stem.c_str(), size);
         std::exit(1);
@@ -142,8 +165,8 @@ Converted cellFile(const std::string& stem, std::size_t size, std::size_t sequen
     const std::string characters = fx::pattern(size - 16 - tail.size(), 26);
     Converted c{stem + ".qce", fx::charBlock(characters) + tail, stem + ".anm", {}};
     c.output = fx::le32(static_cast<std::uint32_t>(characters.size())) + characters +
-               fx::le16(static_cast<std::int16_t>(mask)) + fx::le16(0) + fx::anmSequencePart(sequenceList) +
-               fx::anmCellPart(cellList);
+               fx::le16(static_cast<std::int16_t>(mask)) + fx::le16(0) + fx::anmSequencePart(r.sequences) +
+               fx::anmCellPart(r.cells);
     return c;
 }
 
@@ -186,31 +209,75 @@ void makeBatch(const fs::path& root) {
         batch.add(screenFile(numbered('s', i), size(), static_cast<std::int32_t>(i % 2), 32));
         const std::size_t cellSize = size();
         const std::size_t groups = 1 + cellSize / (8 * KiB);
-        batch.add(cellFile(numbered('a', i), cellSize, groups, 4, groups, 4, random));
+        batch.add(cellFile(numbered('a', i), cellSize, cellRecords(groups, around(4), groups, around(4), random)));
     }
 }
 
-void makeLarge(const fs::path& root) {
+// Small cell files with many records each: 20 to 100 sequences of 1 to 6
+// frames and 50 to 150 cells of 2 to 6 objects, in files of 4 to 64 KiB.
+// The size is drawn first; when the records drawn do not fit, they are drawn
+// again from ranges narrowed towards their low ends (the lowest counts fit in
+// 4 KiB), so small files are as full of records as they can be.
+void makeCells(const fs::path& root) {
+    Workload cells(root, "cells");
+    Random random(8192);
+    for (std::size_t i = 0; i < 1000; ++i) {
+        const std::size_t size = random.between(4 * KiB, 64 * KiB);
+        for (std::size_t narrow = 0;; ++narrow) {
+            const auto below = [&](std::size_t high, std::size_t low, std::size_t step) {
+                return std::max(low, high - std::min(high, narrow * step));
+            };
+            const std::size_t sequences = random.between(20, below(100, 20, 20));
+            const std::size_t cellCount = random.between(50, below(150, 50, 25));
+            const CellRecords records =
+                cellRecords(sequences, {1, below(6, 1, 1)}, cellCount, {2, below(6, 2, 1)}, random);
+            // Some character data always, as in any real cell file.
+            if (16 + recordBlocks(records).size() + 256 <= size) {
+                cells.add(cellFile(numbered('e', i), size, records));
+                break;
+            }
+        }
+    }
+}
+
+// One file each. `wanted` tells which of them to write.
+template <typename Wanted>
+void makeLarge(const fs::path& root, Wanted wanted) {
+    if (wanted("chr64")) Workload(root, "chr64").add(characterFile("big", 64 * MiB, 1, 32));
+    if (wanted("scn16")) Workload(root, "scn16").add(screenFile("big", 16 * MiB, 0, 64));
+    // Records grow with the file: 500 sequences and 500 cells per MiB. The
+    // records of every size are drawn, so each file is the same whichever are
+    // written.
     Random random(4096);
-    Workload(root, "chr64").add(characterFile("big", 64 * MiB, 1, 32));
-    Workload(root, "scn16").add(screenFile("big", 16 * MiB, 0, 64));
-    // Records grow with the file: 500 sequences and 500 cells per MiB.
     for (const std::size_t mebibytes : {4, 8, 16}) {
         const std::size_t groups = 500 * mebibytes;
-        Workload(root, "anm" + std::to_string(mebibytes))
-            .add(cellFile("big", mebibytes * MiB, groups, 32, groups, 32, random));
+        const CellRecords records = cellRecords(groups, around(32), groups, around(32), random);
+        const std::string name = "anm" + std::to_string(mebibytes);
+        if (wanted(name)) Workload(root, name).add(cellFile("big", mebibytes * MiB, records));
     }
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_inputs ROOT\n");
+    constexpr std::string_view known[] = {"batch", "cells", "chr64", "scn16", "anm4", "anm8", "anm16"};
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_inputs ROOT [WORKLOAD...]\n");
         return 2;
     }
+    const std::vector<std::string_view> named(argv + 2, argv + argc);
+    for (const std::string_view name : named) {
+        if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
+            std::fprintf(stderr, "make_inputs: no workload named %.*s\n", static_cast<int>(name.size()), name.data());
+            return 2;
+        }
+    }
+    const auto wanted = [&](std::string_view name) {
+        return named.empty() || std::find(named.begin(), named.end(), name) != named.end();
+    };
     const fs::path root = argv[1];
-    makeBatch(root);
-    makeLarge(root);
+    if (wanted("batch")) makeBatch(root);
+    if (wanted("cells")) makeCells(root);
+    makeLarge(root, wanted);
     return 0;
 }

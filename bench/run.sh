@@ -7,17 +7,42 @@
 #   REPS=11 bench/run.sh    # more runs on a busy machine
 #   KEEP=1 bench/run.sh     # keep the generated folder for a look afterwards
 #   WORKLOADS="batch anm16" bench/run.sh   # a subset
+#   TESMO=/path/to/tesmo bench/run.sh      # time that binary, build only the helpers
+#   BASELINE=/path/to/old/tesmo bench/run.sh   # also time it, as a fourth side "base"
 set -euo pipefail
 
 reps=${REPS:-9}
-workloads=(${WORKLOADS:-batch chr64 scn16 anm4 anm8 anm16})
+all_workloads="batch cells chr64 scn16 anm4 anm8 anm16"
+workloads=(${WORKLOADS:-$all_workloads})
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$bench_dir")
 
-echo "== building (preset bench)" >&2
-(cd "$repo" && cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null)
+die() { echo "run.sh: $*" >&2; exit 1; }
+
+for wl in "${workloads[@]}"; do
+    [[ " $all_workloads " == *" $wl "* ]] || die "no workload named $wl (known: $all_workloads)"
+done
+# Absolute paths: the runs start in the input folders.
+abs_binary() {
+    [[ -f $1 && -x $1 ]] || die "$1 is not an executable file"
+    echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+}
+[[ -n ${TESMO:-} ]] && TESMO=$(abs_binary "$TESMO")
+[[ -n ${BASELINE:-} ]] && BASELINE=$(abs_binary "$BASELINE")
+
 build=$repo/build/bench
-tesmo=$build/tesmo
+(cd "$repo" && cmake --preset bench >/dev/null)
+if [[ -n ${TESMO:-} ]]; then
+    echo "== building the helpers (preset bench); timing $TESMO" >&2
+    (cd "$repo" && cmake --build --preset bench --target tesmo_copy_floor tesmo_measure tesmo_make_inputs >/dev/null)
+    tesmo=$TESMO
+else
+    echo "== building (preset bench)" >&2
+    (cd "$repo" && cmake --build --preset bench >/dev/null)
+    tesmo=$build/tesmo
+fi
+base=${BASELINE:-}
+[[ -n $base ]] && echo "== baseline: $base" >&2
 floor=$build/bench/tesmo_copy_floor
 measure=$build/bench/tesmo_measure
 
@@ -26,16 +51,15 @@ work=$(mktemp -d /tmp/tesmo-bench-XXXXXX)
 if [[ -z ${KEEP:-} ]]; then trap 'rm -rf "$work"' EXIT; else echo "keeping $work" >&2; fi
 
 echo "== generating inputs in $work" >&2
-"$build/bench/tesmo_make_inputs" "$work"
+"$build/bench/tesmo_make_inputs" "$work" "${workloads[@]}"
 sync
-
-die() { echo "run.sh: $*" >&2; exit 1; }
 
 # Removes what a side wrote last time, so every run creates new files.
 clean() {
     local side=$1 dir=$work/$2
     case $side in
-        tesmo) (cd "$dir/in" && xargs rm -f <../outputs.txt) ;;
+        # Both builds write the same outputs beside the inputs.
+        tesmo | base) (cd "$dir/in" && xargs rm -f <../outputs.txt) ;;
         cp) rm -rf "$dir/cp" && mkdir "$dir/cp" ;;
         floor) find "$dir/in" -maxdepth 1 -name '*.copy' -delete ;;
     esac
@@ -53,25 +77,34 @@ run() {
         tesmo) result=$("$measure" ../tesmo.out "$tesmo" "${names[@]}") ;;
         cp) result=$("$measure" ../cp.out cp -- "${names[@]}" ../cp/) ;;
         floor) result=$("$measure" ../floor.out "$floor" "${names[@]}") ;;
+        base) result=$("$measure" ../base.out "$base" "${names[@]}") ;;
     esac
     cd - >/dev/null
     [[ ${result##* } == 0 ]] || die "$side on $wl exited with status ${result##* }"
     echo "$result" >>"$dir/$side.times"
 }
 
-# tesmo must convert every input exactly as expected and report no failure.
-check() {
-    local wl=$1 dir=$work/$1 count converted failures out
+# A build (tesmo or base) must convert every input exactly as expected and
+# report no failure. Called right after that side's run: the other build
+# overwrites the same outputs.
+check_build() {
+    local side=$1 wl=$2 dir=$work/$2 count converted failures out
     count=$(wc -l <"$dir/inputs.txt")
     while read -r out; do
-        cmp -s "$dir/in/$out" "$dir/expect/$out" || die "$wl: $out missing or not as expected"
+        cmp -s "$dir/in/$out" "$dir/expect/$out" || die "$side on $wl: $out missing or not as expected"
     done <"$dir/outputs.txt"
-    converted=$(LC_ALL=C grep -c -e 'qcg -> chr' -e 'qcl -> pal' -e 'qsc -> scn' -e 'qce -> anm' "$dir/tesmo.out" || true)
-    [[ $converted == "$count" ]] || die "$wl: $converted converted lines for $count inputs"
+    converted=$(LC_ALL=C grep -c -e 'qcg -> chr' -e 'qcl -> pal' -e 'qsc -> scn' -e 'qce -> anm' "$dir/$side.out" || true)
+    [[ $converted == "$count" ]] || die "$side on $wl: $converted converted lines for $count inputs"
     # Every failure message holds the Shift-JIS bytes of "ファイル" or "ありません".
     failures=$(LC_ALL=C grep -c -a -e $'\x83\x74\x83\x40\x83\x43\x83\x8B' -e $'\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1' \
-        "$dir/tesmo.out" || true)
-    [[ $failures == 0 ]] || die "$wl: $failures failure messages on the console"
+        "$dir/$side.out" || true)
+    [[ $failures == 0 ]] || die "$side on $wl: $failures failure messages on the console"
+}
+
+# cp and the floor must have copied every input.
+check_copies() {
+    local wl=$1 dir=$work/$1 count
+    count=$(wc -l <"$dir/inputs.txt")
     [[ $(ls "$dir/cp" | wc -l) == "$count" ]] || die "$wl: cp copied too few files"
     [[ $(cd "$dir/in" && ls ./*.copy | wc -l) == "$count" ]] || die "$wl: copy floor copied too few files"
 }
@@ -79,19 +112,24 @@ check() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 sides=(tesmo cp floor)
+[[ -n $base ]] && sides+=(base)
+n=${#sides[@]}
 for wl in "${workloads[@]}"; do
     echo "== $wl: warm-up and check" >&2
-    for side in "${sides[@]}"; do run "$side" "$wl"; done
-    check "$wl"
+    for side in "${sides[@]}"; do
+        run "$side" "$wl"
+        [[ $side == tesmo || $side == base ]] && check_build "$side" "$wl"
+    done
+    check_copies "$wl"
     rm -f "$work/$wl"/*.times
     echo "== $wl: $reps alternating runs of each side" >&2
     for ((r = 0; r < reps; r++)); do
         # Rotates the order, so no side always runs right after another.
-        for ((k = 0; k < 3; k++)); do run "${sides[(r + k) % 3]}" "$wl"; done
+        for ((k = 0; k < n; k++)); do run "${sides[(r + k) % n]}" "$wl"; done
     done
 done
 
-# One line per workload: name inputs total_bytes largest_bytes tesmo_ms cp_ms floor_ms peak_kib
+# One line per workload: name inputs total_bytes largest_bytes tesmo_ms cp_ms floor_ms peak_kib [base_ms]
 results=$work/results.txt
 : >"$results"
 for wl in "${workloads[@]}"; do
@@ -101,36 +139,44 @@ for wl in "${workloads[@]}"; do
     c=$(awk '{ print $1 / 1e6 }' "$dir/cp.times" | median)
     f=$(awk '{ print $1 / 1e6 }' "$dir/floor.times" | median)
     rss=$(awk '$2 > m { m = $2 } END { print m }' "$dir/tesmo.times")
-    echo "$wl $(wc -l <"$dir/inputs.txt") $sizes $t $c $f $rss" >>"$results"
+    b=
+    [[ -n $base ]] && b=$(awk '{ print $1 / 1e6 }' "$dir/base.times" | median)
+    echo "$wl $(wc -l <"$dir/inputs.txt") $sizes $t $c $f $rss $b" >>"$results"
 done
 
 echo
 echo "tesmo benchmark: median wall time of $reps alternating runs per side; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+[[ -n $base ]] && echo "tesmo: $tesmo; base: $base"
 echo
-awk '
+awk -v with_base="${base:+1}" '
 function mib(b) { return sprintf("%.1f MiB", b / 1048576) }
 BEGIN {
-    printf "%-7s %6s %11s %10s %9s %9s %9s %8s %8s %10s %10s\n", "work", "files", "input", "largest", "tesmo ms", "cp ms",
-        "floor ms", "t/cp", "t/floor", "peak RSS", "RSS limit"
+    printf "%-7s %6s %11s %10s %9s %9s %9s %8s %8s", "work", "files", "input", "largest", "tesmo ms", "cp ms", "floor ms",
+        "t/cp", "t/floor"
+    if (with_base) printf " %9s %8s", "base ms", "t/base"
+    printf " %10s %10s\n", "peak RSS", "RSS limit"
 }
 {
     wl = $1; order[NR] = wl; t = $5; c = $6; f = $7; rss = $8 * 1024
     limit = $4 + 8 * 1048576  # one file at a time: the largest input bounds the memory
-    printf "%-7s %6d %11s %10s %9.2f %9.2f %9.2f %7.2fx %7.2fx %10s %10s\n", wl, $2, mib($3), mib($4), t, c, f, t / c, t / f,
-        mib(rss), mib(limit)
+    printf "%-7s %6d %11s %10s %9.2f %9.2f %9.2f %7.2fx %7.2fx", wl, $2, mib($3), mib($4), t, c, f, t / c, t / f
+    if (with_base) printf " %9.2f %7.2fx", $9, t / $9
+    printf " %10s %10s\n", mib(rss), mib(limit)
     ratio_cp[wl] = t / c; ratio_floor[wl] = t / f; time[wl] = t; mem_ok[wl] = rss <= limit; mem[wl] = mib(rss) " <= " mib(limit)
 }
 function verdict(ok) { return ok ? "pass" : "MISS" }
 END {
     print ""
     print "targets:"
-    if ("batch" in time) {
-        printf "  %-4s batch tesmo/cp <= 1.0x              %.2fx\n", verdict(ratio_cp["batch"] <= 1.0), ratio_cp["batch"]
-        printf "  %-4s batch tesmo/floor <= 1.3x           %.2fx\n", verdict(ratio_floor["batch"] <= 1.3), ratio_floor["batch"]
+    # Most tesmo may take against cp, per workload.
+    n = split("batch 1.0 cells 1.0 chr64 1.1 scn16 2.0 anm4 2.0 anm8 2.0 anm16 2.0", goal, " ")
+    for (i = 1; i < n; i += 2) {
+        wl = goal[i]; most = goal[i + 1]
+        if (!(wl in time)) continue
+        printf "  %-4s %-5s tesmo/cp <= %.1fx              %.2fx\n", verdict(ratio_cp[wl] <= most + 0), wl, most, ratio_cp[wl]
+        if (wl == "batch")
+            printf "  %-4s batch tesmo/floor <= 1.3x           %.2fx\n", verdict(ratio_floor[wl] <= 1.3), ratio_floor[wl]
     }
-    n = split("chr64 scn16 anm4 anm8 anm16", large, " ")
-    for (i = 1; i <= n; i++) if (large[i] in time)
-        printf "  %-4s %-5s tesmo/cp <= 2.0x              %.2fx\n", verdict(ratio_cp[large[i]] <= 2.0), large[i], ratio_cp[large[i]]
     for (i = 1; i <= NR; i++) printf "  %-4s %-5s peak RSS <= largest input + 8 MiB   %s\n", verdict(mem_ok[order[i]]), order[i], mem[order[i]]
     if (("anm4" in time) && ("anm8" in time) && ("anm16" in time)) {
         # Doubling the size should double the time, give or take fixed costs and noise.
