@@ -263,7 +263,7 @@ bool ToolProcess::waitUntilStopped() {
     while (waitpid(child_, &status_, WUNTRACED) < 0) {
         if (errno != EINTR) throw std::runtime_error("waitpid failed");
     }
-    if (WIFSTOPPED(status_)) return true;
+    if (WIFSTOPPED(status_)) return stopped_ = true;
     ended_ = true;
     return false;
 }
@@ -271,6 +271,7 @@ bool ToolProcess::waitUntilStopped() {
 void ToolProcess::signal(int number) const { kill(child_, number); }
 
 RunResult ToolProcess::finish() {
+    if (stopped_ && !ended_) kill(child_, SIGCONT);
     while (!ended_) {
         if (waitpid(child_, &status_, WUNTRACED) < 0) {
             if (errno != EINTR) throw std::runtime_error("waitpid failed");

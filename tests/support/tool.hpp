@@ -101,7 +101,7 @@ public:
     bool waitUntilStopped();
     void signal(int number) const;
 
-    // Waits for the tool to end and gives what it printed.
+    // Lets a stopped tool go on, waits for it to end and gives what it printed.
     RunResult finish();
 
 private:
@@ -112,6 +112,7 @@ private:
     std::string console_;
     std::string errors_;
     int status_ = 0;
+    bool stopped_ = false;  // seen stopped at least once
     bool ended_ = false;
 };
 
