@@ -32,6 +32,7 @@ public:
 
     // ASCII text of the file's own, such as a block's tag.
     void print(std::string_view ascii) {
+        if (ascii.empty()) return;  // a null pointer, maybe: memcpy may not have it
         if (ascii.size() > room()) flush();
         if (ascii.size() > room()) return write(ascii);
         std::memcpy(buffer_ + used_, ascii.data(), ascii.size());

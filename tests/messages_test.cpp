@@ -1,5 +1,7 @@
 // A few console texts compared with their code-page-932 bytes, written out by
 // hand from the code table rather than taken from the message header.
+#include <iconv.h>
+
 #include <gtest/gtest.h>
 
 #include "diagnostics/messages.hpp"
@@ -44,6 +46,30 @@ TEST(MessageBytesTest, TextsMatchTheirHandWrittenBytes) {
     EXPECT_EQ(text::cannotConvert.cp932,
               "\x82\xB1\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC"
               "\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42\n");
+}
+
+// Each text is written twice, as code-page-932 bytes and as UTF-8: the two
+// must say the same, but for the line break a terminal adds after the three
+// missing-block messages.
+TEST(MessageBytesTest, BothEncodingsOfEveryTextAgree) {
+    const iconv_t toCp932 = iconv_open("CP932", "UTF-8");
+    ASSERT_NE(toCp932, reinterpret_cast<iconv_t>(-1)) << "no CP932 converter in this C library";
+    for (const text::NamedText& named : text::allTexts) {
+        SCOPED_TRACE(std::string(named.name));
+        std::string utf8(named.text->utf8);
+        if (named.name.starts_with("cellMissing")) {
+            ASSERT_TRUE(utf8.ends_with("\n"));
+            utf8.pop_back();
+        }
+        std::string converted(utf8.size() * 2, '\0');
+        char* in = utf8.data();
+        char* out = converted.data();
+        std::size_t inLeft = utf8.size(), outLeft = converted.size();
+        ASSERT_NE(iconv(toCp932, &in, &inLeft, &out, &outLeft), static_cast<std::size_t>(-1));
+        converted.resize(converted.size() - outLeft);
+        EXPECT_EQ(converted, named.text->cp932);
+    }
+    iconv_close(toCp932);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -174,6 +176,14 @@ ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::stri
     const std::string folder = (workspace.root_ / options.folder).string();
     int output[2], errors[2];
     if (pipe(output) != 0 || pipe(errors) != 0) throw std::runtime_error("pipe failed");
+    if (options.consoleToTerminal) {
+        // Raw output: the terminal adds no CR to the tool's line breaks.
+        termios raw{};
+        cfmakeraw(&raw);
+        close(output[0]);
+        close(output[1]);
+        if (openpty(&output[0], &output[1], nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty failed");
+    }
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -217,6 +227,12 @@ ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::stri
         setrlimit(RLIMIT_AS, &limit);
     }
     if (options.umask) ::umask(static_cast<mode_t>(*options.umask));
+    // The tests' own locale must not decide how the tool's console reads.
+    // (Wine takes the Windows code page from it, so the foreign tool keeps it.)
+    if (!runsForeignTool()) {
+        for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE"}) unsetenv(name);
+    }
+    for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
     if (options.stopBeforeRename) setenv("LD_PRELOAD", TESMO_STOP_BEFORE_RENAME, 1);
     if (options.asUnprivilegedUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     if (options.closeStandardStreams) {

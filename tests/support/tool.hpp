@@ -24,6 +24,8 @@ struct RunOptions {
     bool closeStandardStreams = false;  // start with descriptors 0, 1 and 2 closed
     bool consoleToClosedPipe = false;   // standard output a pipe whose reading end is closed
     bool stopBeforeRename = false;      // the tool stops itself (SIGSTOP) before each rename()
+    bool consoleToTerminal = false;     // standard output a pseudo-terminal that passes bytes unchanged
+    std::vector<std::string> environment = {};  // "NAME=value" for the tool; LANG, LC_ALL and LC_CTYPE are unset first
 };
 
 struct RunResult {
