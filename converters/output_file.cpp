@@ -6,7 +6,10 @@ namespace tesmo {
 
 using platform::PlaceKind;
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile() {
+    if (device_ != platform::noHandle) (void)platform::closeFile(device_);
+    platform::removeTemporaryFile(temporary_);
+}
 
 OutputFile::Start OutputFile::begin(const std::string& name, const platform::FileIdentity& input,
                                     std::string& reason) {
@@ -21,22 +24,21 @@ OutputFile::Start OutputFile::begin(const std::string& name, const platform::Fil
         return Start::reachesInput;
     }
     if (place_.kind == PlaceKind::characterDevice) {
-        if (const platform::Error error = platform::openDevice(place_.path, handle_)) {
+        if (const platform::Error error = platform::openDevice(place_.path, device_)) {
             reason = "cannot open " + name + ": " + error.text();
             return Start::failed;
         }
         return Start::ready;
     }
-    if (const platform::Error error = platform::createTemporaryFile(place_.path, temporaryPath_, handle_)) {
+    if (const platform::Error error = platform::createTemporaryFile(place_.path, temporary_)) {
         reason = "cannot create " + name + ": " + error.text();
-        temporaryPath_.clear();
         return Start::failed;
     }
     // A replaced file keeps its permissions; a new one has 0666 less the umask.
     if (place_.kind == PlaceKind::regularFile) {
-        if (const platform::Error error = platform::setPermissions(handle_, place_.permissions)) {
+        if (const platform::Error error = platform::setPermissions(temporary_.handle, place_.permissions)) {
             reason = "cannot create " + name + ": " + error.text();
-            discard();
+            platform::removeTemporaryFile(temporary_);
             return Start::failed;
         }
     }
@@ -66,33 +68,24 @@ void OutputFile::flushBuffer() {
 void OutputFile::writeOut(const std::byte* bytes, std::size_t size) {
     if (failed_ || size == 0) return;
     if (memory_) return (void)memory_->append(reinterpret_cast<const char*>(bytes), size);
-    if (const platform::Error error = platform::writeFully(handle_, bytes, size)) failWriting(error);
+    const platform::Handle handle = device_ != platform::noHandle ? device_ : temporary_.handle;
+    if (const platform::Error error = platform::writeFully(handle, bytes, size)) failWriting(error);
 }
 
 bool OutputFile::commit(std::string& reason) {
     flushBuffer();
-    if (handle_ != platform::noHandle) {
-        const platform::Error error = platform::closeFile(std::exchange(handle_, platform::noHandle));
+    if (device_ != platform::noHandle) {
+        const platform::Error error = platform::closeFile(std::exchange(device_, platform::noHandle));
         if (error) failWriting(error);
-    }
-    if (!failed_ && !temporaryPath_.empty()) {
-        if (const platform::Error error = platform::replaceFile(temporaryPath_, place_.path)) {
-            fail("cannot put " + name_ + " in place: " + error.text());
-        } else {
-            temporaryPath_.clear();
+    } else if (!memory_ && !failed_) {
+        if (const platform::Error error = platform::replaceFile(temporary_, place_.path)) {
+            fail("cannot write " + name_ + ": " + error.text());
         }
     }
     if (!failed_) return true;
     reason = failure_;
-    discard();
+    platform::removeTemporaryFile(temporary_);
     return false;
-}
-
-void OutputFile::discard() {
-    if (handle_ != platform::noHandle) (void)platform::closeFile(std::exchange(handle_, platform::noHandle));
-    if (temporaryPath_.empty()) return;
-    platform::removeTemporaryFile(temporaryPath_);
-    temporaryPath_.clear();
 }
 
 }  // namespace tesmo

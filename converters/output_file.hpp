@@ -70,13 +70,12 @@ private:
     void writeOut(const std::byte* bytes, std::size_t size);
     void flushBuffer();
     void failWriting(const platform::Error& error);
-    void discard();
 
     std::string* memory_ = nullptr;
-    std::string name_;               // as derived from the input's, for messages
-    platform::OutputPlace place_;    // where it goes in the end
-    std::string temporaryPath_;      // empty when writing straight to a device
-    platform::Handle handle_ = platform::noHandle;
+    std::string name_;             // as derived from the input's, for messages
+    platform::OutputPlace place_;  // where it goes in the end
+    platform::TemporaryFile temporary_;
+    platform::Handle device_ = platform::noHandle;  // written straight to instead
     bool failed_ = false;
     std::string failure_;
     std::size_t buffered_ = 0;

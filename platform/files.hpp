@@ -55,10 +55,17 @@ struct OutputPlace {
 // existing file that the user may not write.
 Error inspectOutputPlace(const std::string& name, OutputPlace& place);
 
-// Creates a new, empty temporary file in the folder of `path`, under a name
-// that stands nowhere yet and holds no input extension, and registers it for
-// removal on an interrupt (see process.hpp).
-Error createTemporaryFile(const std::string& path, std::string& temporaryPath, Handle& handle);
+// A new file being written beside the output's place, not yet under its name.
+struct TemporaryFile {
+    Handle handle = noHandle;
+    std::string path;  // its name; empty while it has none (Linux's O_TMPFILE)
+};
+
+// Creates a new, empty temporary file in the folder of `path`: one without
+// a name where the system allows it, else one under a name that stands
+// nowhere yet and holds no input extension, registered for removal on an
+// interrupt (see process.hpp).
+Error createTemporaryFile(const std::string& path, TemporaryFile& file);
 
 // Opens a character device for writing.
 Error openDevice(const std::string& path, Handle& handle);
@@ -72,11 +79,11 @@ Error writeFully(Handle handle, const std::byte* bytes, std::size_t size);
 // Closes a file; for one open for writing, an error means its content may be lost.
 Error closeFile(Handle handle);
 
-// Puts the temporary file in place of `path` in one step, and forgets its
-// interrupt registration.
-Error replaceFile(const std::string& temporaryPath, const std::string& path);
+// Closes the temporary file and puts it in place of `path` in one step.
+// On failure it is gone, and so is its interrupt registration.
+Error replaceFile(TemporaryFile& file, const std::string& path);
 
-// Removes a temporary file that will not be used, and forgets its interrupt registration.
-void removeTemporaryFile(const std::string& temporaryPath);
+// Closes and removes a temporary file that will not be used.
+void removeTemporaryFile(TemporaryFile& file);
 
 }  // namespace tesmo::platform

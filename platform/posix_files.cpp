@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/files.hpp"
 #include "platform/process.hpp"
@@ -158,17 +159,30 @@ Error inspectOutputPlace(const std::string& name, OutputPlace& place) {
     }
 }
 
-Error createTemporaryFile(const std::string& path, std::string& temporaryPath, Handle& handle) {
+Error createTemporaryFile(const std::string& path, TemporaryFile& file) {
     const std::string folder = folderOf(path);
+#ifdef O_TMPFILE
+    // A file without a name costs the folder no entry until it is put in
+    // place, and an interrupt or SIGKILL leaves nothing behind. Naming it
+    // later takes /proc.
+    static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+    if (canName) {
+        file.handle = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (file.handle >= 0) return {};
+        // Not every file system has them; any other failure is the folder's own.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return lastError();
+    }
+#endif
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = folder + temporaryName(path);
+        file.path = folder + temporaryName(path);
         // Registered before it exists, so that no interrupt can come between.
-        removeOnInterrupt(temporaryPath.c_str());
+        removeOnInterrupt(file.path.c_str());
         // O_EXCL: a new file or nothing, never through a link.
-        handle = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-        if (handle >= 0) return {};
+        file.handle = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (file.handle >= 0) return {};
         const Error error = lastError();
         removeOnInterrupt(nullptr);
+        file.path.clear();
         if (error.code() != EEXIST) return error;
     }
     return Error::system(EEXIST);
@@ -213,15 +227,62 @@ Error closeFile(Handle handle) {
     return {};
 }
 
-Error replaceFile(const std::string& temporaryPath, const std::string& path) {
-    if (::rename(temporaryPath.c_str(), path.c_str()) != 0) return lastError();
-    removeOnInterrupt(nullptr);
+namespace {
+
+// Gives the unnamed file open as `handle` the name `path`, which must not stand yet.
+Error nameFile(Handle handle, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) return lastError();
     return {};
 }
 
-void removeTemporaryFile(const std::string& temporaryPath) {
-    ::unlink(temporaryPath.c_str());
+}  // namespace
+
+Error replaceFile(TemporaryFile& file, const std::string& path) {
+    if (file.path.empty()) {
+        // Named straight away where nothing stands yet; else under a
+        // temporary name first, then renamed over what stands.
+        Error error = nameFile(file.handle, path);
+        if (error.code() == EEXIST) {
+            const std::string folder = folderOf(path);
+            do {
+                file.path = folder + temporaryName(path);
+                removeOnInterrupt(file.path.c_str());
+                error = nameFile(file.handle, file.path);
+                if (error) removeOnInterrupt(nullptr);
+            } while (error.code() == EEXIST);
+            if (error) file.path.clear();
+        }
+        if (error) {
+            removeTemporaryFile(file);
+            return error;
+        }
+        if (file.path.empty()) {
+            const Error closed = closeFile(std::exchange(file.handle, noHandle));
+            if (closed) ::unlink(path.c_str());  // it was new: take it back
+            return closed;
+        }
+    }
+    if (const Error error = closeFile(std::exchange(file.handle, noHandle))) {
+        removeTemporaryFile(file);
+        return error;
+    }
+    if (::rename(file.path.c_str(), path.c_str()) != 0) {
+        const Error error = lastError();
+        removeTemporaryFile(file);
+        return error;
+    }
     removeOnInterrupt(nullptr);
+    file.path.clear();
+    return {};
+}
+
+void removeTemporaryFile(TemporaryFile& file) {
+    if (file.handle != noHandle) (void)closeFile(std::exchange(file.handle, noHandle));
+    if (file.path.empty()) return;
+    ::unlink(file.path.c_str());
+    removeOnInterrupt(nullptr);
+    file.path.clear();
 }
 
 }  // namespace tesmo::platform
