@@ -18,8 +18,9 @@ namespace tesmo {
 // every later write skipped.
 class OutputFile {
 public:
-    // An output to a file, begun by begin().
-    OutputFile() = default;
+    // An output to a file, begun by begin(). Not defaulted: the buffer is
+    // left as it is rather than zeroed, as value-initialising would.
+    OutputFile() {}
     // An output that collects its bytes in `memory` (fuzzing).
     explicit OutputFile(std::string& memory) : memory_(&memory) {}
 

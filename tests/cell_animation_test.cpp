@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/messages.hpp"
+#include "tests/support/compare.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -36,10 +37,10 @@ TEST(CellConversionTest, ConvertsAWholeFile) {
     Workspace ws;
     ws.write("c.qce", soundFile);
     const auto result = ws.run({"c.qce"});
-    EXPECT_EQ(result.console, console(title + sequenceListing + cellListing + completion));
+    EXPECT_CONSOLE_EQ(result.console, console(title + sequenceListing + cellListing + completion));
     EXPECT_EQ(result.exitStatus, 0);
     const std::map<std::string, std::string> expected{{"c.qce", soundFile}, {"c.anm", soundOutput}};
-    EXPECT_EQ(ws.files(), expected);
+    EXPECT_FILES_EQ(ws.files(), expected);
 }
 
 TEST(CellConversionTest, ObjectBytesSwapPlacesAndKeepTheirSign) {
@@ -53,7 +54,7 @@ TEST(CellConversionTest, ObjectBytesSwapPlacesAndKeepTheirSign) {
     ws.run({"c.qce"});
     const std::string cellPart = std::string("\x01\x00\x01\x00", 4) +
                                  std::string("\x02\x01\x04\x03\xFE\xFF\x01\x00\x80\xFF\x7F\x00\xFF\xFF\xFE\xFF", 16);
-    EXPECT_EQ(ws.read("c.anm"), anmHead("", 0) + std::string("\0\0", 2) + cellPart);
+    EXPECT_BYTES_EQ(ws.read("c.anm"), anmHead("", 0) + std::string("\0\0", 2) + cellPart);
 }
 
 struct MaskCase {
@@ -71,7 +72,7 @@ TEST_P(ActlMaskTest, SetsOneBitPerNonzeroEntryOfTheFirstSixteen) {
     Workspace ws;
     ws.write("m.qce", file);
     ws.run({"m.qce"});
-    EXPECT_EQ(ws.read("m.anm").substr(4, 4), GetParam().maskBytes);
+    EXPECT_BYTES_EQ(ws.read("m.anm").substr(4, 4), GetParam().maskBytes);
 }
 
 std::vector<std::int16_t> entries(std::size_t count, std::vector<std::size_t> nonzero, std::int16_t value = 1) {
@@ -96,10 +97,10 @@ TEST(CellConversionTest, CountsAreSignedAndWrittenAsRead) {
     Workspace ws;
     ws.write("n.qce", file);
     const auto result = ws.run({"n.qce"});
-    EXPECT_EQ(result.console,
+    EXPECT_CONSOLE_EQ(result.console,
               console(title + "SEQUENCE MAX :2\n 0 SEQUENCE USE CELL :0\n 1 SEQUENCE USE CELL :1\n" +
                       "\nCELL DATA MAX :-1\n" + completion));
-    EXPECT_EQ(ws.read("n.anm"), anmHead("", 0) + anmSequencePart(sequences) + le16(-1));
+    EXPECT_BYTES_EQ(ws.read("n.anm"), anmHead("", 0) + anmSequencePart(sequences) + le16(-1));
 }
 
 TEST(CellConversionTest, TablesHaveNoFixedLimits) {
@@ -109,7 +110,7 @@ TEST(CellConversionTest, TablesHaveNoFixedLimits) {
     Workspace ws;
     ws.write("big.qce", file);
     ws.run({"big.qce"});
-    EXPECT_EQ(ws.read("big.anm"), anmHead("", 0) + anmSequencePart(sequences) + anmCellPart(cells));
+    EXPECT_BYTES_EQ(ws.read("big.anm"), anmHead("", 0) + anmSequencePart(sequences) + anmCellPart(cells));
 }
 
 TEST(CellTagTest, TheFirstPlaceATagStandsWinsEvenInsideData) {
@@ -119,8 +120,8 @@ TEST(CellTagTest, TheFirstPlaceATagStandsWinsEvenInsideData) {
     Workspace ws;
     ws.write("t.qce", file);
     const auto result = ws.run({"t.qce"});
-    EXPECT_EQ(result.console, console(title + "SEQUENCE MAX :0\n\nCELL DATA MAX :0\n" + completion));
-    EXPECT_EQ(ws.read("t.anm"), anmHead(data, 0) + le16(0) + le16(0));
+    EXPECT_CONSOLE_EQ(result.console, console(title + "SEQUENCE MAX :0\n\nCELL DATA MAX :0\n" + completion));
+    EXPECT_BYTES_EQ(ws.read("t.anm"), anmHead(data, 0) + le16(0) + le16(0));
 }
 
 TEST(CellTagTest, ATagCutOffByTheEndOfTheFileIsNone) {
@@ -128,12 +129,12 @@ TEST(CellTagTest, ATagCutOffByTheEndOfTheFileIsNone) {
     ws.write("three.qce", "CHA");
     ws.write("cut.qce", charBlock("") + actlBlock({}) + animBlock({}) + "CEL");
     const auto result = ws.run({"three.qce", "cut.qce"});
-    EXPECT_EQ(result.console,
+    EXPECT_CONSOLE_EQ(result.console,
               console(title + "qce\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x92\x86\x90\x67\x82\xAA\x82\xA8\x82\xA9"
                               "\x82\xB5\x82\xA2\x81\x42\x93\xC1\x82\xC9" "CHAR\x82\xA0\x82\xBD\x82\xE8\x81\x42\n" +
                       title + "SEQUENCE MAX :0\n" + std::string(text::cellMissingCell.cp932)));
     EXPECT_FALSE(ws.exists("three.anm"));
-    EXPECT_EQ(ws.read("cut.anm"), anmHead("", 0) + le16(0));
+    EXPECT_BYTES_EQ(ws.read("cut.anm"), anmHead("", 0) + le16(0));
 }
 
 struct MissingCase {
@@ -155,7 +156,7 @@ TEST_P(MissingBlockTest, KeepsThePartsBeforeItAndEndsWithoutALineBreak) {
     ws.write("next.qcl", paletteFile(std::string(512, '\0')));
     const auto result = ws.run({"m.qce", "next.qcl"});
     // The next title continues on the same line.
-    EXPECT_EQ(result.console, console(title + c.listing + std::string(c.message) + std::string(text::paletteTitle.cp932) +
+    EXPECT_CONSOLE_EQ(result.console, console(title + c.listing + std::string(c.message) + std::string(text::paletteTitle.cp932) +
                                       std::string(text::paletteConverted.cp932) + "use palette [" +
                                       [] {
                                           std::string squares;
@@ -163,7 +164,7 @@ TEST_P(MissingBlockTest, KeepsThePartsBeforeItAndEndsWithoutALineBreak) {
                                           return squares;
                                       }() +
                                       "]\n\n"));
-    EXPECT_EQ(ws.read("m.anm"), c.output);
+    EXPECT_BYTES_EQ(ws.read("m.anm"), c.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,9 +196,9 @@ TEST_P(BrokenBlockTest, IsRefusedWithoutAnyOutput) {
     ws.write("b.qce", c.file);
     ws.write("b.anm", "old");
     const auto result = ws.run({"b.qce"});
-    EXPECT_EQ(result.console, console(title + c.listing + std::string(text::cellBrokenInputBefore.cp932) + c.tag +
+    EXPECT_CONSOLE_EQ(result.console, console(title + c.listing + std::string(text::cellBrokenInputBefore.cp932) + c.tag +
                                       std::string(text::cellBrokenInputAfter.cp932)));
-    EXPECT_EQ(ws.read("b.anm"), "old");
+    EXPECT_BYTES_EQ(ws.read("b.anm"), "old");
 }
 
 const std::string goodHead = charBlock(characters) + actlBlock({1});
@@ -226,7 +227,7 @@ TEST(CellFaultTest, ASoundFileWhoseOutputCannotBeOpenedShowsNoListing) {
     Workspace ws;
     ws.write("c.qce", soundFile);
     ws.write("c.anm/x", "");
-    EXPECT_EQ(ws.run({"c.qce"}).console, console(title + std::string(text::cellCannotOpenOutput.cp932)));
+    EXPECT_CONSOLE_EQ(ws.run({"c.qce"}).console, console(title + std::string(text::cellCannotOpenOutput.cp932)));
 }
 
 TEST(CellFaultTest, AFailedWriteReplacesTheCompletionLines) {
@@ -234,7 +235,7 @@ TEST(CellFaultTest, AFailedWriteReplacesTheCompletionLines) {
     Workspace ws;
     ws.write("c.qce", soundFile);
     std::filesystem::create_symlink("/dev/full", ws.root() / "c.anm");
-    EXPECT_EQ(ws.run({"c.qce"}).console,
+    EXPECT_CONSOLE_EQ(ws.run({"c.qce"}).console,
               console(title + sequenceListing + cellListing + std::string(text::cellWriteFailed.cp932)));
     EXPECT_EQ(ws.files().at("c.anm"), "-> /dev/full");  // a device and its link stay
 }
@@ -245,8 +246,8 @@ TEST(CellNamingTest, SplitsAtTheFirstQceOfTheFileName) {
     ws.write("d.qce/a.qce.old", soundFile);
     ws.write("d.qce/notes", soundFile);
     const auto result = ws.run({"d.qce/x.y.qce", "d.qce/a.qce.old", "d.qce/notes"});
-    EXPECT_EQ(ws.read("d.qce/x.y.anm"), soundOutput);
-    EXPECT_EQ(ws.read("d.qce/a.anm"), soundOutput);
+    EXPECT_BYTES_EQ(ws.read("d.qce/x.y.anm"), soundOutput);
+    EXPECT_BYTES_EQ(ws.read("d.qce/a.anm"), soundOutput);
     EXPECT_EQ(ws.files().size(), 5u);
     // A folder's name does not pick the converter.
     EXPECT_TRUE(result.console.ends_with(console(std::string(text::cannotConvert.cp932))));

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "diagnostics/messages.hpp"
+#include "tests/support/compare.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -41,11 +42,11 @@ TEST_P(CharacterSoundTest, KeepsSizesAndDataOnly) {
     const std::string input = characterFile(c.width, c.height, c.colourMode, data) + pattern(c.trailing, 10);
     ws.write("a.qcg", input);
     const auto result = ws.run({"a.qcg"});
-    EXPECT_EQ(result.console, console(converted(c.width, c.height)));
+    EXPECT_CONSOLE_EQ(result.console, console(converted(c.width, c.height)));
     EXPECT_EQ(result.exitStatus, 0);
     const std::map<std::string, std::string> expected{{"a.qcg", input},
                                                       {"a.chr", le32(c.width) + le32(c.height) + data}};
-    EXPECT_EQ(ws.files(), expected);
+    EXPECT_FILES_EQ(ws.files(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, CharacterSoundTest,
@@ -74,8 +75,8 @@ TEST_P(CharacterBrokenTest, IsRefusedAndLeavesTheOldOutput) {
     ws.write("a.qcg", GetParam().input);
     ws.write("a.chr", "old output");
     const auto result = ws.run({"a.qcg"});
-    EXPECT_EQ(result.console, console(title + std::string(text::characterBrokenInput.cp932)));
-    EXPECT_EQ(ws.read("a.chr"), "old output");
+    EXPECT_CONSOLE_EQ(result.console, console(title + std::string(text::characterBrokenInput.cp932)));
+    EXPECT_BYTES_EQ(ws.read("a.chr"), "old output");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,10 +100,10 @@ TEST(CharacterNamingTest, OutputStaysBesideItsInput) {
 
     const auto result = ws.run({"../tiles.new/a.qcg", "../up/a.qcg", "./b.c.qcg", "../up/" + longName},
                                {.folder = "here"});
-    EXPECT_EQ(result.console, console(converted(0, 0) + converted(0, 0) + converted(0, 0) + converted(0, 0)));
-    EXPECT_EQ(ws.read("tiles.new/a.chr"), output);
-    EXPECT_EQ(ws.read("up/a.chr"), output);
-    EXPECT_EQ(ws.read("here/b.chr"), output);
+    EXPECT_CONSOLE_EQ(result.console, console(converted(0, 0) + converted(0, 0) + converted(0, 0) + converted(0, 0)));
+    EXPECT_BYTES_EQ(ws.read("tiles.new/a.chr"), output);
+    EXPECT_BYTES_EQ(ws.read("up/a.chr"), output);
+    EXPECT_BYTES_EQ(ws.read("here/b.chr"), output);
     EXPECT_EQ(ws.read("up/" + std::string(200, 'n') + ".chr"), output);
     EXPECT_FALSE(ws.exists(".chr"));
     EXPECT_FALSE(ws.exists("here/.chr"));
@@ -113,7 +114,7 @@ TEST(CharacterNamingTest, TheLaterOfTwoInputsWithOneOutputNameWins) {
     ws.write("a.qcg", characterFile(0, 0, 0, ""));
     ws.write("a.b.qcg", characterFile(1, 1, 0, pattern(32)));
     ws.run({"a.qcg", "a.b.qcg"});
-    EXPECT_EQ(ws.read("a.chr"), le32(1) + le32(1) + pattern(32));
+    EXPECT_BYTES_EQ(ws.read("a.chr"), le32(1) + le32(1) + pattern(32));
 }
 
 TEST(CharacterFaultTest, InputsThatCannotBeRead) {
@@ -121,7 +122,7 @@ TEST(CharacterFaultTest, InputsThatCannotBeRead) {
     std::filesystem::create_directory(ws.root() / "folder.qcg");
     const auto result = ws.run({"missing.qcg", "folder.qcg"});
     const std::string cannotOpen = title + std::string(text::characterCannotOpenInput.cp932);
-    EXPECT_EQ(result.console, console(cannotOpen + cannotOpen));
+    EXPECT_CONSOLE_EQ(result.console, console(cannotOpen + cannotOpen));
     EXPECT_TRUE(ws.files().empty());
 }
 
@@ -130,8 +131,8 @@ TEST(CharacterFaultTest, AnOutputThatCannotBeCreatedIsLeftAlone) {
     ws.write("a.qcg", characterFile(0, 0, 0, ""));
     ws.write("a.chr/keep", "kept");
     const auto result = ws.run({"a.qcg"});
-    EXPECT_EQ(result.console, console(title + std::string(text::characterCannotOpenOutput.cp932)));
-    EXPECT_EQ(ws.read("a.chr/keep"), "kept");
+    EXPECT_CONSOLE_EQ(result.console, console(title + std::string(text::characterCannotOpenOutput.cp932)));
+    EXPECT_BYTES_EQ(ws.read("a.chr/keep"), "kept");
 }
 
 TEST(CharacterFaultTest, AFailedWriteToADeviceIsReported) {
@@ -140,7 +141,7 @@ TEST(CharacterFaultTest, AFailedWriteToADeviceIsReported) {
     ws.write("a.qcg", characterFile(1, 1, 0, pattern(32)));
     std::filesystem::create_symlink("/dev/full", ws.root() / "a.chr");
     const auto result = ws.run({"a.qcg"});
-    EXPECT_EQ(result.console, console(title + std::string(text::characterWriteFailed.cp932)));
+    EXPECT_CONSOLE_EQ(result.console, console(title + std::string(text::characterWriteFailed.cp932)));
     EXPECT_EQ(ws.files().at("a.chr"), "-> /dev/full");  // a device and its link stay
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/messages.hpp"
+#include "tests/support/compare.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -22,7 +23,7 @@ const std::string chrConsole =
 TEST(CommandLineTest, NoArgumentsPrintsTheUsageText) {
     Workspace ws;
     const auto result = ws.run({});
-    EXPECT_EQ(result.console, console("usage:\ntesmo (\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC)\n"));
+    EXPECT_CONSOLE_EQ(result.console, console("usage:\ntesmo (\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC)\n"));
     EXPECT_EQ(result.exitStatus, 0);
 }
 
@@ -43,11 +44,11 @@ TEST_P(DispatchTest, RoutesEachArgument) {
     ws.write("foo.qcg", chrInput);
     ws.write("-x.qcg", chrInput);
     const auto result = ws.run(c.arguments);
-    EXPECT_EQ(result.console, console(c.expectedConsole));
+    EXPECT_CONSOLE_EQ(result.console, console(c.expectedConsole));
     EXPECT_EQ(result.exitStatus, 0);
     std::map<std::string, std::string> expectedFiles{{"foo.qcg", chrInput}, {"-x.qcg", chrInput}};
     if (c.converts) expectedFiles["foo.chr"] = chrOutput;
-    EXPECT_EQ(ws.files(), expectedFiles);
+    EXPECT_FILES_EQ(ws.files(), expectedFiles);
 }
 
 const std::string cannot(text::cannotConvert.cp932);
@@ -69,19 +70,19 @@ TEST(CommandLineTest, ExtensionMayStandAnywhereAndScreenIsTestedFirst) {
     ws.write("x.qcg.qsc", screen);
     ws.write("a.qcg.bak", chrInput);
     const auto result = ws.run({"x.qcg.qsc", "a.qcg.bak"});
-    EXPECT_EQ(result.console, console(std::string(text::screenTitle.cp932) + std::string(text::screenConverted.cp932) +
+    EXPECT_CONSOLE_EQ(result.console, console(std::string(text::screenTitle.cp932) + std::string(text::screenConverted.cp932) +
                                       std::string(text::screenIsAffine.cp932) + "width [1] height [1]\n\n" + chrConsole));
-    EXPECT_EQ(ws.read("x.scn"), le32(1) + le32(1) + "\x07");
-    EXPECT_EQ(ws.read("a.chr"), chrOutput);
+    EXPECT_BYTES_EQ(ws.read("x.scn"), le32(1) + le32(1) + "\x07");
+    EXPECT_BYTES_EQ(ws.read("a.chr"), chrOutput);
 }
 
 TEST(CommandLineTest, AMissingFileDoesNotStopTheNext) {
     Workspace ws;
     ws.write("foo.qcg", chrInput);
     const auto result = ws.run({"gone.qcg", "foo.qcg"});
-    EXPECT_EQ(result.console, console(std::string(text::characterTitle.cp932) + std::string(text::characterCannotOpenInput.cp932) +
+    EXPECT_CONSOLE_EQ(result.console, console(std::string(text::characterTitle.cp932) + std::string(text::characterCannotOpenInput.cp932) +
                                       chrConsole));
-    EXPECT_EQ(ws.read("foo.chr"), chrOutput);
+    EXPECT_BYTES_EQ(ws.read("foo.chr"), chrOutput);
 }
 
 }  // namespace

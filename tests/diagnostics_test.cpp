@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "diagnostics/messages.hpp"
+#include "tests/support/compare.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -132,7 +133,7 @@ TEST(FailureLineTest, OnlyFilesNotConvertedWholeGetALineInArgumentOrder) {
                                                {"short.qce", "no CELL block; short.anm holds only"}});
     // The console is as it always was: each line on standard error follows the
     // console text of its file, where the two streams meet.
-    EXPECT_EQ(mixed.console, console(std::string(text::characterTitle.cp932) +
+    EXPECT_CONSOLE_EQ(mixed.console, console(std::string(text::characterTitle.cp932) +
                                      std::string(text::characterConverted.cp932) + "width [1] height [1]\n\n" +
                                      std::string(text::cannotConvert.cp932) + std::string(text::paletteTitle.cp932) +
                                      std::string(text::paletteCannotOpenInput.cp932) +
@@ -152,11 +153,11 @@ TEST(DispatchTest, AFolderNameDoesNotPickTheConverter) {
     ws.write("maps.qsc/hero.qcg", characters);
     const auto result = ws.run({"maps.qsc/hero.qcg"});
     EXPECT_EQ(result.errors, "");
-    EXPECT_EQ(result.console, console(std::string(text::characterTitle.cp932) +
+    EXPECT_CONSOLE_EQ(result.console, console(std::string(text::characterTitle.cp932) +
                                       std::string(text::characterConverted.cp932) + "width [1] height [1]\n\n"));
     const std::map<std::string, std::string> expected{{"maps.qsc/hero.qcg", characters},
                                                       {"maps.qsc/hero.chr", le32(1) + le32(1) + pattern(32)}};
-    EXPECT_EQ(ws.files(), expected);
+    EXPECT_FILES_EQ(ws.files(), expected);
 }
 
 // A cell file without its ANIM block, then an empty palette file: the
@@ -202,7 +203,7 @@ TEST_P(ConsoleEncodingTest, IsUtf8OnlyOnAUtf8Terminal) {
     Workspace ws;
     writeTerminalRun(ws);
     const auto result = ws.run({"m.qce", "p.qcl"}, {.consoleToTerminal = c.terminal, .environment = c.environment});
-    EXPECT_EQ(result.console, c.utf8 ? inUtf8 : inCp932);
+    EXPECT_CONSOLE_EQ(result.console, c.utf8 ? inUtf8 : inCp932);
     testing::expectFailureLines(result.errors, {{"m.qce", "no ANIM block"}});
 }
 

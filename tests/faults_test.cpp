@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "diagnostics/messages.hpp"
+#include "tests/support/compare.hpp"
 #include "tests/support/cuts.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/kinds.hpp"
@@ -32,7 +33,7 @@ protected:
 TEST_P(FaultTest, TheSampleConverts) {
     Workspace ws;
     ws.write(kind().input, kind().sample);
-    EXPECT_EQ(ws.run({kind().input}).console, console(sound()));
+    EXPECT_CONSOLE_EQ(ws.run({kind().input}).console, console(sound()));
     EXPECT_EQ(ws.read(kind().output), kind().converted);
 }
 
@@ -42,7 +43,7 @@ TEST_P(FaultTest, InputsThatHoldNothingUseful) {
     ws.write("empty" + kind().input, "");
     ws.write("one" + kind().input, kind().sample.substr(0, 1));
     const auto result = ws.run({"dir" + kind().input, "empty" + kind().input, "one" + kind().input});
-    EXPECT_EQ(result.console, console(title() + std::string(kind().cannotOpenInput) + title() + kind().broken +
+    EXPECT_CONSOLE_EQ(result.console, console(title() + std::string(kind().cannotOpenInput) + title() + kind().broken +
                                       title() + kind().broken));
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(ws.files().size(), 2u);  // the two inputs, nothing else
@@ -66,7 +67,7 @@ TEST_P(FaultTest, AnOutputNameThatIsAFolderIsLeftAlone) {
     Workspace ws;
     ws.write(kind().input, kind().sample);
     ws.write(kind().output + "/keep", "kept");
-    EXPECT_EQ(ws.run({kind().input}).console, console(title() + std::string(kind().cannotOpenOutput)));
+    EXPECT_CONSOLE_EQ(ws.run({kind().input}).console, console(title() + std::string(kind().cannotOpenOutput)));
     EXPECT_EQ(ws.read(kind().output + "/keep"), "kept");
 }
 
@@ -82,7 +83,7 @@ TEST_P(FaultTest, AReadOnlyFolderGetsNoOutput) {
     fs::permissions(ws.root() / "ro" / kind().input, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const auto result = ws.run({kind().input}, {.folder = "ro", .asUnprivilegedUser = true});
     if (result.exitStatus == 126 || result.exitStatus == 127) GTEST_SKIP() << "nobody cannot run the tool from here";
-    EXPECT_EQ(result.console, console(title() + std::string(kind().cannotOpenOutput)));
+    EXPECT_CONSOLE_EQ(result.console, console(title() + std::string(kind().cannotOpenOutput)));
     EXPECT_FALSE(ws.exists("ro/" + kind().output));
 }
 
@@ -95,7 +96,7 @@ TEST_P(FaultTest, AFullDeviceFailsTheWrite) {
     const std::string listing = kind().name == std::string("Cell")
                                     ? kind().convertedLines.substr(0, kind().convertedLines.find("end process"))
                                     : "";
-    EXPECT_EQ(result.console, console(title() + listing + std::string(kind().writeFailed)));
+    EXPECT_CONSOLE_EQ(result.console, console(title() + listing + std::string(kind().writeFailed)));
     EXPECT_EQ(result.errors, "tesmo: " + kind().input + ": cannot write " + kind().output + ": No space left on device\n");
     // A device is written straight to: neither it nor the link to it goes.
     EXPECT_EQ(ws.read(kind().input), kind().sample);
@@ -109,7 +110,7 @@ TEST_P(FaultTest, TheNullDeviceTakesTheOutput) {
     ws.write(kind().input, kind().sample);
     std::filesystem::create_symlink("/dev/null", ws.root() / kind().output);
     const auto result = ws.run({kind().input});
-    EXPECT_EQ(result.console, console(sound()));
+    EXPECT_CONSOLE_EQ(result.console, console(sound()));
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(ws.files().at(kind().output), "-> /dev/null");
 }
@@ -128,7 +129,7 @@ TEST_P(FaultTest, AFileSizeLimitFailsTheWriteAtAnyPoint) {
         EXPECT_EQ(result.errors, "tesmo: " + kind().input + ": cannot write " + kind().output + ": File too large\n");
         EXPECT_EQ(result.exitStatus, 0) << limit;
         const std::map<std::string, std::string> expected{{kind().input, kind().large}, {kind().output, "old output"}};
-        EXPECT_EQ(ws.files(), expected) << limit;
+        EXPECT_FILES_EQ(ws.files(), expected) << limit;
     }
 }
 
@@ -162,7 +163,7 @@ TEST_P(AbsurdHeaderTest, IsRefusedWithoutAllocating) {
     Workspace ws;
     ws.write(c.fileName, c.content);
     const auto result = ws.run({c.fileName}, {.addressSpaceBytes = 64ull << 20});
-    EXPECT_EQ(result.console, console(std::string(c.title) + c.message));
+    EXPECT_CONSOLE_EQ(result.console, console(std::string(c.title) + c.message));
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(ws.files().size(), 1u);
 }

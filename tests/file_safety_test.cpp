@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "diagnostics/messages.hpp"
+#include "tests/support/compare.hpp"
 #include "tests/support/kinds.hpp"
 #include "tests/support/tool.hpp"
 
@@ -61,9 +62,9 @@ TEST_P(FileSafetyTest, AnOutputNameThatReachesTheInputIsRefused) {
         }
         const auto before = ws.files();
         const auto result = ws.run({kind().input});
-        EXPECT_EQ(result.console, console(title() + std::string(text::oddFileName.cp932)));
+        EXPECT_CONSOLE_EQ(result.console, console(title() + std::string(text::oddFileName.cp932)));
         testing::expectFailureLines(result.errors, {{kind().input, "its output name " + kind().output + " reaches the input itself"}});
-        EXPECT_EQ(ws.files(), before);
+        EXPECT_FILES_EQ(ws.files(), before);
     }
 }
 
@@ -78,7 +79,7 @@ TEST_P(FileSafetyTest, ALinkedOutputReplacesItsTargetAndStaysALink) {
     fs::create_symlink("made/new.bin", ws.root() / ("second" + kind().output));  // dangling: its target is made
 
     const auto result = ws.run({kind().input, "second" + kind().input});
-    EXPECT_EQ(result.console, console(sound() + sound()));
+    EXPECT_CONSOLE_EQ(result.console, console(sound() + sound()));
     EXPECT_EQ(result.errors, "");
     const std::map<std::string, std::string> expected{
         {kind().input, kind().sample},
@@ -89,7 +90,7 @@ TEST_P(FileSafetyTest, ALinkedOutputReplacesItsTargetAndStaysALink) {
         {"elsewhere/target.bin", kind().converted},
         {"made/new.bin", kind().converted},
     };
-    EXPECT_EQ(ws.files(), expected);
+    EXPECT_FILES_EQ(ws.files(), expected);
 }
 
 TEST_P(FileSafetyTest, TheOutputIsWholeBeforeItIsPutInPlace) {
@@ -99,13 +100,13 @@ TEST_P(FileSafetyTest, TheOutputIsWholeBeforeItIsPutInPlace) {
     ASSERT_TRUE(process.waitUntilStopped());
     const std::vector<std::string> temporary = ws.temporaryFiles();
     ASSERT_EQ(temporary.size(), 1u);
-    EXPECT_EQ(ws.read(temporary[0]), kind().converted);
+    EXPECT_BYTES_EQ(ws.read(temporary[0]), kind().converted);
     EXPECT_EQ(ws.read(kind().output), "old output");
     // The temporary name shows what it is and holds no input extension.
     for (const char* extension : {".qcg", ".qcl", ".qsc", ".qce"}) EXPECT_EQ(temporary[0].find(extension), std::string::npos) << temporary[0];
     EXPECT_TRUE(temporary[0].starts_with(".tesmo-")) << temporary[0];
     const auto result = process.finish();
-    EXPECT_EQ(result.console, console(sound()));
+    EXPECT_CONSOLE_EQ(result.console, console(sound()));
     EXPECT_EQ(ws.read(kind().output), kind().converted);
     EXPECT_TRUE(ws.temporaryFiles().empty());
 }
@@ -123,7 +124,7 @@ TEST_P(FileSafetyTest, AnInterruptLeavesTheOldOutputAndNoTemporaryFile) {
         const auto result = process.finish();
         // Ended by the same signal, so that a shell or make sees the interrupt.
         EXPECT_EQ(result.signal, signal);
-        EXPECT_EQ(ws.files(), untouched());
+        EXPECT_FILES_EQ(ws.files(), untouched());
     }
 }
 
@@ -150,7 +151,7 @@ TEST_P(FileSafetyTest, TwoRunsOnOneOutputEachLeaveItWhole) {
     EXPECT_EQ(ws.read(kind().output).size(), kind().largeOutputSize);
     first.signal(SIGCONT);
     const auto result = first.finish();
-    EXPECT_EQ(result.console, console(sound()));
+    EXPECT_CONSOLE_EQ(result.console, console(sound()));
     // The run that put its output in place last wins, whole.
     EXPECT_EQ(ws.read(kind().output), kind().converted);
     EXPECT_TRUE(ws.temporaryFiles().empty());
@@ -173,7 +174,7 @@ TEST_P(FileSafetyTest, WhatIsNoRegularFileIsRefusedAtOnce) {
     // A FIFO at the output name or as the input would block an open without O_NONBLOCK.
     const auto result = ws.run({kind().input, "fifo" + kind().input, "socket" + kind().input});
     close(listener);
-    EXPECT_EQ(result.console, console(title() + std::string(kind().cannotOpenOutput) + title() +
+    EXPECT_CONSOLE_EQ(result.console, console(title() + std::string(kind().cannotOpenOutput) + title() +
                                       std::string(kind().cannotOpenInput) + title() + std::string(kind().cannotOpenOutput)));
     testing::expectFailureLines(result.errors, {{kind().input, "cannot create " + kind().output + ": it is a FIFO"},
                                                 {"fifo" + kind().input, "cannot open: it is a FIFO"},
@@ -208,7 +209,7 @@ TEST_P(FileSafetyTest, AnOutputTheUserMayNotWriteIsLeftAlone) {
     fs::permissions(ws.root() / "shared" / kind().output, fs::perms(0444));
     const auto result = ws.run({kind().input}, {.folder = "shared", .asUnprivilegedUser = true});
     if (result.exitStatus == 126 || result.exitStatus == 127) GTEST_SKIP() << "nobody cannot run the tool from here";
-    EXPECT_EQ(result.console, console(title() + std::string(kind().cannotOpenOutput)));
+    EXPECT_CONSOLE_EQ(result.console, console(title() + std::string(kind().cannotOpenOutput)));
     testing::expectFailureLines(result.errors, {{kind().input, "cannot create " + kind().output + ": Permission denied"}});
     EXPECT_EQ(ws.read("shared/" + kind().output), "old output");
     EXPECT_TRUE(ws.temporaryFiles().empty());
@@ -219,7 +220,7 @@ TEST_P(FileSafetyTest, ClosedStandardStreamsAreNotTakenByFiles) {
     ws.write(kind().input, kind().sample);
     ws.run({kind().input}, {.closeStandardStreams = true});
     const std::map<std::string, std::string> expected{{kind().input, kind().sample}, {kind().output, kind().converted}};
-    EXPECT_EQ(ws.files(), expected);
+    EXPECT_FILES_EQ(ws.files(), expected);
 }
 
 TEST_P(FileSafetyTest, AClosedConsoleLosesOnlyTheConsole) {
@@ -247,9 +248,9 @@ TEST(MemorySafetyTest, RunningOutOfMemoryLeavesTheOldOutput) {
     ws.write("big.qce", std::string(80u << 20, 'x'));
     ws.write("big.anm", "old output");
     const auto result = ws.run({"big.qce"}, {.addressSpaceBytes = 64ull << 20});
-    EXPECT_EQ(result.console, console(std::string(text::cellTitle.cp932) + std::string(text::cellCannotOpenInput.cp932)));
+    EXPECT_CONSOLE_EQ(result.console, console(std::string(text::cellTitle.cp932) + std::string(text::cellCannotOpenInput.cp932)));
     testing::expectFailureLines(result.errors, {{"big.qce", "cannot read it: not enough memory"}});
-    EXPECT_EQ(ws.read("big.anm"), "old output");
+    EXPECT_BYTES_EQ(ws.read("big.anm"), "old output");
     EXPECT_EQ(ws.files().size(), 2u);
 }
 

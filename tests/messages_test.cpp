@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/messages.hpp"
+#include "tests/support/compare.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -27,7 +28,7 @@ TEST(MessageBytesTest, PaletteUsageLineUsesShiftJisSquares) {
         "use palette [\x81\xA1";
     for (int i = 0; i < 15; ++i) expected += "\x81\xA0";
     expected += "]\n\n";
-    EXPECT_EQ(result.console, console(expected));
+    EXPECT_CONSOLE_EQ(result.console, console(expected));
 }
 
 TEST(MessageBytesTest, TextsMatchTheirHandWrittenBytes) {

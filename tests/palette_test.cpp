@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/messages.hpp"
+#include "tests/support/compare.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -43,10 +44,10 @@ TEST_P(PaletteSelectionTest, KeepsThePalettesInUseInOrder) {
     const std::string input = paletteFile(table) + pattern(7);  // trailing bytes are ignored
     ws.write("p.qcl", input);
     const auto result = ws.run({"p.qcl"});
-    EXPECT_EQ(result.console,
+    EXPECT_CONSOLE_EQ(result.console,
               console(title + std::string(text::paletteConverted.cp932) + "use palette [" + usage + "]\n\n"));
     const std::map<std::string, std::string> expected{{"p.qcl", input}, {"p.pal", expectedOutput}};
-    EXPECT_EQ(ws.files(), expected);
+    EXPECT_FILES_EQ(ws.files(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, PaletteSelectionTest,
@@ -63,8 +64,8 @@ TEST(PaletteBrokenTest, AFileShorterThanTheTableIsRefused) {
         ws.write("p.qcl", paletteFile(std::string(512, '\x01')).substr(0, size));
         ws.write("p.pal", "old");
         const auto result = ws.run({"p.qcl"});
-        EXPECT_EQ(result.console, console(title + std::string(text::paletteBrokenInput.cp932))) << size;
-        EXPECT_EQ(ws.read("p.pal"), "old") << size;
+        EXPECT_CONSOLE_EQ(result.console, console(title + std::string(text::paletteBrokenInput.cp932))) << size;
+        EXPECT_BYTES_EQ(ws.read("p.pal"), "old") << size;
     }
 }
 
@@ -72,7 +73,7 @@ TEST(PaletteFaultTest, NoUsageLineWithoutAnOutput) {
     Workspace ws;
     ws.write("p.qcl", paletteFile(std::string(512, '\x01')));
     ws.write("p.pal/x", "");
-    EXPECT_EQ(ws.run({"p.qcl"}).console, console(title + std::string(text::paletteCannotOpenOutput.cp932)));
+    EXPECT_CONSOLE_EQ(ws.run({"p.qcl"}).console, console(title + std::string(text::paletteCannotOpenOutput.cp932)));
 }
 
 }  // namespace

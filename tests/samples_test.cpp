@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/compare.hpp"
 #include "tests/support/cuts.hpp"
 #include "tests/support/tool.hpp"
 
@@ -43,9 +44,9 @@ TEST(SamplesTest, ConvertToTheCommittedOutputsAndConsoleText) {
 
     const auto result = ws.run(inputs);
 
-    EXPECT_EQ(result.console, console(committed("expected-console.txt")));
+    EXPECT_CONSOLE_EQ(result.console, console(committed("expected-console.txt")));
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(ws.files(), expected);
+    EXPECT_FILES_EQ(ws.files(), expected);
 }
 
 TEST(SamplesTest, EachConvertsAloneAsInTheWholeRun) {
@@ -54,7 +55,7 @@ TEST(SamplesTest, EachConvertsAloneAsInTheWholeRun) {
         Workspace ws;
         ws.write(inputs[i], committed(inputs[i]));
         ws.run({inputs[i]});
-        EXPECT_EQ(ws.read(outputs[i]), committed(outputs[i]));
+        EXPECT_BYTES_EQ(ws.read(outputs[i]), committed(outputs[i]));
     }
 }
 
@@ -71,7 +72,7 @@ TEST(SamplesTest, CommittedInputsAreWhatTheGeneratorWrites) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const std::string& name : inputs) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ws.read(name), committed(name)) << "remake the samples with examples/remake.sh";
+        EXPECT_BYTES_EQ(ws.read(name), committed(name)) << "remake the samples with examples/remake.sh";
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/messages.hpp"
+#include "tests/support/compare.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -39,10 +40,10 @@ TEST_P(ScreenSoundTest, KeepsSizesAndEntries) {
     Workspace ws;
     ws.write("s.qsc", input);
     const auto result = ws.run({"s.qsc"});
-    EXPECT_EQ(result.console, console(report(c.width, c.height, c.affine != 0)));
+    EXPECT_CONSOLE_EQ(result.console, console(report(c.width, c.height, c.affine != 0)));
     const std::map<std::string, std::string> expected{{"s.qsc", input},
                                                       {"s.scn", le32(c.width) + le32(c.height) + data}};
-    EXPECT_EQ(ws.files(), expected);
+    EXPECT_FILES_EQ(ws.files(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ScreenSoundTest,
@@ -68,8 +69,8 @@ TEST_P(ScreenBrokenTest, IsRefusedAndLeavesTheOldOutput) {
     ws.write("s.qsc", GetParam().input);
     ws.write("s.scn", "old");
     const auto result = ws.run({"s.qsc"});
-    EXPECT_EQ(result.console, console(title + std::string(text::screenBrokenInput.cp932)));
-    EXPECT_EQ(ws.read("s.scn"), "old");
+    EXPECT_CONSOLE_EQ(result.console, console(title + std::string(text::screenBrokenInput.cp932)));
+    EXPECT_BYTES_EQ(ws.read("s.scn"), "old");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +90,7 @@ TEST(ScreenFaultTest, AFailedWriteToADeviceIsReported) {
     Workspace ws;
     ws.write("s.qsc", screenFile(1, 1, 0, "ab"));
     std::filesystem::create_symlink("/dev/full", ws.root() / "s.scn");
-    EXPECT_EQ(ws.run({"s.qsc"}).console, console(title + std::string(text::screenWriteFailed.cp932)));
+    EXPECT_CONSOLE_EQ(ws.run({"s.qsc"}).console, console(title + std::string(text::screenWriteFailed.cp932)));
     EXPECT_EQ(ws.files().at("s.scn"), "-> /dev/full");  // a device and its link stay
 }
 

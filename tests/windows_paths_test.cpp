@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "diagnostics/messages.hpp"
+#include "tests/support/compare.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
@@ -34,9 +35,9 @@ TEST_F(WindowsPathTest, BackslashSeparatesFolders) {
     Workspace ws;
     ws.write("tiles.new/a.qcg", chrInput);
     const auto result = ws.run({"tiles.new\\a.qcg"});
-    EXPECT_EQ(result.console, console(chrConsole));
+    EXPECT_CONSOLE_EQ(result.console, console(chrConsole));
     const std::map<std::string, std::string> expected{{"tiles.new/a.qcg", chrInput}, {"tiles.new/a.chr", chrOutput}};
-    EXPECT_EQ(ws.files(), expected);
+    EXPECT_FILES_EQ(ws.files(), expected);
 }
 
 TEST_F(WindowsPathTest, OnlyTheFileNameAfterTheLastBackslashIsSplit) {
@@ -44,9 +45,9 @@ TEST_F(WindowsPathTest, OnlyTheFileNameAfterTheLastBackslashIsSplit) {
     ws.write("dir.x/a.b.qcg", chrInput);
     ws.write("v1.0/v2.0/c.d.e.qcg", chrInput);
     const auto result = ws.run({"dir.x\\a.b.qcg", "v1.0\\v2.0\\c.d.e.qcg"});
-    EXPECT_EQ(result.console, console(chrConsole + chrConsole));
-    EXPECT_EQ(ws.read("dir.x/a.chr"), chrOutput);
-    EXPECT_EQ(ws.read("v1.0/v2.0/c.chr"), chrOutput);
+    EXPECT_CONSOLE_EQ(result.console, console(chrConsole + chrConsole));
+    EXPECT_BYTES_EQ(ws.read("dir.x/a.chr"), chrOutput);
+    EXPECT_BYTES_EQ(ws.read("v1.0/v2.0/c.chr"), chrOutput);
     EXPECT_EQ(ws.files().size(), 4u);  // nothing beside the folders, such as dir.chr or v1.chr
 }
 
@@ -57,10 +58,10 @@ TEST_F(WindowsPathTest, MixedSeparatorsAndRelativeFolders) {
     ws.write("here/b.c.qcg", chrInput);
     const auto result =
         ws.run({"..\\tiles.new\\a.qcg", "..\\up/sub.d\\c.d.qcg", ".\\b.c.qcg"}, {.folder = "here"});
-    EXPECT_EQ(result.console, console(chrConsole + chrConsole + chrConsole));
-    EXPECT_EQ(ws.read("tiles.new/a.chr"), chrOutput);
-    EXPECT_EQ(ws.read("up/sub.d/c.chr"), chrOutput);
-    EXPECT_EQ(ws.read("here/b.chr"), chrOutput);
+    EXPECT_CONSOLE_EQ(result.console, console(chrConsole + chrConsole + chrConsole));
+    EXPECT_BYTES_EQ(ws.read("tiles.new/a.chr"), chrOutput);
+    EXPECT_BYTES_EQ(ws.read("up/sub.d/c.chr"), chrOutput);
+    EXPECT_BYTES_EQ(ws.read("here/b.chr"), chrOutput);
     EXPECT_EQ(ws.files().size(), 6u);
 }
 
@@ -82,14 +83,14 @@ TEST_F(WindowsPathTest, EveryConverterNamesItsOutputInTheFolder) {
         {"d.qce/x.y.qce", cells},
         {"d.qce/x.y.anm", le32(0) + le16(0) + le16(0) + anmSequencePart({}) + anmCellPart({})},
     };
-    EXPECT_EQ(ws.files(), expected);
+    EXPECT_FILES_EQ(ws.files(), expected);
 }
 
 TEST_F(WindowsPathTest, AFileNameWithoutADotAfterTheLastBackslashIsOdd) {
     Workspace ws;
     ws.write("dir.qcg/notes", chrInput);
     const auto result = ws.run({"dir.qcg\\notes"});
-    EXPECT_EQ(result.console, console(std::string(text::characterTitle.cp932) + std::string(text::oddFileName.cp932)));
+    EXPECT_CONSOLE_EQ(result.console, console(std::string(text::characterTitle.cp932) + std::string(text::oddFileName.cp932)));
     EXPECT_EQ(ws.files().size(), 1u);
 }
 
@@ -104,12 +105,12 @@ TEST_F(WindowsPathTest, JapaneseNamesConvert) {
     // 表 and ソ end in the byte 5C, a backslash: only the real separator splits.
     ws.write("表/a.ソ.qcg", chrInput);
     const auto result = ws.run({"絵.d\\キャラ.b.qcg", "表\\a.ソ.qcg"});
-    EXPECT_EQ(result.console, console(chrConsole + chrConsole));
+    EXPECT_CONSOLE_EQ(result.console, console(chrConsole + chrConsole));
     const std::map<std::string, std::string> expected{{"絵.d/キャラ.b.qcg", chrInput},
                                                       {"絵.d/キャラ.chr", chrOutput},
                                                       {"表/a.ソ.qcg", chrInput},
                                                       {"表/a.chr", chrOutput}};
-    EXPECT_EQ(ws.files(), expected);
+    EXPECT_FILES_EQ(ws.files(), expected);
 }
 
 }  // namespace
