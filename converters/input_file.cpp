@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <new>
 
 namespace tesmo {
@@ -10,15 +11,40 @@ namespace {
 // Read at once even when less is asked for, so that a small file takes one read.
 constexpr std::size_t smallestStart = 64 * 1024;
 
-// Chunks of the streamed part: small enough to stay in the cache, large
-// enough that each costs few system calls.
+// A file read whole from this size on is mapped instead: no copy, and its
+// pages are not faulted in one by one into a fresh buffer.
+constexpr std::uint64_t smallestMapped = 1024 * 1024;
+
+// Chunks of the streamed part, where the system cannot copy it by itself:
+// small enough to stay in the cache, large enough that each costs few system calls.
 constexpr std::size_t chunkSize = 256 * 1024;
 
 const char* const shrank = "cannot read it: the file shrank while it was read";
 
+// One buffer for the starts of all inputs, one after the other: a batch
+// faults in its pages once, not for every file.
+class ReadBuffer {
+public:
+    std::byte* get(std::size_t size) {
+        if (size > capacity_) {
+            bytes_.reset(new (std::nothrow) std::byte[size]);  // left uninitialised: it is read over
+            capacity_ = bytes_ ? size : 0;
+        }
+        return bytes_.get();
+    }
+
+private:
+    std::unique_ptr<std::byte[]> bytes_;
+    std::size_t capacity_ = 0;
+};
+
+ReadBuffer startBuffer;
+ReadBuffer chunkBuffer;
+
 }  // namespace
 
 InputFile::~InputFile() {
+    platform::unmapFile(mapped_);
     if (handle_ != platform::noHandle) (void)platform::closeFile(handle_);
 }
 
@@ -32,15 +58,18 @@ InputFile::Opened InputFile::open(const char* path, std::size_t startSize, std::
     size_ = opened.size;
     identity_ = opened.identity;
 
+    if (startSize == wholeFile && size_ >= smallestMapped && !platform::mapFile(handle_, size_, mapped_)) {
+        start_ = Bytes(mapped_.bytes, mapped_.size);
+        return Opened::yes;
+    }
     const auto startLength = static_cast<std::size_t>(std::min<std::uint64_t>(size_, std::max(startSize, smallestStart)));
-    // Left uninitialised on purpose: it is read over at once.
-    buffer_.reset(new (std::nothrow) std::byte[std::max<std::size_t>(startLength, 1)]);
-    if (!buffer_) {
+    std::byte* const buffer = startBuffer.get(std::max<std::size_t>(startLength, 1));
+    if (!buffer) {
         reason = "cannot read it: not enough memory for " + std::to_string(startLength) + " bytes";
         return Opened::cannotRead;
     }
     std::size_t got = 0;
-    if (const platform::Error error = platform::readFully(handle_, buffer_.get(), startLength, got)) {
+    if (const platform::Error error = platform::readFully(handle_, buffer, startLength, got)) {
         reason = "cannot read it: " + error.text();
         return Opened::cannotRead;
     }
@@ -48,7 +77,7 @@ InputFile::Opened InputFile::open(const char* path, std::size_t startSize, std::
         reason = shrank;
         return Opened::cannotRead;
     }
-    start_ = Bytes(buffer_.get(), startLength);
+    start_ = Bytes(buffer, startLength);
     return Opened::yes;
 }
 
@@ -61,16 +90,20 @@ void InputFile::copyTo(OutputFile& output, std::uint64_t offset, std::uint64_t l
     std::uint64_t rest = length - fromStart;
     if (rest == 0) return;
     if (handle_ == platform::noHandle) return output.fail(shrank);
-    std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[chunkSize]);
+    // The rest begins where start() ends, where the file is positioned.
+    const std::uint64_t restOffset = offset + fromStart;
+    if (output.copyFrom(handle_, restOffset, rest, shrank)) return;
+
+    std::byte* const chunk = chunkBuffer.get(chunkSize);
     if (!chunk) return output.fail("cannot read it: not enough memory for a 256 KiB chunk");
     while (rest > 0 && !output.failed()) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(rest, chunkSize));
         std::size_t got = 0;
-        if (const platform::Error error = platform::readFully(handle_, chunk.get(), want, got)) {
+        if (const platform::Error error = platform::readFully(handle_, chunk, want, got)) {
             return output.fail("cannot read it: " + error.text());
         }
         if (got != want) return output.fail(shrank);
-        output.write(Bytes(chunk.get(), want));
+        output.write(Bytes(chunk, want));
         rest -= want;
     }
 }

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 
 #include "converters/byte_reader.hpp"
@@ -41,6 +40,10 @@ public:
     Opened open(const char* path, std::size_t startSize, std::string& reason);
 
     std::uint64_t size() const { return size_; }
+
+    // True when the file shrank while it was mapped: what it lost read as
+    // zeros, so nothing converted from it may stand.
+    bool lostBytes() const { return mapped_.bytes && platform::mappingLostBytes(); }
     const platform::FileIdentity& identity() const { return identity_; }
 
     // The bytes read by open(): all of them for a file shorter than asked.
@@ -55,7 +58,7 @@ private:
     platform::Handle handle_ = platform::noHandle;  // at the end of start(); none in memory
     std::uint64_t size_ = 0;
     platform::FileIdentity identity_;
-    std::unique_ptr<std::byte[]> buffer_;
+    platform::MappedFile mapped_;
     Bytes start_;
 };
 

@@ -56,6 +56,12 @@ public:
         write(bytes);
     }
 
+    // Appends `length` bytes from `offset` of the file open as `input`,
+    // copied inside the system. False, with nothing written, where that
+    // cannot be done: the caller copies through memory. A file that ends
+    // sooner fails the output with `shrankReason`.
+    bool copyFrom(platform::Handle input, std::uint64_t offset, std::uint64_t length, const char* shrankReason);
+
     // Marks the output as not whole because its source failed; `reason` says how.
     void fail(std::string reason);
     bool failed() const { return failed_; }

@@ -36,6 +36,27 @@ Error openInput(const char* path, OpenedInput& opened);
 // only at the end of the file.
 Error readFully(Handle handle, std::byte* bytes, std::size_t size, std::size_t& got);
 
+// A whole input file seen in memory without reading it.
+struct MappedFile {
+    const std::byte* bytes = nullptr;
+    std::size_t size = 0;
+};
+
+// Maps the file open as `handle`, of `size` bytes (more than zero), and
+// faults it in at once. Should the file shrink while it is mapped, what it
+// lost reads as zeros instead of ending the process, and mappingLostBytes()
+// turns true. Fails where mapping is not to be had; reading it then does.
+Error mapFile(Handle handle, std::uint64_t size, MappedFile& mapped);
+void unmapFile(MappedFile& mapped);
+bool mappingLostBytes();
+
+// Copies `length` bytes from offset `offset` of the file open as `from` to
+// the end of what was written to `to`, inside the system; `copied` says how
+// many made it. Error::because(copyNotSupported) when this pair of files
+// cannot be copied so and nothing was copied: copy through memory then.
+inline constexpr const char* copyNotSupported = "no copy inside the system here";
+Error copyFileRange(Handle from, std::uint64_t offset, Handle to, std::uint64_t length, std::uint64_t& copied);
+
 // What stands at an output name once its symbolic links are followed.
 enum class PlaceKind {
     absent,           // nothing: a new file is made there

@@ -1,10 +1,16 @@
 // File operations on POSIX systems.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -89,6 +95,37 @@ std::string temporaryName(const std::string& path) {
     return ".tesmo-" + name + "-" + uniqueSuffix();
 }
 
+// The one mapped input, for the bus-error handler.
+std::atomic<const std::byte*> mappedBytes{nullptr};
+std::atomic<std::size_t> mappedSize{0};
+volatile std::sig_atomic_t lostBytes = 0;
+std::uintptr_t pageSize = 4096;
+
+// A page of the mapping whose file shrank: it reads as zeros from now on,
+// and the conversion counts as failed. Any other bus error ends the process
+// as it would have.
+extern "C" void onBusError(int, siginfo_t* info, void*) {
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    const auto base = reinterpret_cast<std::uintptr_t>(mappedBytes.load());
+    if (base != 0 && at >= base && at - base < mappedSize.load()) {
+        void* page = reinterpret_cast<void*>(at & ~(pageSize - 1));
+        if (::mmap(page, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            lostBytes = 1;
+            return;
+        }
+    }
+    ::signal(SIGBUS, SIG_DFL);  // the access faults again, and ends the process
+}
+
+void catchBusErrors() {
+    pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, nullptr);
+}
+
 }  // namespace
 
 std::string Error::text() const {
@@ -126,6 +163,53 @@ Error readFully(Handle handle, std::byte* bytes, std::size_t size, std::size_t& 
         got += static_cast<std::size_t>(length);
     }
     return {};
+}
+
+Error mapFile(Handle handle, std::uint64_t size, MappedFile& mapped) {
+    static const bool caught = (catchBusErrors(), true);
+    (void)caught;
+    if (size > SIZE_MAX) return Error::system(EFBIG);
+    const auto length = static_cast<std::size_t>(size);
+    void* bytes = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
+    if (bytes == MAP_FAILED) return lastError();
+    mapped = {static_cast<const std::byte*>(bytes), length};
+    lostBytes = 0;
+    mappedSize.store(length);
+    mappedBytes.store(mapped.bytes);
+    return {};
+}
+
+void unmapFile(MappedFile& mapped) {
+    if (!mapped.bytes) return;
+    mappedBytes.store(nullptr);
+    ::munmap(const_cast<std::byte*>(mapped.bytes), mapped.size);
+    mapped = {};
+}
+
+bool mappingLostBytes() { return lostBytes != 0; }
+
+Error copyFileRange(Handle from, std::uint64_t offset, Handle to, std::uint64_t length, std::uint64_t& copied) {
+    copied = 0;
+#ifdef __linux__
+    auto at = static_cast<off_t>(offset);
+    while (copied < length) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, 1u << 30));
+        const ssize_t done = ::copy_file_range(from, &at, to, nullptr, want, 0);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            const bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                                     errno == EBADF;
+            if (copied == 0 && unsupported) return Error::because(copyNotSupported);
+            return lastError();
+        }
+        if (done == 0) break;  // the file ends sooner
+        copied += static_cast<std::uint64_t>(done);
+    }
+    return {};
+#else
+    (void)from, (void)offset, (void)to, (void)length;
+    return Error::because(copyNotSupported);
+#endif
 }
 
 Error inspectOutputPlace(const std::string& name, OutputPlace& place) {

@@ -15,6 +15,7 @@
 
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
+#include "tests/support/fixtures.hpp"
 #include "tests/support/kinds.hpp"
 #include "tests/support/tool.hpp"
 
@@ -96,7 +97,7 @@ TEST_P(FileSafetyTest, ALinkedOutputReplacesItsTargetAndStaysALink) {
 TEST_P(FileSafetyTest, TheOutputIsWholeBeforeItIsPutInPlace) {
     Workspace ws;
     prepare(ws);
-    ToolProcess process(ws, {kind().input}, {.stopBeforeRename = true});
+    ToolProcess process(ws, {kind().input}, {.stopAt = "rename"});
     ASSERT_TRUE(process.waitUntilStopped());
     const std::vector<std::string> temporary = ws.temporaryFiles();
     ASSERT_EQ(temporary.size(), 1u);
@@ -116,7 +117,7 @@ TEST_P(FileSafetyTest, AnInterruptLeavesTheOldOutputAndNoTemporaryFile) {
         SCOPED_TRACE(strsignal(signal));
         Workspace ws;
         prepare(ws);
-        ToolProcess process(ws, {kind().input}, {.stopBeforeRename = true});
+        ToolProcess process(ws, {kind().input}, {.stopAt = "rename"});
         ASSERT_TRUE(process.waitUntilStopped());
         ASSERT_EQ(ws.temporaryFiles().size(), 1u);
         process.signal(signal);
@@ -131,7 +132,7 @@ TEST_P(FileSafetyTest, AnInterruptLeavesTheOldOutputAndNoTemporaryFile) {
 TEST_P(FileSafetyTest, AfterSigkillTheOldOutputStands) {
     Workspace ws;
     prepare(ws);
-    ToolProcess process(ws, {kind().input}, {.stopBeforeRename = true});
+    ToolProcess process(ws, {kind().input}, {.stopAt = "rename"});
     ASSERT_TRUE(process.waitUntilStopped());
     process.signal(SIGKILL);
     EXPECT_EQ(process.finish().signal, SIGKILL);
@@ -144,7 +145,7 @@ TEST_P(FileSafetyTest, TwoRunsOnOneOutputEachLeaveItWhole) {
     Workspace ws;
     prepare(ws);
     ws.write(otherInput(), kind().large);
-    ToolProcess first(ws, {kind().input}, {.stopBeforeRename = true});
+    ToolProcess first(ws, {kind().input}, {.stopAt = "rename"});
     ASSERT_TRUE(first.waitUntilStopped());
     const auto second = ws.run({otherInput()});
     EXPECT_EQ(second.errors, "");
@@ -237,6 +238,47 @@ TEST_P(FileSafetyTest, AClosedConsoleLosesOnlyTheConsole) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileSafetyTest, ::testing::ValuesIn(testing::kinds()),
                          [](const auto& info) { return info.param.name; });
+
+// An input cut short while it is converted: the old output stands, and the run goes on.
+class ShrinkingInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
+    }
+
+    void expectCutWhileConverting(const std::string& input, const std::string& content, const std::string& output,
+                                  const std::string& stopAt, std::string_view title, std::string_view writeFailed) {
+        Workspace ws;
+        ws.write(input, content);
+        ws.write(output, "old output");
+        ToolProcess process(ws, {input}, {.stopAt = stopAt});
+        ASSERT_TRUE(process.waitUntilStopped());
+        fs::resize_file(ws.root() / input, 4096);
+        const auto result = process.finish();
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_TRUE(result.console.starts_with(console(std::string(title))));
+        EXPECT_TRUE(result.console.ends_with(console(std::string(writeFailed)))) << result.console.size();
+        testing::expectFailureLines(result.errors, {{input, "cannot read it: the file shrank while it was read"}});
+        EXPECT_EQ(ws.read(output), "old output");
+        EXPECT_TRUE(ws.temporaryFiles().empty());
+    }
+};
+
+TEST_F(ShrinkingInputTest, AMappedCellFileCutInTheMiddleOfItsListing) {
+    // Over 1 MiB, so it is mapped; the listing fills the console buffer long before
+    // the last objects are read, and the file is cut then.
+    using namespace fixtures;
+    const std::vector<Cell> cells(2000, Cell{std::vector<Object>(30, Object{1, 2, 3, 4, 5, 6, 7, 8})});
+    const std::string file = charBlock(pattern(1000)) + actlBlock({1}) + animBlock({}) + cellBlock(cells);
+    ASSERT_GT(file.size(), 1u << 20);
+    expectCutWhileConverting("s.qce", file, "s.anm", "console", text::cellTitle.cp932, text::cellWriteFailed.cp932);
+}
+
+TEST_F(ShrinkingInputTest, ACharacterFileCutBeforeItsBulkIsCopied) {
+    const std::string file = fixtures::characterFile(100, 90, 1, fixtures::pattern(100 * 90 * 64));
+    expectCutWhileConverting("c.qcg", file, "c.chr", "copy", text::characterTitle.cp932,
+                             text::characterWriteFailed.cp932);
+}
 
 TEST(MemorySafetyTest, RunningOutOfMemoryLeavesTheOldOutput) {
 #ifdef TESMO_SANITIZED

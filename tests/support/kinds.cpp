@@ -22,9 +22,10 @@ const std::vector<Kind>& kinds() {
 
     const std::vector<Cell> manyObjects(300, Cell{std::vector<Object>(30, Object{1, 2, 3, 4, 5, 6, 7, 8})});
 
-    const std::string largeCell = charBlock(pattern(70000)) + actlBlock({1}) + animBlock(sequences) + cellBlock(manyObjects);
+    // Over 1 MiB, so that it is mapped rather than read.
+    const std::string largeCell = charBlock(pattern(1100000)) + actlBlock({1}) + animBlock(sequences) + cellBlock(manyObjects);
 
-    const std::size_t largeCellOutputSize = ( le32(70000) + pattern(70000) + le16(1) + le16(0) + anmSequencePart(sequences) + anmCellPart(manyObjects)).size();
+    const std::size_t largeCellOutputSize = ( le32(1100000) + pattern(1100000) + le16(1) + le16(0) + anmSequencePart(sequences) + anmCellPart(manyObjects)).size();
     return std::vector<Kind>{
         {"Character", "k.qcg", "k.chr", characterFile(3, 2, 1, characterData),
          le32(3) + le32(2) + characterData, std::string(text::characterConverted.cp932) + "width [3] height [2]\n\n",

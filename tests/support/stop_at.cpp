@@ -1,0 +1,51 @@
+// Preloaded into the tool by tests (LD_PRELOAD): it stops the process with
+// SIGSTOP at one kind of call, named by TESMO_TEST_STOP_AT, so that a test
+// can look at a conversion half done, change its input or interrupt it:
+//   rename   before every rename(): the output is whole but not yet in place
+//   console  before the first write to standard output: the console buffer
+//            filled up in the middle of a cell listing
+//   copy     before every copy_file_range(): the bulk of a file is yet to come
+#include <dlfcn.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool stopsAt(const char* call) {
+    const char* chosen = std::getenv("TESMO_TEST_STOP_AT");
+    return chosen && std::strcmp(chosen, call) == 0;
+}
+
+template <class Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) {
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    if (stopsAt("rename")) raise(SIGSTOP);
+    return real(from, to);
+}
+
+extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    static bool stopped = false;
+    if (descriptor == STDOUT_FILENO && !stopped && stopsAt("console")) {
+        stopped = true;
+        raise(SIGSTOP);
+    }
+    return real(descriptor, bytes, size);
+}
+
+extern "C" ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t length,
+                                   unsigned flags) {
+    static const auto real = next<ssize_t (*)(int, off_t*, int, off_t*, size_t, unsigned)>("copy_file_range");
+    if (stopsAt("copy")) raise(SIGSTOP);
+    return real(in, inOffset, out, outOffset, length, flags);
+}
