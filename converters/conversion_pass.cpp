@@ -53,7 +53,7 @@ OutputFile* ConversionPass::createOutput() {
 }
 
 bool ConversionPass::commitOutput() {
-    if (input_->lostBytes()) output_->fail("cannot read it: the file shrank while it was read");
+    if (input_->lostBytes()) output_->failBecauseOfInput("cannot read it: the file shrank while it was read");
     std::string reason;
     committed_ = output_->commit(reason);
     if (!committed_) report(kind_.writeFailed, reason);

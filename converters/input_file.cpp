@@ -11,12 +11,12 @@ namespace {
 // Read at once even when less is asked for, so that a small file takes one read.
 constexpr std::size_t smallestStart = 64 * 1024;
 
-// A file read whole from this size on is mapped instead: no copy, and its
-// pages are not faulted in one by one into a fresh buffer.
+// From this size on a file is mapped: its bytes go to the output in one copy,
+// not two, and no fresh buffer's pages are faulted in one by one.
 constexpr std::uint64_t smallestMapped = 1024 * 1024;
 
-// Chunks of the streamed part, where the system cannot copy it by itself:
-// small enough to stay in the cache, large enough that each costs few system calls.
+// Chunks of the streamed part of a file that could not be mapped: small
+// enough to stay in the cache, large enough that each costs few system calls.
 constexpr std::size_t chunkSize = 256 * 1024;
 
 const char* const shrank = "cannot read it: the file shrank while it was read";
@@ -58,7 +58,7 @@ InputFile::Opened InputFile::open(const char* path, std::size_t startSize, std::
     size_ = opened.size;
     identity_ = opened.identity;
 
-    if (startSize == wholeFile && size_ >= smallestMapped && !platform::mapFile(handle_, size_, mapped_)) {
+    if (size_ >= smallestMapped && !platform::mapFile(handle_, size_, mapped_)) {
         start_ = Bytes(mapped_.bytes, mapped_.size);
         return Opened::yes;
     }
@@ -81,6 +81,12 @@ InputFile::Opened InputFile::open(const char* path, std::size_t startSize, std::
     return Opened::yes;
 }
 
+bool InputFile::lostBytes() const {
+    if (!mapped_.bytes) return false;
+    std::uint64_t now = 0;
+    return platform::mappingLostBytes() || platform::sizeOf(handle_, now) || now < mapped_.size;
+}
+
 void InputFile::copyTo(OutputFile& output, std::uint64_t offset, std::uint64_t length) {
     assert(offset <= start_.size());
     const Bytes inStart = start_.subspan(static_cast<std::size_t>(offset));
@@ -90,10 +96,6 @@ void InputFile::copyTo(OutputFile& output, std::uint64_t offset, std::uint64_t l
     std::uint64_t rest = length - fromStart;
     if (rest == 0) return;
     if (handle_ == platform::noHandle) return output.fail(shrank);
-    // The rest begins where start() ends, where the file is positioned.
-    const std::uint64_t restOffset = offset + fromStart;
-    if (output.copyFrom(handle_, restOffset, rest, shrank)) return;
-
     std::byte* const chunk = chunkBuffer.get(chunkSize);
     if (!chunk) return output.fail("cannot read it: not enough memory for a 256 KiB chunk");
     while (rest > 0 && !output.failed()) {

@@ -13,8 +13,9 @@
 namespace tesmo {
 
 // Converters look at the start of a file (its header, or all of a cell file)
-// and copy the bulk of a character or screen file to the output in chunks, so
-// a large file is never held whole.
+// and copy the bulk of a character or screen file to the output. A file of
+// 1 MiB or more is mapped whole, so its bytes are never copied to be read; a
+// smaller one has its start read into memory and the rest streamed in chunks.
 class InputFile {
 public:
     // For open(): read the whole file into memory.
@@ -42,8 +43,8 @@ public:
     std::uint64_t size() const { return size_; }
 
     // True when the file shrank while it was mapped: what it lost read as
-    // zeros, so nothing converted from it may stand.
-    bool lostBytes() const { return mapped_.bytes && platform::mappingLostBytes(); }
+    // zeros or failed to write, so nothing converted from it may stand.
+    bool lostBytes() const;
     const platform::FileIdentity& identity() const { return identity_; }
 
     // The bytes read by open(): all of them for a file shorter than asked.

@@ -51,6 +51,11 @@ void OutputFile::fail(std::string reason) {
     failure_ = std::move(reason);
 }
 
+void OutputFile::failBecauseOfInput(std::string reason) {
+    failed_ = true;
+    failure_ = std::move(reason);
+}
+
 void OutputFile::failWriting(const platform::Error& error) { fail("cannot write " + name_ + ": " + error.text()); }
 
 void OutputFile::writePastBuffer(Bytes bytes) {
@@ -70,23 +75,6 @@ void OutputFile::writeOut(const std::byte* bytes, std::size_t size) {
     if (memory_) return (void)memory_->append(reinterpret_cast<const char*>(bytes), size);
     const platform::Handle handle = device_ != platform::noHandle ? device_ : temporary_.handle;
     if (const platform::Error error = platform::writeFully(handle, bytes, size)) failWriting(error);
-}
-
-bool OutputFile::copyFrom(platform::Handle input, std::uint64_t offset, std::uint64_t length,
-                          const char* shrankReason) {
-    if (memory_) return false;
-    flushBuffer();
-    if (failed_) return true;
-    const platform::Handle handle = device_ != platform::noHandle ? device_ : temporary_.handle;
-    std::uint64_t copied = 0;
-    const platform::Error error = platform::copyFileRange(input, offset, handle, length, copied);
-    if (error.is(platform::copyNotSupported)) return false;
-    if (error) {
-        failWriting(error);
-    } else if (copied != length) {
-        fail(shrankReason);
-    }
-    return true;
 }
 
 bool OutputFile::commit(std::string& reason) {

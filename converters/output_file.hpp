@@ -56,15 +56,13 @@ public:
         write(bytes);
     }
 
-    // Appends `length` bytes from `offset` of the file open as `input`,
-    // copied inside the system. False, with nothing written, where that
-    // cannot be done: the caller copies through memory. A file that ends
-    // sooner fails the output with `shrankReason`.
-    bool copyFrom(platform::Handle input, std::uint64_t offset, std::uint64_t length, const char* shrankReason);
-
     // Marks the output as not whole because its source failed; `reason` says how.
     void fail(std::string reason);
     bool failed() const { return failed_; }
+
+    // The same, for a source found to have failed after the fact: its
+    // reason stands over any failure it caused on the way.
+    void failBecauseOfInput(std::string reason);
 
     // Writes out what is buffered and puts the output in place. False, with
     // the reason, when it is not whole; the temporary file is gone then.

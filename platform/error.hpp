@@ -17,7 +17,6 @@ public:
 
     explicit operator bool() const { return code_ != 0 || reason_ != nullptr; }
     int code() const { return code_; }
-    bool is(const char* reason) const { return reason_ == reason; }
 
     // In plain English: "No such file or directory", "not a regular file".
     std::string text() const;

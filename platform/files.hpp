@@ -50,12 +50,8 @@ Error mapFile(Handle handle, std::uint64_t size, MappedFile& mapped);
 void unmapFile(MappedFile& mapped);
 bool mappingLostBytes();
 
-// Copies `length` bytes from offset `offset` of the file open as `from` to
-// the end of what was written to `to`, inside the system; `copied` says how
-// many made it. Error::because(copyNotSupported) when this pair of files
-// cannot be copied so and nothing was copied: copy through memory then.
-inline constexpr const char* copyNotSupported = "no copy inside the system here";
-Error copyFileRange(Handle from, std::uint64_t offset, Handle to, std::uint64_t length, std::uint64_t& copied);
+// The size of the file open as `handle` now.
+Error sizeOf(Handle handle, std::uint64_t& size);
 
 // What stands at an output name once its symbolic links are followed.
 enum class PlaceKind {

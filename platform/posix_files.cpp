@@ -188,28 +188,11 @@ void unmapFile(MappedFile& mapped) {
 
 bool mappingLostBytes() { return lostBytes != 0; }
 
-Error copyFileRange(Handle from, std::uint64_t offset, Handle to, std::uint64_t length, std::uint64_t& copied) {
-    copied = 0;
-#ifdef __linux__
-    auto at = static_cast<off_t>(offset);
-    while (copied < length) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, 1u << 30));
-        const ssize_t done = ::copy_file_range(from, &at, to, nullptr, want, 0);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            const bool unsupported = errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-                                     errno == EBADF;
-            if (copied == 0 && unsupported) return Error::because(copyNotSupported);
-            return lastError();
-        }
-        if (done == 0) break;  // the file ends sooner
-        copied += static_cast<std::uint64_t>(done);
-    }
+Error sizeOf(Handle handle, std::uint64_t& size) {
+    struct stat status {};
+    if (::fstat(handle, &status) != 0) return lastError();
+    size = static_cast<std::uint64_t>(status.st_size);
     return {};
-#else
-    (void)from, (void)offset, (void)to, (void)length;
-    return Error::because(copyNotSupported);
-#endif
 }
 
 Error inspectOutputPlace(const std::string& name, OutputPlace& place) {

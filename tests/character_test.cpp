@@ -58,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, CharacterSoundTest,
                                            SoundCase{"ZeroHeight", 5, 0, 1, 0, 0},
                                            SoundCase{"TrailingBytesIgnored", 3, 2, 0, 192, 33},
                                            // Streamed past the part read at once, over several chunks.
-                                           SoundCase{"SeveralChunks", 100, 90, 1, 576000, 5}),
+                                           SoundCase{"SeveralChunks", 100, 90, 1, 576000, 5},
+                                           // Over 1 MiB: mapped, not read.
+                                           SoundCase{"Mapped", 200, 90, 1, 1152000, 5}),
                          [](const auto& info) { return info.param.name; });
 
 struct BrokenCase {

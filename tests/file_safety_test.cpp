@@ -274,9 +274,9 @@ TEST_F(ShrinkingInputTest, AMappedCellFileCutInTheMiddleOfItsListing) {
     expectCutWhileConverting("s.qce", file, "s.anm", "console", text::cellTitle.cp932, text::cellWriteFailed.cp932);
 }
 
-TEST_F(ShrinkingInputTest, ACharacterFileCutBeforeItsBulkIsCopied) {
-    const std::string file = fixtures::characterFile(100, 90, 1, fixtures::pattern(100 * 90 * 64));
-    expectCutWhileConverting("c.qcg", file, "c.chr", "copy", text::characterTitle.cp932,
+TEST_F(ShrinkingInputTest, AMappedCharacterFileCutBeforeItsBulkIsWritten) {
+    const std::string file = fixtures::characterFile(200, 90, 1, fixtures::pattern(200 * 90 * 64));  // mapped: over 1 MiB
+    expectCutWhileConverting("c.qcg", file, "c.chr", "bulk", text::characterTitle.cp932,
                              text::characterWriteFailed.cp932);
 }
 

@@ -4,7 +4,7 @@
 //   rename   before every rename(): the output is whole but not yet in place
 //   console  before the first write to standard output: the console buffer
 //            filled up in the middle of a cell listing
-//   copy     before every copy_file_range(): the bulk of a file is yet to come
+//   bulk     before the first write of 1 MiB or more: the bulk of a file is yet to come
 #include <dlfcn.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -36,16 +36,10 @@ extern "C" int rename(const char* from, const char* to) {
 extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
     static bool stopped = false;
-    if (descriptor == STDOUT_FILENO && !stopped && stopsAt("console")) {
+    const bool chosen = descriptor == STDOUT_FILENO ? stopsAt("console") : size >= (1u << 20) && stopsAt("bulk");
+    if (chosen && !stopped) {
         stopped = true;
         raise(SIGSTOP);
     }
     return real(descriptor, bytes, size);
-}
-
-extern "C" ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t length,
-                                   unsigned flags) {
-    static const auto real = next<ssize_t (*)(int, off_t*, int, off_t*, size_t, unsigned)>("copy_file_range");
-    if (stopsAt("copy")) raise(SIGSTOP);
-    return real(in, inOffset, out, outOffset, length, flags);
 }

@@ -24,7 +24,7 @@ struct RunOptions {
     bool closeStandardStreams = false;  // start with descriptors 0, 1 and 2 closed
     bool consoleToClosedPipe = false;   // standard output a pipe whose reading end is closed
     // The tool stops itself (SIGSTOP) before each rename(), "rename"; before its
-    // first write to standard output, "console"; before each copy_file_range(), "copy".
+    // first write to standard output, "console"; before its first write of 1 MiB or more, "bulk".
     std::string stopAt = {};
     bool consoleToTerminal = false;     // standard output a pseudo-terminal that passes bytes unchanged
     std::vector<std::string> environment = {};  // "NAME=value" for the tool; LANG, LC_ALL and LC_CTYPE are unset first
