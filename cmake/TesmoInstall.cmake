@@ -1,5 +1,5 @@
 # What `cmake --install` puts in place, in install components:
-#   tesmo    the tool, README.md and formats.md, the CMake package
+#   tesmo    the tool, README.md and formats.md, the CMake package, tesmo.mk
 #   manual   the manual page (not on Windows)
 #   license  LICENSE
 #   debian   the Debian package's own forms of these (see TesmoPackaging.cmake);
@@ -20,6 +20,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/tesmoConfig.cmake ${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
               cmake/TesmoAssets.cmake cmake/tesmo_convert.cmake
   DESTINATION ${TESMO_CMAKE_DIR} COMPONENT tesmo)
+install(FILES make/tesmo.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo COMPONENT tesmo)
 install(FILES README.md docs/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tesmo)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
 

@@ -7,7 +7,7 @@ function(fail)
 endfunction()
 
 # The inputs a build's log says it converted, file names only, sorted: each
-# conversion prints "Converting <input> with tesmo".
+# conversion prints "Converting <input> with tesmo", in CMake and in make.
 function(converted_inputs variable log)
   string(REGEX MATCHALL "Converting [^\n]* with tesmo" lines "${log}")
   set(names "")

@@ -13,7 +13,8 @@ if(NOT status EQUAL 0)
   fail("cmake --install failed (${status}):\n${log}")
 endif()
 
-foreach(file IN ITEMS share/cmake/tesmo/tesmoConfig.cmake share/cmake/tesmo/tesmoConfigVersion.cmake)
+foreach(file IN ITEMS share/cmake/tesmo/tesmoConfig.cmake share/cmake/tesmo/tesmoConfigVersion.cmake
+                      share/tesmo/tesmo.mk)
   if(NOT EXISTS "${PREFIX}/${file}")
     fail("not installed: ${PREFIX}/${file}")
   endif()

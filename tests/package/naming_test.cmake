@@ -1,7 +1,7 @@
-# tesmo_add_assets() must name each output as tesmo does, or a build would
-# wait for a file that never comes. Each name below is given to the real tesmo
-# in a folder of its own; the file it writes and the CMake function's name
-# must both be the one in the table.
+# tesmo_add_assets() and tesmo.mk must name each output as tesmo does, or a
+# build would wait for a file that never comes. Each name below is given to
+# the real tesmo in a folder of its own; the file it writes, the CMake
+# function's name and tesmo.mk's name must all be the one in the table.
 #   cmake -DTESMO=<tesmo> -DSOURCE_DIR=<tesmo's sources> -DWORK=<scratch folder> -P naming_test.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
@@ -24,6 +24,7 @@ set(cases
 set(samples .chr sample.qcg .pal sample.qcl .scn sample.qsc .anm sample.qce)
 
 file(REMOVE_RECURSE "${WORK}")
+set(make_checks "")
 list(LENGTH cases count)
 math(EXPR last "${count} - 1")
 foreach(at RANGE 0 ${last} 2)
@@ -37,6 +38,9 @@ foreach(at RANGE 0 ${last} 2)
   tesmo_output_name(got "art/${name}")
   if(NOT got STREQUAL want)
     fail("tesmo_output_name(${name}) is \"${got}\", not \"${want}\"")
+  endif()
+  if(NOT name MATCHES " ")
+    string(APPEND make_checks "$(info ${name}=$(call tesmo_output_name,art/${name}))\n")
   endif()
 
   # A valid input of the kind the table expects, so that tesmo writes it whole.
@@ -58,4 +62,26 @@ foreach(at RANGE 0 ${last} 2)
   endif()
 endforeach()
 
-message(STATUS "package test: tesmo_add_assets and tesmo name every output alike")
+find_program(make NAMES gmake make)
+if(NOT make)
+  message("package test: skipped the tesmo.mk names: GNU make is not installed")
+  return()
+endif()
+file(WRITE "${WORK}/Makefile" "include ${SOURCE_DIR}/make/tesmo.mk\n${make_checks}all: ;\n")
+execute_process(COMMAND "${make}" -s -C "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+foreach(at RANGE 0 ${last} 2)
+  math(EXPR next "${at} + 1")
+  list(GET cases ${at} name)
+  list(GET cases ${next} want)
+  if(want STREQUAL "-")
+    set(want "")
+  endif()
+  if(name MATCHES " ")
+    continue()
+  endif()
+  string(FIND "\n${log}" "\n${name}=${want}\n" found)
+  if(NOT status EQUAL 0 OR found EQUAL -1)
+    fail("tesmo.mk does not name ${name} \"${want}\" (${status}):\n${log}")
+  endif()
+endforeach()
+message(STATUS "package test: tesmo_add_assets, tesmo.mk and tesmo name every output alike")
