@@ -5,7 +5,7 @@
 # no output.
 #   cmake -DGENERATOR=<generator> -DWORK=<scratch folder> -DEXAMPLES=<examples/>
 #         -DPACKAGE_DIR=<tests/package/> (-DPREFIX=<installed tesmo> | -DTESMO_SOURCE_DIR=<tesmo's sources>)
-#         [-DCHECK_MISTAKES=ON] -P consumer_test.cmake
+#         [-DCHECK_ONCE=ON] -P consumer_test.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 
@@ -125,7 +125,23 @@ if(DEFINED TESMO_SOURCE_DIR)
   endif()
 endif()
 
-if(CHECK_MISTAKES)
+# Checks that need one generator only.
+if(CHECK_ONCE)
+  # A tesmo that converts but also says something on standard error: once
+  # tesmo reports every file it did not convert whole there, that must fail.
+  set(fake "${WORK}/fake prefix")
+  file(COPY "${PREFIX}/share/cmake" DESTINATION "${fake}/share")
+  file(WRITE "${fake}/bin/tesmo" "#!/bin/sh\n\"${PREFIX}/bin/tesmo\" \"$@\"\necho \"tesmo: $1: a word on standard error\" >&2\n")
+  file(CHMOD "${fake}/bin/tesmo" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${source}" -B "${WORK}/stderr build" -G "${GENERATOR}"
+    "-DCMAKE_PREFIX_PATH=${fake}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  if(NOT status EQUAL 0)
+    fail("the consumer did not configure with the fake tesmo (${status}):\n${log}")
+  endif()
+  string(REPLACE "${build}" "${WORK}/stderr build" stderr_outputs "${outputs}")
+  expect_failure("a word on standard error" COMMAND "${CMAKE_COMMAND}" --build "${WORK}/stderr build"
+    NAMING "tesmo wrote to standard error" "a word on standard error" GONE ${stderr_outputs})
+
   # Two inputs cut to one output name, and an input of no kind, stop the configure.
   set(mistakes "same output" "no kind")
   set(texts "hero.chr, which another input already gives" "notes.txt is no kind of file")

@@ -104,6 +104,15 @@ replace_input("${boss}" "${EXAMPLES}/sample.qce" "${boss_out}")
 expect_build("boss.v2.qce mended" COMMAND ${make_command} CONVERTS boss.v2.qce)
 expect_same("${boss_out}" "${EXAMPLES}/sample.anm")
 
+# A tesmo that converts but also says something on standard error: once tesmo
+# reports every file it did not convert whole there, that must fail.
+set(fake "${WORK}/fake-tesmo")
+file(WRITE "${fake}" "#!/bin/sh\n\"${PREFIX}/bin/tesmo\" \"$@\"\necho \"tesmo: $1: a word on standard error\" >&2\n")
+file(CHMOD "${fake}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+make_newer("${hero}" "${hero_out}")
+expect_failure("a word on standard error" COMMAND ${make_command} "TESMO=${fake}"
+  NAMING hero.v2.qcg "a word on standard error" GONE "${hero_out}")
+
 # Two inputs cut to one output name, and an input of no kind, stop make at once.
 set(mistakes art/hero.qcg art/notes.txt)
 set(texts "art/hero.chr, which another input already gives" "art/notes.txt is no kind of file")
