@@ -99,7 +99,9 @@ expect_build("hero.v2.qcg mended" COMMAND ${build_command} CONVERTS hero.v2.qcg)
 expect_same("${hero_out}" "${EXAMPLES}/sample.chr")
 
 # A cell file without its ANIM block: tesmo keeps a shortened .anm and prints
-# no completion line; that must fail as well and leave no .anm.
+# no completion line; that must fail as well and leave no .anm. noanim.qce is
+# "CHAR", 8 bytes, size 4, 4 data bytes, then "ACTL", 4 bytes, count 1,
+# 2 bytes and one 12-byte entry, and nothing after.
 replace_input("${boss}" "${PACKAGE_DIR}/noanim.qce" "${boss_out}")
 set(refused "boss.v2.qce")
 if(iconv)
