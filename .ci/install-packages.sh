@@ -3,8 +3,8 @@
 # fresh machine may lack. Safe to run again.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libgtest-dev libclang-rt-14-dev groff-base man-db
-          g++-mingw-w64-x86-64-posix wine64 wine64-preloader locales)
+packages=(cmake ninja-build g++ clang make googletest libgtest-dev libclang-rt-14-dev groff-base man-db
+          g++-mingw-w64-x86-64-posix wine64 wine64-preloader locales dpkg-dev lintian)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

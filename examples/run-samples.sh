@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds tesmo (release preset) and converts copies of the bundled samples in
-# the scratch folder build/run-samples/, showing the tool's messages converted
-# from code page 932 to UTF-8. The files in examples/ are only read.
+# Builds tesmo (samples preset: release, no tests, so no test framework needed)
+# and converts copies of the bundled samples in the scratch folder
+# build/run-samples/, showing the tool's messages converted from code page 932
+# to UTF-8. The files in examples/ are only read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target tesmo
+cmake --preset samples >/dev/null
+cmake --build --preset samples
 
 scratch=$root/build/run-samples
 inputs=(sample.qcg sample.qcl sample.qsc sample.qce)
@@ -19,7 +20,7 @@ for name in "${inputs[@]}"; do cp "examples/$name" "$scratch/"; done
 cd "$scratch"
 echo
 echo "\$ tesmo ${inputs[*]}     (in $scratch)"
-"$root/build/release/tesmo" "${inputs[@]}" >console.txt
+"$root/build/samples/tesmo" "${inputs[@]}" >console.txt
 iconv -f CP932 -t UTF-8 console.txt
 
 echo

@@ -1,0 +1,80 @@
+# Packages made with CPack from an install:
+#   cpack --preset deb            a Debian package, from the release build
+#   cpack --preset windows-zip    a .zip of the Windows build
+# The Debian package takes the install component "debian" in place of the
+# manual page and the licence: Debian wants the page compressed, a copyright
+# file in its machine-readable form and a compressed changelog.
+
+set(TESMO_PACKAGE_CONTACT "the tesmo authors <tesmo@example.org>" CACHE STRING
+    "Maintainer of the packages, as \"name <address>\"")
+
+set(CPACK_PACKAGE_NAME tesmo)
+set(CPACK_PACKAGE_VENDOR "the tesmo authors")
+set(CPACK_PACKAGE_CONTACT "${TESMO_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tile-graphics editor files to compact game binaries")
+# Lines of at most 80 characters, as Debian asks.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "tesmo converts the character, palette, screen and cell files of a"
+  "tile-graphics editor (.qcg, .qcl, .qsc, .qce) into compact binaries that a"
+  "game loads (.chr, .pal, .scn, .anm), keeping only the data a program needs."
+  "A CMake package (find_package(tesmo), tesmo_add_assets) and tesmo.mk for"
+  "GNU make convert a project's art as part of its build.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/TesmoCPackOptions.cmake)
+set(CPACK_TESMO_BINARY_DIR ${PROJECT_BINARY_DIR})
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+if(NOT WIN32)
+  find_program(TESMO_GZIP gzip)
+  if(NOT TESMO_GZIP)
+    message(WARNING "No gzip: the Debian package cannot be made")
+  else()
+    set(debian ${PROJECT_BINARY_DIR}/debian)
+    # The page as it is in the sources names the package's paths under /usr.
+    # gzip -n: no name nor time in the header, so the same page gives the same bytes.
+    add_custom_command(OUTPUT ${debian}/tesmo.1.gz ${debian}/changelog.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/tesmo.1 ${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${debian}
+      COMMAND ${TESMO_GZIP} -9nf ${debian}/tesmo.1 ${debian}/changelog
+      DEPENDS ${PROJECT_SOURCE_DIR}/docs/tesmo.1 ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
+      COMMENT "Compressing the manual page and the changelog for the Debian package"
+      VERBATIM)
+    add_custom_target(tesmo_debian_files ALL DEPENDS ${debian}/tesmo.1.gz ${debian}/changelog.gz)
+
+    # The changelog's latest entry must be this version's.
+    file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog latest LIMIT_COUNT 1)
+    if(NOT latest MATCHES "^tesmo \\(${PROJECT_VERSION}\\) ")
+      message(FATAL_ERROR "cmake/debian/changelog has no entry for ${PROJECT_VERSION} on top: ${latest}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS cmake/debian/changelog LICENSE)
+
+    # The licence in Debian's copyright format: its text, indented, with " ." for empty lines.
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+    string(REGEX REPLACE "^.*\nCopyright \\(c\\) ([^\n]*)\n\n" "" permission "${licence}")
+    string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]*)\n" holder "${licence}")
+    set(holder "${CMAKE_MATCH_1}")
+    string(STRIP "${permission}" permission)
+    string(REPLACE "\n\n" "\n.\n" permission "${permission}")
+    string(REPLACE "\n" "\n " permission "${permission}")
+    file(CONFIGURE OUTPUT ${debian}/copyright @ONLY CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: tesmo
+
+Files: *
+Copyright: @holder@
+License: Expat
+ @permission@
+")
+
+    install(FILES ${debian}/tesmo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian EXCLUDE_FROM_ALL)
+    install(FILES ${debian}/copyright ${debian}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+      COMPONENT debian EXCLUDE_FROM_ALL)
+  endif()
+endif()
+
+include(CPack)
