@@ -86,11 +86,12 @@ TEST_F(WindowsPathTest, EveryConverterNamesItsOutputInTheFolder) {
     EXPECT_FILES_EQ(ws.files(), expected);
 }
 
-TEST_F(WindowsPathTest, AFileNameWithoutADotAfterTheLastBackslashIsOdd) {
+// Dispatch looks at the file name only, as the folders end at "\".
+TEST_F(WindowsPathTest, AnExtensionBeforeTheLastBackslashIsNotTheFilesOwn) {
     Workspace ws;
     ws.write("dir.qcg/notes", chrInput);
     const auto result = ws.run({"dir.qcg\\notes"});
-    EXPECT_CONSOLE_EQ(result.console, console(std::string(text::characterTitle.cp932) + std::string(text::oddFileName.cp932)));
+    EXPECT_CONSOLE_EQ(result.console, console(std::string(text::cannotConvert.cp932)));
     EXPECT_EQ(ws.files().size(), 1u);
 }
 
