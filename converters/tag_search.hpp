@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -13,8 +14,9 @@
 namespace tesmo {
 
 // For each of `tags` (each at least one byte), the offset of the first place
-// in `file` where it stands whole, or nothing. One sweep over the file finds
-// them all: it steps from one byte that begins a tag still sought to the next.
+// in `file` where it stands whole, or nothing. The file is swept once for
+// each distinct first byte of the tags still sought, from one such byte to
+// the next, and no further than the last tag found.
 template <std::size_t Count>
 std::array<std::optional<std::size_t>, Count> findFirstPlaces(Bytes file, const std::array<std::string_view, Count>& tags) {
     std::array<std::optional<std::size_t>, Count> places{};
@@ -28,9 +30,18 @@ std::array<std::optional<std::size_t>, Count> findFirstPlaces(Bytes file, const 
     }
     // For each tag, where the next byte equal to its first byte stands, at or
     // after `from`; the end of the file when there is none.
-    std::array<std::size_t, Count> next{};
+    constexpr std::size_t unknown = std::numeric_limits<std::size_t>::max();
+    std::array<std::size_t, Count> next;
+    next.fill(unknown);
     std::size_t from = 0;
     const auto seek = [&](std::size_t i) {
+        // Tags that begin alike share one search.
+        for (std::size_t j = 0; j < Count; ++j) {
+            if (j != i && !done[j] && tags[j][0] == tags[i][0] && next[j] != unknown && next[j] >= from) {
+                next[i] = next[j];
+                return;
+            }
+        }
         const void* found = std::memchr(bytes + from, static_cast<unsigned char>(tags[i][0]), size - from);
         next[i] = found ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) : size;
     };

@@ -1,0 +1,40 @@
+// The sweep that finds the first place of every tag at once, against the
+// plain search it stands for: each tag's first occurrence on its own.
+#include "converters/tag_search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tesmo {
+namespace {
+
+constexpr std::array<std::string_view, 4> tags{"CHAR", "ACTL", "ANIM", "CELL"};
+
+std::optional<std::size_t> plainFind(std::string_view file, std::string_view tag) {
+    const std::size_t at = file.find(tag);
+    return at == std::string_view::npos ? std::nullopt : std::optional(at);
+}
+
+TEST(TagSearchTest, FindsWhatASearchForEachTagFinds) {
+    const std::string files[] = {
+        "",
+        "CHA",
+        "CHAR",
+        "xCHARxACTLxANIMxCELL",
+        "CELLANIMACTLCHAR",            // in reverse order
+        "AANIMACTL CCELLCHAR",         // candidates that begin alike and overlap
+        "ACTACTLANIANIM CECELL",       // false starts right before each tag
+        "ANIMANIM ACTLACTL CHARCEL",   // repeated tags; a cut-off one at the end
+        std::string(1000, 'A') + "ANIM" + std::string(1000, 'C') + "CELL",
+        std::string("CH\0AR", 5) + "CHAR",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.substr(0, 40));
+        const auto places = findFirstPlaces(Bytes(reinterpret_cast<const std::byte*>(file.data()), file.size()), tags);
+        for (std::size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(places[i], plainFind(file, tags[i])) << tags[i];
+    }
+}
+
+}  // namespace
+}  // namespace tesmo
