@@ -40,6 +40,17 @@ struct GroupList {
     std::vector<Group> groups;
 };
 
+// Fields of bytes already checked to lie in the file: no bounds to check again.
+std::int16_t word(Bytes record, std::size_t offset) {
+    return static_cast<std::int16_t>(std::to_integer<unsigned>(record[offset]) |
+                                     std::to_integer<unsigned>(record[offset + 1]) << 8);
+}
+
+// A signed byte widened to a word with its sign.
+std::int16_t signedByte(Bytes record, std::size_t offset) {
+    return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(record[offset]));
+}
+
 // What the blocks of a cell file hold, each checked whole against the file's
 // end. Reading stops at the first block that is missing or broken; the blocks
 // after it are not looked at.
@@ -100,21 +111,28 @@ private:
     }
 
     // ANIM or CELL: a list of groups, each checked whole and kept for writing.
+    // A group's size is at most a header and 32767 records of 24 bytes, so
+    // no sum below can overflow.
     bool readGroupBlock(Block block, const GroupLayout& layout, GroupList& list) {
         std::optional<ByteReader> reader = blockBody(block);
         if (!reader) return false;
         list.count = count_;
         if (count_ > 0) list.groups.reserve(static_cast<std::size_t>(count_));
+        std::size_t at = reader->offset();
         for (std::int16_t i = 0; i < count_; ++i) {
-            reader->skip(layout.countOffset);
-            const std::int16_t records = reader->s16();
-            reader->skip(layout.headerSize - layout.countOffset - 2);
-            const Bytes body = reader->takeRecords(records, layout.recordSize);
-            if (!reader->ok()) {
+            std::size_t length = layout.headerSize;
+            std::int16_t records = 0;
+            if (length <= file_.size() - at) {
+                records = word(file_, at + layout.countOffset);
+                at += layout.headerSize;
+                length = records > 0 ? static_cast<std::size_t>(records) * layout.recordSize : 0;
+            }
+            if (length > file_.size() - at) {
                 return broken(block, std::string(layout.group) + " " + std::to_string(i) + " of " + blockAt(block) +
                                          " runs past the end of the file");
             }
-            list.groups.push_back({records, body});
+            list.groups.push_back({records, file_.subspan(at, length)});
+            at += length;
         }
         return true;
     }
@@ -155,17 +173,6 @@ private:
     CellFile cells_;
     std::int16_t count_ = 0;  // of the block blockBody() found last
 };
-
-// Fields of a record already checked whole: no bounds to check again.
-std::int16_t word(Bytes record, std::size_t offset) {
-    return static_cast<std::int16_t>(std::to_integer<unsigned>(record[offset]) |
-                                     std::to_integer<unsigned>(record[offset + 1]) << 8);
-}
-
-// A signed byte widened to a word with its sign.
-std::int16_t signedByte(Bytes record, std::size_t offset) {
-    return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(record[offset]));
-}
 
 // Writes signed 16-bit words as one little-endian record.
 template <std::size_t Count>
