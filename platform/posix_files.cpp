@@ -16,15 +16,13 @@
 
 #include "platform/files.hpp"
 #include "platform/process.hpp"
+#include "platform/temporary_name.hpp"
 
 namespace tesmo::platform {
 namespace {
 
 // Enough for any real chain; the kernel itself stops at 40.
 constexpr int mostLinksFollowed = 40;
-
-// How much of the output's name its temporary file's name repeats.
-constexpr std::size_t mostNameBytesRepeated = 64;
 
 FileIdentity identityOf(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
@@ -60,39 +58,21 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Six letters or digits that differ from call to call and from process to process.
-std::string uniqueSuffix() {
+// The temporary name for the output at `path`, cut to whole UTF-8 characters.
+std::string temporaryName(const std::string& path) {
     static std::uint64_t state = [] {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         return static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull ^
                static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30);
     }();
-    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    std::uint64_t bits = state >> 16;
-    std::string suffix(6, ' ');
-    for (char& letter : suffix) {
-        letter = letters[bits % 62];
-        bits /= 62;
-    }
-    return suffix;
-}
-
-// ".tesmo-<the output's name>-XXXXXX": hidden, plainly tesmo's, and with its
-// only dot in front, so no input extension can stand in it and no glob of
-// inputs takes it up.
-std::string temporaryName(const std::string& path) {
-    std::string name = path.substr(path.rfind('/') + 1);
+    std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
     if (name.size() > mostNameBytesRepeated) {
         std::size_t cut = mostNameBytesRepeated;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
-        name.resize(cut);
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name = name.substr(0, cut);
     }
-    for (char& c : name) {
-        if (c == '.') c = '_';
-    }
-    return ".tesmo-" + name + "-" + uniqueSuffix();
+    return platform::temporaryName(name, state);
 }
 
 // The one mapped input, for the bus-error handler.

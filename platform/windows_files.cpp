@@ -15,12 +15,10 @@
 
 #include "platform/files.hpp"
 #include "platform/process.hpp"
+#include "platform/temporary_name.hpp"
 
 namespace tesmo::platform {
 namespace {
-
-// How much of the output's name its temporary file's name repeats.
-constexpr std::size_t mostNameBytesRepeated = 64;
 
 // ReadFile and WriteFile take a 32-bit count.
 constexpr std::size_t mostBytesPerCall = std::size_t{1} << 30;
@@ -130,9 +128,9 @@ std::size_t fileNameStart(const std::string& path) {
     return start;
 }
 
-// Six letters or digits that differ from call to call and from process to
-// process. One case only: Windows names do not tell case apart.
-std::string uniqueSuffix() {
+// The temporary name for the output named `name`, cut to whole characters
+// of the ANSI code page.
+std::string temporaryName(const std::string& name) {
     static std::uint64_t state = [] {
         LARGE_INTEGER counter{};
         QueryPerformanceCounter(&counter);
@@ -142,34 +140,15 @@ std::string uniqueSuffix() {
                static_cast<std::uint64_t>(counter.QuadPart) ^
                ((static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) << 7);
     }();
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    std::uint64_t bits = state >> 16;
-    std::string suffix(6, ' ');
-    for (char& letter : suffix) {
-        letter = letters[bits % 36];
-        bits /= 36;
-    }
-    return suffix;
-}
-
-// ".tesmo-<the output's name>-XXXXXX", as on POSIX: its only dot in front, so
-// no input extension can stand in it. ":" goes too, since it would name a
-// stream of another file.
-std::string temporaryName(const std::string& name) {
-    std::string kept;
-    std::mbstate_t state{};
+    std::size_t kept = 0;
+    std::mbstate_t shift{};
     for (std::size_t at = 0; at < name.size();) {
-        const std::size_t length = characterLength(name.data() + at, name.size() - at, state);
-        if (kept.size() + length > mostNameBytesRepeated) break;
-        if (length == 1 && (name[at] == '.' || name[at] == ':')) {
-            kept += '_';
-        } else {
-            kept.append(name, at, length);
-        }
+        const std::size_t length = characterLength(name.data() + at, name.size() - at, shift);
+        if (kept + length > mostNameBytesRepeated) break;
+        kept += length;
         at += length;
     }
-    return ".tesmo-" + kept + "-" + uniqueSuffix();
+    return platform::temporaryName(std::string_view(name).substr(0, kept), state);
 }
 
 }  // namespace
