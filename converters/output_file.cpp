@@ -23,6 +23,11 @@ OutputFile::Start OutputFile::begin(const std::string& name, const platform::Fil
         reason = "its output name " + name + " reaches the input itself";
         return Start::reachesInput;
     }
+    // It could be renamed over, but a file the user may not write is not replaced.
+    if (place_.notWritable) {
+        reason = "cannot create " + name + ": " + place_.notWritable.text();
+        return Start::failed;
+    }
     if (place_.kind == PlaceKind::characterDevice) {
         if (const platform::Error error = platform::openDevice(place_.path, device_)) {
             reason = "cannot open " + name + ": " + error.text();

@@ -65,11 +65,13 @@ struct OutputPlace {
     PlaceKind kind = PlaceKind::absent;
     FileIdentity identity;  // of an existing file or device
     unsigned permissions = 0;  // of an existing regular file, to give its replacement
+    Error notWritable;         // why the user may not write an existing regular file, if so
 };
 
 // Finds out what the output name `name` reaches. Refuses a folder, a FIFO, a
-// socket, a block device, a chain of links that does not end, and an
-// existing file that the user may not write.
+// socket, a block device and a chain of links that does not end. An
+// existing file could be renamed over even when the user may not write it;
+// notWritable says so, for the caller to refuse it.
 Error inspectOutputPlace(const std::string& name, OutputPlace& place);
 
 // A new file being written beside the output's place, not yet under its name.

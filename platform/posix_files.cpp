@@ -181,7 +181,7 @@ Error inspectOutputPlace(const std::string& name, OutputPlace& place) {
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) {
             if (errno != ENOENT) return lastError();
-            place = {std::move(path), PlaceKind::absent, {}, 0};
+            place = {std::move(path), PlaceKind::absent, {}, 0, {}};
             return {};
         }
         if (S_ISLNK(status.st_mode)) {
@@ -192,14 +192,13 @@ Error inspectOutputPlace(const std::string& name, OutputPlace& place) {
             continue;
         }
         if (S_ISREG(status.st_mode)) {
-            // It could be renamed over, but a file the user may not write is not replaced.
-            if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return lastError();
+            const Error notWritable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ? lastError() : Error();
             place = {std::move(path), PlaceKind::regularFile, identityOf(status),
-                     static_cast<unsigned>(status.st_mode & 0777)};
+                     static_cast<unsigned>(status.st_mode & 0777), notWritable};
             return {};
         }
         if (S_ISCHR(status.st_mode)) {
-            place = {std::move(path), PlaceKind::characterDevice, identityOf(status), 0};
+            place = {std::move(path), PlaceKind::characterDevice, identityOf(status), 0, {}};
             return {};
         }
         return Error::because(notRegular(status.st_mode));

@@ -207,24 +207,21 @@ Error inspectOutputPlace(const std::string& name, OutputPlace& place) {
         const DWORD error = GetLastError();
         // A missing folder shows when the temporary file cannot be made there.
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return Error::system(errnoFor(error));
-        place = {name, PlaceKind::absent, {}, 0};
+        place = {name, PlaceKind::absent, {}, 0, {}};
         return {};
     }
     if (GetFileType(file) == FILE_TYPE_CHAR) {
         CloseHandle(file);
         // NUL and the like: it has no file index, and an input is never one.
-        place = {name, PlaceKind::characterDevice, {}, 0};
+        place = {name, PlaceKind::characterDevice, {}, 0, {}};
         return {};
     }
     BY_HANDLE_FILE_INFORMATION information{};
     const Error error = regularFileInformation(file, information);
     CloseHandle(file);
     if (error) return error;
-    // It could be renamed over, but a file the user may not write is not replaced.
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) || _access(name.c_str(), 2) != 0) {
-        return Error::system(EACCES);
-    }
-    place = {name, PlaceKind::regularFile, identityOf(information), 0};
+    const bool writable = !(information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && _access(name.c_str(), 2) == 0;
+    place = {name, PlaceKind::regularFile, identityOf(information), 0, writable ? Error() : Error::system(EACCES)};
     return {};
 }
 

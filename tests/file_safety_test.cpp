@@ -69,6 +69,20 @@ TEST_P(FileSafetyTest, AnOutputNameThatReachesTheInputIsRefused) {
     }
 }
 
+TEST_P(FileSafetyTest, AReadOnlyInputReachedByALinkIsNamedAsTheInput) {
+    // The check for the input itself comes before the one for a file the user may not write.
+    Workspace ws;
+    ws.write(kind().input, kind().sample);
+    fs::create_symlink(kind().input, ws.root() / kind().output);
+    fs::permissions(ws.root(), fs::perms(0755));
+    fs::permissions(ws.root() / kind().input, fs::perms(0444));
+    const auto result = ws.run({kind().input}, {.asUnprivilegedUser = true});
+    if (result.exitStatus == 126 || result.exitStatus == 127) GTEST_SKIP() << "nobody cannot run the tool from here";
+    EXPECT_CONSOLE_EQ(result.console, console(title() + std::string(text::oddFileName.cp932)));
+    testing::expectFailureLines(result.errors, {{kind().input, "its output name " + kind().output + " reaches the input itself"}});
+    EXPECT_BYTES_EQ(ws.read(kind().input), kind().sample);
+}
+
 TEST_P(FileSafetyTest, ALinkedOutputReplacesItsTargetAndStaysALink) {
     Workspace ws;
     ws.write(kind().input, kind().sample);
