@@ -235,11 +235,7 @@ void writeCells(const GroupList& cells, OutputFile& output, Console& console) {
 
 }  // namespace
 
-void CellAnimationConverter::convert(const char* path) const {
-    ConversionPass(path, kind, Console::standard()).run([this](InputFile& input, ConversionPass& pass) {
-        convertInput(input, pass);
-    });
-}
+void CellAnimationConverter::convert(const char* path) const { convertFile(*this, path); }
 
 void CellAnimationConverter::convertInput(InputFile& input, ConversionPass& pass) const {
     Console& console = pass.console();

@@ -4,11 +4,7 @@
 
 namespace tesmo {
 
-void CharacterConverter::convert(const char* path) const {
-    ConversionPass(path, kind, Console::standard()).run([this](InputFile& input, ConversionPass& pass) {
-        convertInput(input, pass);
-    });
-}
+void CharacterConverter::convert(const char* path) const { convertFile(*this, path); }
 
 void CharacterConverter::convertInput(InputFile& input, ConversionPass& pass) const {
     // Width and height count characters; colour mode 0 has 32 bytes per character, any other 64.

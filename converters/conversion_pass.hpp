@@ -80,4 +80,13 @@ private:
     bool committed_ = false;
 };
 
+// What each converter's convert(path) does: a pass over the file at `path`,
+// reporting on the process's console, that runs the converter's convertInput().
+template <class Converter>
+void convertFile(const Converter& converter, const char* path) {
+    ConversionPass(path, Converter::kind, Console::standard()).run([&](InputFile& input, ConversionPass& pass) {
+        converter.convertInput(input, pass);
+    });
+}
+
 }  // namespace tesmo

@@ -31,11 +31,7 @@ bool inUse(Bytes palette) {
 
 }  // namespace
 
-void PaletteConverter::convert(const char* path) const {
-    ConversionPass(path, kind, Console::standard()).run([this](InputFile& input, ConversionPass& pass) {
-        convertInput(input, pass);
-    });
-}
+void PaletteConverter::convert(const char* path) const { convertFile(*this, path); }
 
 void PaletteConverter::convertInput(InputFile& input, ConversionPass& pass) const {
     std::string why;

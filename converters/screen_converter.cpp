@@ -4,11 +4,7 @@
 
 namespace tesmo {
 
-void ScreenConverter::convert(const char* path) const {
-    ConversionPass(path, kind, Console::standard()).run([this](InputFile& input, ConversionPass& pass) {
-        convertInput(input, pass);
-    });
-}
+void ScreenConverter::convert(const char* path) const { convertFile(*this, path); }
 
 void ScreenConverter::convertInput(InputFile& input, ConversionPass& pass) const {
     // Width and height count entries of 2 bytes, or of 1 byte on an affine
