@@ -205,20 +205,13 @@ Error inspectOutputPlace(const std::string& name, OutputPlace& place) {
     }
 }
 
-Error createTemporaryFile(const std::string& path, TemporaryFile& file) {
+namespace {
+
+// Until the system once refuses to name an unnamed file (a policy on /proc, say).
+bool unnamedFilesCanBeNamed = true;
+
+Error createNamedTemporaryFile(const std::string& path, TemporaryFile& file) {
     const std::string folder = folderOf(path);
-#ifdef O_TMPFILE
-    // A file without a name costs the folder no entry until it is put in
-    // place, and an interrupt or SIGKILL leaves nothing behind. Naming it
-    // later takes /proc.
-    static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
-    if (canName) {
-        file.handle = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (file.handle >= 0) return {};
-        // Not every file system has them; any other failure is the folder's own.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return lastError();
-    }
-#endif
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.path = folder + temporaryName(path);
         // Registered before it exists, so that no interrupt can come between.
@@ -232,6 +225,25 @@ Error createTemporaryFile(const std::string& path, TemporaryFile& file) {
         if (error.code() != EEXIST) return error;
     }
     return Error::system(EEXIST);
+}
+
+}  // namespace
+
+Error createTemporaryFile(const std::string& path, TemporaryFile& file) {
+#ifdef O_TMPFILE
+    // A file without a name costs the folder no entry until it is put in
+    // place, and an interrupt or SIGKILL leaves nothing behind. Naming it
+    // later takes /proc. Readable, so that it can be copied should naming fail.
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    if (procMounted && unnamedFilesCanBeNamed) {
+        const std::string folder = folderOf(path);
+        file.handle = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (file.handle >= 0) return {};
+        // Not every file system has them; any other failure is the folder's own.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return lastError();
+    }
+#endif
+    return createNamedTemporaryFile(path, file);
 }
 
 Error openDevice(const std::string& path, Handle& handle) {
@@ -282,6 +294,32 @@ Error nameFile(Handle handle, const std::string& path) {
     return {};
 }
 
+// Copies the unnamed `file` into a new named temporary file beside `path`,
+// which then takes its place in `file`: for a system that made the unnamed
+// file but will not name it.
+Error copyIntoNamedFile(TemporaryFile& file, const std::string& path) {
+    TemporaryFile named;
+    if (const Error error = createNamedTemporaryFile(path, named)) return error;
+    static std::byte chunk[64 * 1024];
+    Error error;
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(file.handle, chunk, sizeof chunk, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = lastError();
+        if (got <= 0) break;
+        if ((error = writeFully(named.handle, chunk, static_cast<std::size_t>(got)))) break;
+        at += got;
+    }
+    (void)closeFile(std::exchange(file.handle, noHandle));
+    if (error) {
+        removeTemporaryFile(named);
+        return error;
+    }
+    file = std::move(named);
+    removeOnInterrupt(file.path.c_str());  // where the moved name now lives
+    return {};
+}
+
 }  // namespace
 
 Error replaceFile(TemporaryFile& file, const std::string& path) {
@@ -298,6 +336,12 @@ Error replaceFile(TemporaryFile& file, const std::string& path) {
                 if (error) removeOnInterrupt(nullptr);
             } while (error.code() == EEXIST);
             if (error) file.path.clear();
+        }
+        if (error) {
+            // Copied into a named file instead; where room is what is missing, that fails too.
+            const Error copied = copyIntoNamedFile(file, path);
+            if (!copied) unnamedFilesCanBeNamed = false;
+            error = copied;
         }
         if (error) {
             removeTemporaryFile(file);

@@ -199,6 +199,21 @@ TEST_P(FileSafetyTest, WhatIsNoRegularFileIsRefusedAtOnce) {
     EXPECT_TRUE(ws.temporaryFiles().empty());
 }
 
+TEST_P(FileSafetyTest, OutputsArePutInPlaceWhereFilesCannotBeNamedThroughProc) {
+    // The unnamed file is copied into a named one; later outputs start named.
+    Workspace ws;
+    prepare(ws);
+    ws.write("new" + kind().input, kind().sample);
+    const auto result = ws.run({kind().input, "new" + kind().input}, {.refuseLinkat = true});
+    EXPECT_CONSOLE_EQ(result.console, console(sound() + sound()));
+    EXPECT_EQ(result.errors, "");
+    const std::map<std::string, std::string> expected{{kind().input, kind().sample},
+                                                      {kind().output, kind().converted},
+                                                      {"new" + kind().input, kind().sample},
+                                                      {"new" + kind().output, kind().converted}};
+    EXPECT_FILES_EQ(ws.files(), expected);
+}
+
 TEST_P(FileSafetyTest, ReplacedOutputsKeepTheirPermissionsAndNewOnesFollowTheUmask) {
     Workspace ws;
     prepare(ws);

@@ -5,10 +5,13 @@
 //   console  before the first write to standard output: the console buffer
 //            filled up in the middle of a cell listing
 //   bulk     before the first write of 1 MiB or more: the bulk of a file is yet to come
+// TESMO_TEST_REFUSE_LINKAT=1 makes every linkat() fail with EPERM, as a
+// system that will not name a file through /proc does.
 #include <dlfcn.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -42,4 +45,13 @@ extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
         raise(SIGSTOP);
     }
     return real(descriptor, bytes, size);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (std::getenv("TESMO_TEST_REFUSE_LINKAT")) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(fromFolder, from, toFolder, to, flags);
 }

@@ -26,6 +26,7 @@ struct RunOptions {
     // The tool stops itself (SIGSTOP) before each rename(), "rename"; before its
     // first write to standard output, "console"; before its first write of 1 MiB or more, "bulk".
     std::string stopAt = {};
+    bool refuseLinkat = false;  // every linkat() fails, as where /proc may not be used to name files
     bool consoleToTerminal = false;     // standard output a pseudo-terminal that passes bytes unchanged
     std::vector<std::string> environment = {};  // "NAME=value" for the tool; LANG, LC_ALL and LC_CTYPE are unset first
 };
