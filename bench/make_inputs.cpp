@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 
 namespace fs = std::filesystem;
 namespace fx = tesmo::fixtures;

@@ -4,11 +4,6 @@
 
 namespace tesmo {
 
-Console& Console::standard() {
-    static Console console(platform::standardOutputIsUtf8Terminal() ? Encoding::utf8 : Encoding::cp932);
-    return console;
-}
-
 void Console::reportFailure(std::string_view argument, std::string_view reason) {
     flush();
     // One write for the line, so that lines of runs in parallel do not mix.

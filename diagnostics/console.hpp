@@ -16,9 +16,8 @@ enum class Encoding { cp932, utf8 };
 
 class Console {
 public:
-    // The process's standard output and standard error. Messages are UTF-8
-    // on a UTF-8 terminal, code page 932 everywhere else.
-    static Console& standard();
+    // The process's standard output and standard error, messages in `encoding`.
+    explicit Console(Encoding encoding) : encoding_(encoding) {}
 
     // A console that collects its two streams in strings (tests, fuzzing).
     Console(std::string& output, std::string& errors, Encoding encoding = Encoding::cp932)
@@ -64,8 +63,6 @@ public:
     void flush();
 
 private:
-    explicit Console(Encoding encoding) : encoding_(encoding) {}
-
     static constexpr std::size_t bufferSize = 64 * 1024;
 
     std::size_t room() const { return bufferSize - used_; }

@@ -43,6 +43,19 @@ consteval Pattern<Holes> splitPattern(std::string_view text) {
     return pattern;
 }
 
+// The texts that are one converter's own, and what its input is called in English.
+struct KindTexts {
+    std::string_view fileKind;  // "character file", on standard error
+    Text title;
+    Text cannotOpenInput;
+    Text cannotOpenOutput;
+    // A broken input: brokenInput, the tag of the broken block (cell files
+    // only), then brokenInputEnd.
+    Text brokenInput;
+    Text brokenInputEnd;
+    Text writeFailed;
+};
+
 namespace text {
 
 inline constexpr Text usageHeading = ascii("usage:\n");
@@ -174,17 +187,17 @@ inline constexpr Text cellWriteFailed{"anm\x83\x74\x83\x40\x83\x43\x83\x8B\x82\x
     "anmファイルに書き込めませんでした。\n"};
 
 // the file content is a bit odd, especially around ACTL
-// No line break on pipes and in files; a terminal gets one.
+// No line break on pipes, in files and on other terminals; a UTF-8 terminal gets one.
 inline constexpr Text cellMissingActl{"\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x92\x86\x90\x67\x82\xAA\x82\xBF\x82\xE5\x82\xC1\x82\xC6\x82\xA8\x82\xA9\x82\xB5\x82\xA2\x81\x42\x93\xC1\x82\xC9" "ACTL\x82\xA0\x82\xBD\x82\xE8\x81\x42",
     "ファイルの中身がちょっとおかしい。特にACTLあたり。\n"};
 
 // no ANIM data; 1D mapping and compression are needed
-// No line break on pipes and in files; a terminal gets one.
+// No line break on pipes, in files and on other terminals; a UTF-8 terminal gets one.
 inline constexpr Text cellMissingAnim{"ANIM\x83\x66\x81\x5B\x83\x5E\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42\x82\x50\x82\x63\x83\x7D\x83\x62\x83\x73\x83\x93\x83\x4F\x82\xC6\x88\xB3\x8F\x6B\x82\xAA\x95\x4B\x97\x76\x81\x42",
     "ANIMデータがありません。１Ｄマッピングと圧縮が必要。\n"};
 
 // no CELL data
-// No line break on pipes and in files; a terminal gets one.
+// No line break on pipes, in files and on other terminals; a UTF-8 terminal gets one.
 inline constexpr Text cellMissingCell{"CELL\x83\x66\x81\x5B\x83\x5E\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42",
     "CELLデータがありません。\n"};
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "converters/cell_animation_converter.hpp"
+#include "formats/cell_animation_converter.hpp"
 #include "fuzz/fuzz_target.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return tesmo::fuzz::convertOnce<tesmo::CellAnimationConverter>(data, size);
+    return tesmo::fuzz::convertOnce<tesmo::CellAnimationConverter>(data, size, "fuzz.qce", "fuzz.anm");
 }

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 
 namespace fs = std::filesystem;
 using namespace tesmo::fixtures;

@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "converters/screen_converter.hpp"
+#include "formats/screen_converter.hpp"
 #include "fuzz/fuzz_target.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return tesmo::fuzz::convertOnce<tesmo::ScreenConverter>(data, size);
+    return tesmo::fuzz::convertOnce<tesmo::ScreenConverter>(data, size, "fuzz.qsc", "fuzz.scn");
 }

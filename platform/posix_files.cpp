@@ -1,21 +1,19 @@
-// File operations on POSIX systems.
+// File operations on POSIX systems; what only Linux has stands behind __linux__.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/files.hpp"
-#include "platform/process.hpp"
+#include "platform/interrupts.hpp"
 #include "platform/temporary_name.hpp"
 
 namespace tesmo::platform {
@@ -53,64 +51,27 @@ Error readLink(const std::string& path, std::size_t sizeHint, std::string& targe
     }
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+std::string folderOf(const std::string& path) { return path.substr(0, fileNameStart(path)); }
 
-// The temporary name for the output at `path`, cut to whole UTF-8 characters.
-std::string temporaryName(const std::string& path) {
-    static std::uint64_t state = [] {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        return static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15ull ^
-               static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30);
-    }();
-    std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
-    if (name.size() > mostNameBytesRepeated) {
-        std::size_t cut = mostNameBytesRepeated;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-        name = name.substr(0, cut);
-    }
-    return platform::temporaryName(name, state);
+#ifdef __linux__
+// Gives the unnamed file open as `handle` the name `path`, which must not stand yet.
+Error nameFile(Handle handle, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) return lastError();
+    return {};
 }
-
-// The one mapped input, for the bus-error handler.
-std::atomic<const std::byte*> mappedBytes{nullptr};
-std::atomic<std::size_t> mappedSize{0};
-volatile std::sig_atomic_t lostBytes = 0;
-std::uintptr_t pageSize = 4096;
-
-// A page of the mapping whose file shrank: it reads as zeros from now on,
-// and the conversion counts as failed. Any other bus error ends the process
-// as it would have.
-extern "C" void onBusError(int, siginfo_t* info, void*) {
-    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    const auto base = reinterpret_cast<std::uintptr_t>(mappedBytes.load());
-    if (base != 0 && at >= base && at - base < mappedSize.load()) {
-        void* page = reinterpret_cast<void*>(at & ~(pageSize - 1));
-        if (::mmap(page, pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-            lostBytes = 1;
-            return;
-        }
-    }
-    ::signal(SIGBUS, SIG_DFL);  // the access faults again, and ends the process
-}
-
-void catchBusErrors() {
-    pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    struct sigaction action {};
-    action.sa_sigaction = onBusError;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGBUS, &action, nullptr);
-}
+#endif
 
 }  // namespace
 
 std::string Error::text() const {
     if (reason_) return reason_;
     return std::strerror(code_);
+}
+
+std::size_t fileNameStart(std::string_view path) {
+    const std::size_t lastSeparator = path.rfind('/');
+    return lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
 }
 
 Error openInput(const char* path, OpenedInput& opened) {
@@ -145,28 +106,40 @@ Error readFully(Handle handle, std::byte* bytes, std::size_t size, std::size_t& 
     return {};
 }
 
+Error readAt(Handle handle, std::uint64_t offset, std::byte* bytes, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t length = ::pread(handle, bytes + got, size - got, static_cast<off_t>(offset + got));
+        if (length < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        if (length == 0) break;
+        got += static_cast<std::size_t>(length);
+    }
+    return {};
+}
+
 Error mapFile(Handle handle, std::uint64_t size, MappedFile& mapped) {
-    static const bool caught = (catchBusErrors(), true);
-    (void)caught;
     if (size > SIZE_MAX) return Error::system(EFBIG);
     const auto length = static_cast<std::size_t>(size);
-    void* bytes = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
+    int flags = MAP_PRIVATE;
+#ifdef __linux__
+    flags |= MAP_POPULATE;
+#endif
+    void* bytes = ::mmap(nullptr, length, PROT_READ, flags, handle, 0);
     if (bytes == MAP_FAILED) return lastError();
     mapped = {static_cast<const std::byte*>(bytes), length};
-    lostBytes = 0;
-    mappedSize.store(length);
-    mappedBytes.store(mapped.bytes);
+    watchMapping(mapped.bytes, mapped.size);
     return {};
 }
 
 void unmapFile(MappedFile& mapped) {
     if (!mapped.bytes) return;
-    mappedBytes.store(nullptr);
+    unwatchMapping();
     ::munmap(const_cast<std::byte*>(mapped.bytes), mapped.size);
     mapped = {};
 }
-
-bool mappingLostBytes() { return lostBytes != 0; }
 
 Error sizeOf(Handle handle, std::uint64_t& size) {
     struct stat status {};
@@ -205,37 +178,57 @@ Error inspectOutputPlace(const std::string& name, OutputPlace& place) {
     }
 }
 
-namespace {
+FileSystem::FileSystem() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    constexpr std::uint64_t spread = 0x9E3779B97F4A7C15;
+    nameState_ = static_cast<std::uint64_t>(getpid()) * spread ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+                 (static_cast<std::uint64_t>(now.tv_sec) << 30);
+#ifdef __linux__
+    // Naming an unnamed file later takes /proc.
+    unnamedFilesCanBeNamed_ = ::access("/proc/self/fd", X_OK) == 0;
+#else
+    unnamedFilesCanBeNamed_ = false;
+#endif
+}
 
-// Until the system once refuses to name an unnamed file (a policy on /proc, say).
-bool unnamedFilesCanBeNamed = true;
+// The temporary name for the output at `path`, cut to whole UTF-8 characters.
+std::string FileSystem::temporaryName(const std::string& path) {
+    std::string_view name = std::string_view(path).substr(fileNameStart(path));
+    if (name.size() > mostNameBytesRepeated) {
+        std::size_t cut = mostNameBytesRepeated;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name = name.substr(0, cut);
+    }
+    return platform::temporaryName(name, nameState_);
+}
 
-Error createNamedTemporaryFile(const std::string& path, TemporaryFile& file) {
+Error FileSystem::createNamedTemporaryFile(const std::string& path, TemporaryFile& file) {
     const std::string folder = folderOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.path = folder + temporaryName(path);
         // Registered before it exists, so that no interrupt can come between.
-        removeOnInterrupt(file.path.c_str());
+        if (!removeOnInterrupt(file.path)) {
+            file.path.clear();
+            return Error::system(ENAMETOOLONG);
+        }
         // O_EXCL: a new file or nothing, never through a link.
         file.handle = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
         if (file.handle >= 0) return {};
         const Error error = lastError();
-        removeOnInterrupt(nullptr);
+        removeNothingOnInterrupt();
         file.path.clear();
         if (error.code() != EEXIST) return error;
     }
     return Error::system(EEXIST);
 }
 
-}  // namespace
-
-Error createTemporaryFile(const std::string& path, TemporaryFile& file) {
-#ifdef O_TMPFILE
+Error FileSystem::createTemporaryFile(const std::string& path, TemporaryFile& file) {
+#ifdef __linux__
     // A file without a name costs the folder no entry until it is put in
-    // place, and an interrupt or SIGKILL leaves nothing behind. Naming it
-    // later takes /proc. Readable, so that it can be copied should naming fail.
-    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
-    if (procMounted && unnamedFilesCanBeNamed) {
+    // place, and an interrupt or SIGKILL leaves nothing behind. Readable, so
+    // that it can be copied should naming fail.
+    if (unnamedFilesCanBeNamed_) {
         const std::string folder = folderOf(path);
         file.handle = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (file.handle >= 0) return {};
@@ -285,29 +278,21 @@ Error closeFile(Handle handle) {
     return {};
 }
 
-namespace {
-
-// Gives the unnamed file open as `handle` the name `path`, which must not stand yet.
-Error nameFile(Handle handle, const std::string& path) {
-    const std::string self = "/proc/self/fd/" + std::to_string(handle);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) return lastError();
-    return {};
-}
-
 // Copies the unnamed `file` into a new named temporary file beside `path`,
 // which then takes its place in `file`: for a system that made the unnamed
 // file but will not name it.
-Error copyIntoNamedFile(TemporaryFile& file, const std::string& path) {
+Error FileSystem::copyIntoNamedFile(TemporaryFile& file, const std::string& path) {
     TemporaryFile named;
     if (const Error error = createNamedTemporaryFile(path, named)) return error;
-    static std::byte chunk[64 * 1024];
-    Error error;
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(file.handle, chunk, sizeof chunk, at);
+    constexpr std::size_t chunkSize = 64 * 1024;
+    const std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[chunkSize]);
+    Error error = chunk ? Error() : Error::system(ENOMEM);
+    for (off_t at = 0; !error;) {
+        const ssize_t got = ::pread(file.handle, chunk.get(), chunkSize, at);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) error = lastError();
         if (got <= 0) break;
-        if ((error = writeFully(named.handle, chunk, static_cast<std::size_t>(got)))) break;
+        error = writeFully(named.handle, chunk.get(), static_cast<std::size_t>(got));
         at += got;
     }
     (void)closeFile(std::exchange(file.handle, noHandle));
@@ -316,13 +301,11 @@ Error copyIntoNamedFile(TemporaryFile& file, const std::string& path) {
         return error;
     }
     file = std::move(named);
-    removeOnInterrupt(file.path.c_str());  // where the moved name now lives
     return {};
 }
 
-}  // namespace
-
-Error replaceFile(TemporaryFile& file, const std::string& path) {
+Error FileSystem::replaceFile(TemporaryFile& file, const std::string& path) {
+#ifdef __linux__
     if (file.path.empty()) {
         // Named straight away where nothing stands yet; else under a
         // temporary name first, then renamed over what stands.
@@ -331,16 +314,18 @@ Error replaceFile(TemporaryFile& file, const std::string& path) {
             const std::string folder = folderOf(path);
             do {
                 file.path = folder + temporaryName(path);
-                removeOnInterrupt(file.path.c_str());
-                error = nameFile(file.handle, file.path);
-                if (error) removeOnInterrupt(nullptr);
+                if (!removeOnInterrupt(file.path)) {
+                    error = Error::system(ENAMETOOLONG);
+                } else if ((error = nameFile(file.handle, file.path))) {
+                    removeNothingOnInterrupt();
+                }
             } while (error.code() == EEXIST);
             if (error) file.path.clear();
         }
         if (error) {
             // Copied into a named file instead; where room is what is missing, that fails too.
             const Error copied = copyIntoNamedFile(file, path);
-            if (!copied) unnamedFilesCanBeNamed = false;
+            if (!copied) unnamedFilesCanBeNamed_ = false;
             error = copied;
         }
         if (error) {
@@ -353,6 +338,7 @@ Error replaceFile(TemporaryFile& file, const std::string& path) {
             return closed;
         }
     }
+#endif
     if (const Error error = closeFile(std::exchange(file.handle, noHandle))) {
         removeTemporaryFile(file);
         return error;
@@ -362,7 +348,7 @@ Error replaceFile(TemporaryFile& file, const std::string& path) {
         removeTemporaryFile(file);
         return error;
     }
-    removeOnInterrupt(nullptr);
+    removeNothingOnInterrupt();
     file.path.clear();
     return {};
 }
@@ -371,7 +357,7 @@ void removeTemporaryFile(TemporaryFile& file) {
     if (file.handle != noHandle) (void)closeFile(std::exchange(file.handle, noHandle));
     if (file.path.empty()) return;
     ::unlink(file.path.c_str());
-    removeOnInterrupt(nullptr);
+    removeNothingOnInterrupt();
     file.path.clear();
 }
 

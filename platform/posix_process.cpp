@@ -1,27 +1,68 @@
 // The process on POSIX systems: standard descriptors, signals, the terminal.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
+#include "platform/files.hpp"
+#include "platform/interrupts.hpp"
 #include "platform/process.hpp"
 
 namespace tesmo::platform {
 namespace {
 
-std::atomic<const char*> toRemove{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free, "read inside a signal handler");
+enum TemporaryState : int { idle, armed, removing };
+
+// Everything that a signal handler reads or writes, and nothing else of the
+// process's at namespace scope.
+struct SignalRegistry {
+    std::atomic<int> temporary{idle};
+    char temporaryPath[PATH_MAX];  // while armed
+
+    // The one mapped input, for the bus-error handler.
+    std::atomic<const std::byte*> mappedBytes{nullptr};
+    std::atomic<std::size_t> mappedSize{0};
+    volatile std::sig_atomic_t lostBytes = 0;
+    std::uintptr_t pageSize = 4096;
+};
+
+SignalRegistry registry;
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<const std::byte*>::is_always_lock_free &&
+                  std::atomic<std::size_t>::is_always_lock_free,
+              "read inside a signal handler");
 
 // Only async-signal-safe calls here. The handler resets itself, so the
 // signal raised again ends the process once the handler returns.
 extern "C" void onInterrupt(int signal) {
-    if (const char* path = toRemove.load()) ::unlink(path);
+    int state = armed;
+    if (registry.temporary.compare_exchange_strong(state, removing)) ::unlink(registry.temporaryPath);
     ::raise(signal);
+}
+
+// A page of the mapping whose file shrank: it reads as zeros from now on,
+// and the conversion counts as failed. Any other bus error ends the process
+// as it would have.
+extern "C" void onBusError(int, siginfo_t* info, void*) {
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    const auto base = reinterpret_cast<std::uintptr_t>(registry.mappedBytes.load());
+    if (base != 0 && at >= base && at - base < registry.mappedSize.load()) {
+        void* page = reinterpret_cast<void*>(at & ~(registry.pageSize - 1));
+        if (::mmap(page, registry.pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            registry.lostBytes = 1;
+            return;
+        }
+    }
+    ::signal(SIGBUS, SIG_DFL);  // the access faults again, and ends the process
 }
 
 void catchInterrupt(int signal) {
@@ -30,9 +71,18 @@ void catchInterrupt(int signal) {
     if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
     action = {};
     action.sa_handler = onInterrupt;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
+}
+
+void catchBusErrors() {
+    registry.pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, nullptr);
 }
 
 void ignore(int signal) {
@@ -52,11 +102,33 @@ void prepareProcess() {
         }
     }
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) catchInterrupt(signal);
+    catchBusErrors();
     ignore(SIGPIPE);
     ignore(SIGXFSZ);
 }
 
-void removeOnInterrupt(const char* path) { toRemove.store(path); }
+bool removeOnInterrupt(std::string_view path) {
+    removeNothingOnInterrupt();
+    if (path.size() >= sizeof registry.temporaryPath) return false;
+    std::memcpy(registry.temporaryPath, path.data(), path.size());
+    registry.temporaryPath[path.size()] = '\0';
+    registry.temporary.store(armed);
+    return true;
+}
+
+// A handler runs on the interrupted thread and ends the process, so it is
+// never halfway through the path while this runs.
+void removeNothingOnInterrupt() { registry.temporary.store(idle); }
+
+void watchMapping(const std::byte* bytes, std::size_t size) {
+    registry.lostBytes = 0;
+    registry.mappedSize.store(size);
+    registry.mappedBytes.store(bytes);
+}
+
+void unwatchMapping() { registry.mappedBytes.store(nullptr); }
+
+bool mappingLostBytes() { return registry.lostBytes != 0; }
 
 bool standardOutputIsUtf8Terminal() {
     if (!::isatty(STDOUT_FILENO)) return false;

@@ -8,15 +8,11 @@ namespace tesmo::platform {
 
 // Called first in main. Opens any of the standard descriptors 0, 1 and 2 that
 // is closed on the null device, so that no file tesmo opens can take its
-// place; lets interrupts remove the registered temporary file; ignores
-// SIGPIPE and SIGXFSZ, so that a closed console or a file-size limit shows
-// as a failed write instead of ending the run.
+// place; lets interrupts remove the registered temporary file, and a bus
+// error in a shrunken mapping read zeros; ignores SIGPIPE and SIGXFSZ, so
+// that a closed console or a file-size limit shows as a failed write instead
+// of ending the run.
 void prepareProcess();
-
-// The one temporary file that SIGINT, SIGTERM or SIGHUP remove before the
-// process ends by that signal; nullptr for none. `path` must live until it
-// is replaced.
-void removeOnInterrupt(const char* path);
 
 // True when standard output is a terminal and the locale's character set is UTF-8.
 bool standardOutputIsUtf8Terminal();

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/files.hpp"
-#include "platform/process.hpp"
+#include "platform/interrupts.hpp"
 #include "platform/temporary_name.hpp"
 
 namespace tesmo::platform {
@@ -116,8 +116,12 @@ std::size_t characterLength(const char* text, std::size_t left, std::mbstate_t& 
     return length;
 }
 
-// Where the file name begins: after the last "\" or "/", or after a drive ("C:name").
-std::size_t fileNameStart(const std::string& path) {
+}  // namespace
+
+// After the last "\" or "/", or after a drive ("C:name"). Names come in the
+// ANSI code page, where the second byte of a double-byte character can equal
+// "\", so only whole characters count.
+std::size_t fileNameStart(std::string_view path) {
     std::size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
     std::mbstate_t state{};
     for (std::size_t at = 0; at < path.size();) {
@@ -128,18 +132,21 @@ std::size_t fileNameStart(const std::string& path) {
     return start;
 }
 
-// The temporary name for the output named `name`, cut to whole characters
-// of the ANSI code page.
-std::string temporaryName(const std::string& name) {
-    static std::uint64_t state = [] {
-        LARGE_INTEGER counter{};
-        QueryPerformanceCounter(&counter);
-        FILETIME now{};
-        GetSystemTimeAsFileTime(&now);
-        return static_cast<std::uint64_t>(GetCurrentProcessId()) * 0x9E3779B97F4A7C15ull ^
-               static_cast<std::uint64_t>(counter.QuadPart) ^
-               ((static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) << 7);
-    }();
+FileSystem::FileSystem() {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    nameState_ = static_cast<std::uint64_t>(GetCurrentProcessId()) * 0x9E3779B97F4A7C15ull ^
+                 static_cast<std::uint64_t>(counter.QuadPart) ^
+                 ((static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) << 7);
+    unnamedFilesCanBeNamed_ = false;  // Windows has no unnamed files
+}
+
+// The temporary name for the output at `path`, cut to whole characters of
+// the ANSI code page.
+std::string FileSystem::temporaryName(const std::string& path) {
+    const std::string_view name = std::string_view(path).substr(fileNameStart(path));
     std::size_t kept = 0;
     std::mbstate_t shift{};
     for (std::size_t at = 0; at < name.size();) {
@@ -148,10 +155,8 @@ std::string temporaryName(const std::string& name) {
         kept += length;
         at += length;
     }
-    return platform::temporaryName(std::string_view(name).substr(0, kept), state);
+    return platform::temporaryName(name.substr(0, kept), nameState_);
 }
-
-}  // namespace
 
 std::string Error::text() const {
     if (reason_) return reason_;
@@ -196,6 +201,26 @@ Error readFully(Handle handle, std::byte* bytes, std::size_t size, std::size_t& 
     return {};
 }
 
+Error readAt(Handle handle, std::uint64_t offset, std::byte* bytes, std::size_t size, std::size_t& got) {
+    got = 0;
+    const HANDLE file = osHandle(handle);
+    while (got < size) {
+        const std::uint64_t at = offset + got;
+        OVERLAPPED position{};
+        position.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
+        position.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD length = 0;
+        const auto want = static_cast<DWORD>(std::min(size - got, mostBytesPerCall));
+        if (!ReadFile(file, bytes + got, want, &length, &position)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            return lastError();
+        }
+        if (length == 0) break;
+        got += length;
+    }
+    return {};
+}
+
 Error inspectOutputPlace(const std::string& name, OutputPlace& place) {
     // No symbolic links are followed by hand: CreateFileA goes through them to
     // the file they reach, whose identity counts, and the rename replaces the
@@ -225,16 +250,21 @@ Error inspectOutputPlace(const std::string& name, OutputPlace& place) {
     return {};
 }
 
-Error createTemporaryFile(const std::string& path, TemporaryFile& temporary) {
-    const std::size_t nameStart = fileNameStart(path);
-    const std::string folder = path.substr(0, nameStart);
-    const std::string name = path.substr(nameStart);
+Error FileSystem::createTemporaryFile(const std::string& path, TemporaryFile& temporary) {
+    return createNamedTemporaryFile(path, temporary);
+}
+
+Error FileSystem::createNamedTemporaryFile(const std::string& path, TemporaryFile& temporary) {
+    const std::string folder = path.substr(0, fileNameStart(path));
     std::string& temporaryPath = temporary.path;
     Handle& handle = temporary.handle;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = folder + temporaryName(name);
+        temporaryPath = folder + temporaryName(path);
         // Registered before it exists, so that no interrupt can come between.
-        removeOnInterrupt(temporaryPath.c_str());
+        if (!removeOnInterrupt(temporaryPath)) {
+            temporaryPath.clear();
+            return Error::system(ENAMETOOLONG);
+        }
         // CREATE_NEW: a new file or nothing, as _O_CREAT | _O_EXCL. Shared for
         // deletion, unlike what _open makes, so that an interrupt can remove it
         // while it is still open.
@@ -245,12 +275,12 @@ Error createTemporaryFile(const std::string& path, TemporaryFile& temporary) {
             handle = descriptorFor(file, _O_WRONLY, error);
             if (handle >= 0) return {};
             DeleteFileA(temporaryPath.c_str());
-            removeOnInterrupt(nullptr);
+            removeNothingOnInterrupt();
             temporaryPath.clear();
             return error;
         }
         const Error error = lastError();
-        removeOnInterrupt(nullptr);
+        removeNothingOnInterrupt();
         temporaryPath.clear();
         if (error.code() != EEXIST) return error;
     }
@@ -291,7 +321,9 @@ Error closeFile(Handle handle) {
     return {};
 }
 
-Error replaceFile(TemporaryFile& temporary, const std::string& path) {
+Error FileSystem::copyIntoNamedFile(TemporaryFile&, const std::string&) { return Error::system(ENOSYS); }
+
+Error FileSystem::replaceFile(TemporaryFile& temporary, const std::string& path) {
     if (const Error error = closeFile(std::exchange(temporary.handle, noHandle))) {
         removeTemporaryFile(temporary);
         return error;
@@ -301,7 +333,7 @@ Error replaceFile(TemporaryFile& temporary, const std::string& path) {
         removeTemporaryFile(temporary);
         return error;
     }
-    removeOnInterrupt(nullptr);
+    removeNothingOnInterrupt();
     temporary.path.clear();
     return {};
 }
@@ -310,7 +342,7 @@ void removeTemporaryFile(TemporaryFile& temporary) {
     if (temporary.handle != noHandle) (void)closeFile(std::exchange(temporary.handle, noHandle));
     if (temporary.path.empty()) return;
     DeleteFileA(temporary.path.c_str());
-    removeOnInterrupt(nullptr);
+    removeNothingOnInterrupt();
     temporary.path.clear();
 }
 

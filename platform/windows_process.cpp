@@ -5,19 +5,30 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
+#include "platform/interrupts.hpp"
 #include "platform/process.hpp"
 
 namespace tesmo::platform {
 namespace {
 
-std::atomic<const char*> toRemove{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free, "read inside a signal handler");
+enum TemporaryState : int { idle, armed, removing };
+
+// Everything that the interrupt handler reads or writes, and nothing else of
+// the process's at namespace scope.
+struct SignalRegistry {
+    std::atomic<int> temporary{idle};
+    char temporaryPath[32768];  // while armed
+};
+
+SignalRegistry registry;
 
 // Ctrl+C and Ctrl+Break reach this on a thread of their own, so the Windows
 // API may be called. The default action, set again, then ends the process.
 extern "C" void onInterrupt(int signal) {
-    if (const char* path = toRemove.load()) DeleteFileA(path);
+    int state = armed;
+    if (registry.temporary.compare_exchange_strong(state, removing)) DeleteFileA(registry.temporaryPath);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -39,7 +50,22 @@ void prepareProcess() {
     for (const int signal : {SIGINT, SIGTERM, SIGBREAK}) catchInterrupt(signal);
 }
 
-void removeOnInterrupt(const char* path) { toRemove.store(path); }
+bool removeOnInterrupt(std::string_view path) {
+    removeNothingOnInterrupt();
+    if (path.size() >= sizeof registry.temporaryPath) return false;
+    std::memcpy(registry.temporaryPath, path.data(), path.size());
+    registry.temporaryPath[path.size()] = '\0';
+    registry.temporary.store(armed);
+    return true;
+}
+
+void removeNothingOnInterrupt() {
+    int state = armed;
+    if (registry.temporary.compare_exchange_strong(state, idle) || state == idle) return;
+    // The handler's thread is removing the file and ending the process: the
+    // path must stay as it is until then.
+    for (;;) Sleep(INFINITE);
+}
 
 // The console keeps the ANSI code page (932 on a Japanese Windows).
 bool standardOutputIsUtf8Terminal() { return false; }

@@ -1,4 +1,4 @@
-#include "converters/byte_reader.hpp"
+#include "formats/byte_reader.hpp"
 
 #include <gtest/gtest.h>
 

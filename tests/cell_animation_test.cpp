@@ -4,7 +4,7 @@
 
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -38,7 +38,6 @@ TEST(CellConversionTest, ConvertsAWholeFile) {
     ws.write("c.qce", soundFile);
     const auto result = ws.run({"c.qce"});
     EXPECT_CONSOLE_EQ(result.console, console(title + sequenceListing + cellListing + completion));
-    EXPECT_EQ(result.exitStatus, 0);
     const std::map<std::string, std::string> expected{{"c.qce", soundFile}, {"c.anm", soundOutput}};
     EXPECT_FILES_EQ(ws.files(), expected);
 }
@@ -208,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
     Blocks, BrokenBlockTest,
     ::testing::Values(
         BrokenCase{"NoCharBlock", actlBlock({}) + animBlock({}) + cellBlock({}), "CHAR", ""},
-        BrokenCase{"CharHeaderCut", std::string("CHARxxxxxxxx") + "\x01\x00", "CHAR", ""},
+        BrokenCase{"CharHeaderCut", "CHARxxxxxxxx" + std::string("\x01\x00", 2), "CHAR", ""},
         BrokenCase{"CharDataPastTheEnd", "CHARxxxxxxxx" + le32(0xFFFFFFFFu) + pattern(100), "CHAR", ""},
         BrokenCase{"ActlHeaderCut", charBlock("") + "ACTLxxxx" + le16(0) + "x", "ACTL", ""},
         BrokenCase{"ActlEntriesPastTheEnd", charBlock("") + "ACTLxxxx" + le16(2) + "xx" + pattern(23), "ACTL", ""},
@@ -222,23 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
         // broken block before a missing one still refuses the file.
         BrokenCase{"BrokenAnimBeforeMissingCell", goodHead + "ANIMxxxx" + le16(1) + "xx", "ANIM", ""}),
     [](const auto& info) { return info.param.name; });
-
-TEST(CellFaultTest, ASoundFileWhoseOutputCannotBeOpenedShowsNoListing) {
-    Workspace ws;
-    ws.write("c.qce", soundFile);
-    ws.write("c.anm/x", "");
-    EXPECT_CONSOLE_EQ(ws.run({"c.qce"}).console, console(title + std::string(text::cellCannotOpenOutput.cp932)));
-}
-
-TEST(CellFaultTest, AFailedWriteReplacesTheCompletionLines) {
-    if (testing::runsForeignTool()) GTEST_SKIP() << "needs /dev/full, a Linux device";
-    Workspace ws;
-    ws.write("c.qce", soundFile);
-    std::filesystem::create_symlink("/dev/full", ws.root() / "c.anm");
-    EXPECT_CONSOLE_EQ(ws.run({"c.qce"}).console,
-              console(title + sequenceListing + cellListing + std::string(text::cellWriteFailed.cp932)));
-    EXPECT_EQ(ws.files().at("c.anm"), "-> /dev/full");  // a device and its link stay
-}
 
 TEST(CellNamingTest, SplitsAtTheFirstQceOfTheFileName) {
     Workspace ws;

@@ -1,11 +1,9 @@
 // Character files (.qcg) to .chr, end to end, and the faults of the shared pass.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -43,7 +41,6 @@ TEST_P(CharacterSoundTest, KeepsSizesAndDataOnly) {
     ws.write("a.qcg", input);
     const auto result = ws.run({"a.qcg"});
     EXPECT_CONSOLE_EQ(result.console, console(converted(c.width, c.height)));
-    EXPECT_EQ(result.exitStatus, 0);
     const std::map<std::string, std::string> expected{{"a.qcg", input},
                                                       {"a.chr", le32(c.width) + le32(c.height) + data}};
     EXPECT_FILES_EQ(ws.files(), expected);
@@ -117,34 +114,6 @@ TEST(CharacterNamingTest, TheLaterOfTwoInputsWithOneOutputNameWins) {
     ws.write("a.b.qcg", characterFile(1, 1, 0, pattern(32)));
     ws.run({"a.qcg", "a.b.qcg"});
     EXPECT_BYTES_EQ(ws.read("a.chr"), le32(1) + le32(1) + pattern(32));
-}
-
-TEST(CharacterFaultTest, InputsThatCannotBeRead) {
-    Workspace ws;
-    std::filesystem::create_directory(ws.root() / "folder.qcg");
-    const auto result = ws.run({"missing.qcg", "folder.qcg"});
-    const std::string cannotOpen = title + std::string(text::characterCannotOpenInput.cp932);
-    EXPECT_CONSOLE_EQ(result.console, console(cannotOpen + cannotOpen));
-    EXPECT_TRUE(ws.files().empty());
-}
-
-TEST(CharacterFaultTest, AnOutputThatCannotBeCreatedIsLeftAlone) {
-    Workspace ws;
-    ws.write("a.qcg", characterFile(0, 0, 0, ""));
-    ws.write("a.chr/keep", "kept");
-    const auto result = ws.run({"a.qcg"});
-    EXPECT_CONSOLE_EQ(result.console, console(title + std::string(text::characterCannotOpenOutput.cp932)));
-    EXPECT_BYTES_EQ(ws.read("a.chr/keep"), "kept");
-}
-
-TEST(CharacterFaultTest, AFailedWriteToADeviceIsReported) {
-    if (testing::runsForeignTool()) GTEST_SKIP() << "needs /dev/full, a Linux device";
-    Workspace ws;
-    ws.write("a.qcg", characterFile(1, 1, 0, pattern(32)));
-    std::filesystem::create_symlink("/dev/full", ws.root() / "a.chr");
-    const auto result = ws.run({"a.qcg"});
-    EXPECT_CONSOLE_EQ(result.console, console(title + std::string(text::characterWriteFailed.cp932)));
-    EXPECT_EQ(ws.files().at("a.chr"), "-> /dev/full");  // a device and its link stay
 }
 
 }  // namespace

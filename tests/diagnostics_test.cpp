@@ -8,7 +8,7 @@
 
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -104,14 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutputIsAFolder", "out.qcg", "", "cannot create out.chr: it is a folder",
                     std::string(text::characterCannotOpenOutput.cp932)}),
     [](const auto& info) { return info.param.name; });
-
-TEST(FailureLineTest, AFailedWriteNamesTheOutputAndTheSystemsReason) {
-    if (testing::runsForeignTool()) GTEST_SKIP() << "needs /dev/full, a Linux device";
-    Workspace ws;
-    ws.write("a.qcg", characterFile(1, 1, 0, pattern(32)));
-    std::filesystem::create_symlink("/dev/full", ws.root() / "a.chr");
-    EXPECT_EQ(ws.run({"a.qcg"}).errors, "tesmo: a.qcg: cannot write a.chr: No space left on device\n");
-}
 
 TEST(FailureLineTest, OnlyFilesNotConvertedWholeGetALineInArgumentOrder) {
     Workspace ws;

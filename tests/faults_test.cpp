@@ -8,7 +8,7 @@
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
 #include "tests/support/cuts.hpp"
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 #include "tests/support/kinds.hpp"
 #include "tests/support/tool.hpp"
 
@@ -42,12 +42,14 @@ TEST_P(FaultTest, InputsThatHoldNothingUseful) {
     std::filesystem::create_directory(ws.root() / ("dir" + kind().input));
     ws.write("empty" + kind().input, "");
     ws.write("one" + kind().input, kind().sample.substr(0, 1));
-    const auto result = ws.run({"dir" + kind().input, "empty" + kind().input, "one" + kind().input});
-    EXPECT_CONSOLE_EQ(result.console, console(title() + std::string(kind().cannotOpenInput) + title() + kind().broken +
-                                      title() + kind().broken));
-    EXPECT_EQ(result.exitStatus, 0);
+    const auto result =
+        ws.run({"missing" + kind().input, "dir" + kind().input, "empty" + kind().input, "one" + kind().input});
+    const std::string cannotOpen = title() + std::string(kind().cannotOpenInput);
+    EXPECT_CONSOLE_EQ(result.console,
+                      console(cannotOpen + cannotOpen + title() + kind().broken + title() + kind().broken));
     EXPECT_EQ(ws.files().size(), 2u);  // the two inputs, nothing else
-    const std::vector<testing::FailureLine> expected{{"dir" + kind().input, "cannot open: it is a folder"},
+    const std::vector<testing::FailureLine> expected{{"missing" + kind().input, "cannot open: No such file or directory"},
+                                                     {"dir" + kind().input, "cannot open: it is a folder"},
                                                      {"empty" + kind().input, "broken " + kind().fileKind},
                                                      {"one" + kind().input, "broken " + kind().fileKind}};
     testing::expectFailureLines(result.errors, expected);
@@ -67,7 +69,10 @@ TEST_P(FaultTest, AnOutputNameThatIsAFolderIsLeftAlone) {
     Workspace ws;
     ws.write(kind().input, kind().sample);
     ws.write(kind().output + "/keep", "kept");
-    EXPECT_CONSOLE_EQ(ws.run({kind().input}).console, console(title() + std::string(kind().cannotOpenOutput)));
+    // No completion lines, and no listing of a cell file either.
+    const auto result = ws.run({kind().input});
+    EXPECT_CONSOLE_EQ(result.console, console(title() + std::string(kind().cannotOpenOutput)));
+    EXPECT_EQ(result.errors, "tesmo: " + kind().input + ": cannot create " + kind().output + ": it is a folder\n");
     EXPECT_EQ(ws.read(kind().output + "/keep"), "kept");
 }
 
@@ -127,7 +132,6 @@ TEST_P(FaultTest, AFileSizeLimitFailsTheWriteAtAnyPoint) {
         const auto result = ws.run({kind().input}, {.fileSizeBytes = limit});
         EXPECT_TRUE(result.console.ends_with(console(std::string(kind().writeFailed)))) << limit;
         EXPECT_EQ(result.errors, "tesmo: " + kind().input + ": cannot write " + kind().output + ": File too large\n");
-        EXPECT_EQ(result.exitStatus, 0) << limit;
         const std::map<std::string, std::string> expected{{kind().input, kind().large}, {kind().output, "old output"}};
         EXPECT_FILES_EQ(ws.files(), expected) << limit;
     }
@@ -164,7 +168,6 @@ TEST_P(AbsurdHeaderTest, IsRefusedWithoutAllocating) {
     ws.write(c.fileName, c.content);
     const auto result = ws.run({c.fileName}, {.addressSpaceBytes = 64ull << 20});
     EXPECT_CONSOLE_EQ(result.console, console(std::string(c.title) + c.message));
-    EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(ws.files().size(), 1u);
 }
 

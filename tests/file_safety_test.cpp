@@ -15,7 +15,7 @@
 
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 #include "tests/support/kinds.hpp"
 #include "tests/support/tool.hpp"
 
@@ -258,7 +258,6 @@ TEST_P(FileSafetyTest, AClosedConsoleLosesOnlyTheConsole) {
     ws.write(kind().input, kind().large);
     ws.write("then" + kind().input, kind().sample);
     const auto result = ws.run({kind().input, "then" + kind().input}, {.consoleToClosedPipe = true});
-    EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(ws.read(kind().output).size(), kind().largeOutputSize);
     EXPECT_EQ(ws.read("then" + kind().output), kind().converted);
@@ -269,44 +268,133 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FileSafetyTest, ::testing::ValuesIn(testing::kin
                          [](const auto& info) { return info.param.name; });
 
 // An input cut short while it is converted: the old output stands, and the run goes on.
-class ShrinkingInputTest : public ::testing::Test {
+struct ShrinkCase {
+    const char* name;
+    std::string input;
+    std::string content;
+    std::string output;
+    std::string stopAt;  // where the file is cut
+    std::string_view title;
+    std::string_view writeFailed;
+};
+
+void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ShrinkCase> shrinkCases() {
+    using namespace fixtures;
+    // Over 1 MiB, so it is mapped; the listing fills the console buffer long before
+    // the last objects are read, and the file is cut then.
+    const std::vector<Cell> cells(2000, Cell{std::vector<Object>(30, Object{1, 2, 3, 4, 5, 6, 7, 8})});
+    return {
+        {"AMappedCellFileInTheMiddleOfItsListing", "s.qce",
+         charBlock(pattern(1000)) + actlBlock({1}) + animBlock({}) + cellBlock(cells), "s.anm", "console",
+         text::cellTitle.cp932, text::cellWriteFailed.cp932},
+        {"AMappedCharacterFileBeforeItsBulkIsWritten", "c.qcg", characterFile(200, 90, 1, pattern(200 * 90 * 64)),
+         "c.chr", "bulk", text::characterTitle.cp932, text::characterWriteFailed.cp932},
+        // Under 1 MiB, so read: its first 64 KiB at once, the rest in chunks.
+        {"AReadScreenFileBeforeItsDataPastTheStartIsRead", "r.qsc", screenFile(200, 200, 0, pattern(200 * 200 * 2)),
+         "r.scn", "chunk", text::screenTitle.cp932, text::screenWriteFailed.cp932},
+    };
+}
+
+class ShrinkingInputTest : public ::testing::TestWithParam<ShrinkCase> {
 protected:
     void SetUp() override {
         if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
     }
+};
 
-    void expectCutWhileConverting(const std::string& input, const std::string& content, const std::string& output,
-                                  const std::string& stopAt, std::string_view title, std::string_view writeFailed) {
-        Workspace ws;
-        ws.write(input, content);
-        ws.write(output, "old output");
-        ToolProcess process(ws, {input}, {.stopAt = stopAt});
-        ASSERT_TRUE(process.waitUntilStopped());
-        fs::resize_file(ws.root() / input, 4096);
-        const auto result = process.finish();
-        EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_TRUE(result.console.starts_with(console(std::string(title))));
-        EXPECT_TRUE(result.console.ends_with(console(std::string(writeFailed)))) << result.console.size();
-        testing::expectFailureLines(result.errors, {{input, "cannot read it: the file shrank while it was read"}});
-        EXPECT_EQ(ws.read(output), "old output");
-        EXPECT_TRUE(ws.temporaryFiles().empty());
+TEST_P(ShrinkingInputTest, LeavesTheOldOutputAndSaysWhy) {
+    const ShrinkCase& c = GetParam();
+    ASSERT_GT(c.content.size(), 4096u);
+    Workspace ws;
+    ws.write(c.input, c.content);
+    ws.write(c.output, "old output");
+    ToolProcess process(ws, {c.input}, {.stopAt = c.stopAt});
+    ASSERT_TRUE(process.waitUntilStopped());
+    fs::resize_file(ws.root() / c.input, 4096);
+    const auto result = process.finish();
+    EXPECT_TRUE(result.console.starts_with(console(std::string(c.title))));
+    EXPECT_TRUE(result.console.ends_with(console(std::string(c.writeFailed)))) << result.console.size();
+    testing::expectFailureLines(result.errors, {{c.input, "cannot read it: the file shrank while it was read"}});
+    EXPECT_EQ(ws.read(c.output), "old output");
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, ShrinkingInputTest, ::testing::ValuesIn(shrinkCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The last steps of putting an output in place fail: the old output, or
+// none, stands as before, and no temporary file is left.
+struct FailingCallCase {
+    const char* name;
+    std::string fail;  // the call that fails
+    bool oldOutput;    // an output stands already
+    bool refuseLinkat;  // the unnamed file cannot be named, so a named one is made
+    std::string reason;
+};
+
+void PrintTo(const FailingCallCase& c, std::ostream* os) { *os << c.name; }
+
+class FailingCallTest : public ::testing::TestWithParam<FailingCallCase> {
+protected:
+    void SetUp() override {
+        if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
     }
 };
 
-TEST_F(ShrinkingInputTest, AMappedCellFileCutInTheMiddleOfItsListing) {
-    // Over 1 MiB, so it is mapped; the listing fills the console buffer long before
-    // the last objects are read, and the file is cut then.
-    using namespace fixtures;
-    const std::vector<Cell> cells(2000, Cell{std::vector<Object>(30, Object{1, 2, 3, 4, 5, 6, 7, 8})});
-    const std::string file = charBlock(pattern(1000)) + actlBlock({1}) + animBlock({}) + cellBlock(cells);
-    ASSERT_GT(file.size(), 1u << 20);
-    expectCutWhileConverting("s.qce", file, "s.anm", "console", text::cellTitle.cp932, text::cellWriteFailed.cp932);
+TEST_P(FailingCallTest, LeavesWhatStoodBefore) {
+    const FailingCallCase& c = GetParam();
+    const std::string input = fixtures::characterFile(1, 1, 0, fixtures::pattern(32));
+    Workspace ws;
+    ws.write("a.qcg", input);
+    std::map<std::string, std::string> before{{"a.qcg", input}};
+    if (c.oldOutput) {
+        ws.write("a.chr", "old output");
+        before["a.chr"] = "old output";
+    }
+    const auto result = ws.run({"a.qcg"}, {.refuseLinkat = c.refuseLinkat, .fail = c.fail});
+    EXPECT_CONSOLE_EQ(result.console, console(std::string(text::characterTitle.cp932) +
+                                              std::string(text::characterWriteFailed.cp932)));
+    EXPECT_EQ(result.errors, "tesmo: a.qcg: " + c.reason + "\n");
+    EXPECT_FILES_EQ(ws.files(), before);
 }
 
-TEST_F(ShrinkingInputTest, AMappedCharacterFileCutBeforeItsBulkIsWritten) {
-    const std::string file = fixtures::characterFile(200, 90, 1, fixtures::pattern(200 * 90 * 64));  // mapped: over 1 MiB
-    expectCutWhileConverting("c.qcg", file, "c.chr", "bulk", text::characterTitle.cp932,
-                             text::characterWriteFailed.cp932);
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FailingCallTest,
+    ::testing::Values(
+        FailingCallCase{"RenameOverAnOldOutput", "rename", true, false, "cannot write a.chr: Device or resource busy"},
+        FailingCallCase{"RenameOfANamedTemporaryFile", "rename", false, true,
+                        "cannot write a.chr: Device or resource busy"},
+        FailingCallCase{"CloseOfANewOutputNamedAtOnce", "close", false, false, "cannot write a.chr: Input/output error"},
+        FailingCallCase{"CloseBeforeTheRenameOverAnOldOutput", "close", true, false,
+                        "cannot write a.chr: Input/output error"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(MemorySafetyTest, AnAllocationThatFailsFailsOnlyItsFile) {
+#ifdef TESMO_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocator does not go through the shim";
+#endif
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
+    // Over 1 MiB, so mapped rather than read into memory; its 32767 sequences
+    // take more than the shim lets one allocation have.
+    using namespace fixtures;
+    const std::string big = charBlock(pattern(1u << 20)) + actlBlock({}) + animBlock(std::vector<Sequence>(32767));
+    const std::string small = characterFile(1, 1, 0, pattern(32));
+    Workspace ws;
+    ws.write("big.qce", big);
+    ws.write("big.anm", "old output");
+    ws.write("next.qcg", small);
+    const auto result = ws.run({"big.qce", "next.qcg"}, {.refuseMallocFrom = 512 * 1024});
+    EXPECT_CONSOLE_EQ(result.console, console(std::string(text::cellTitle.cp932) + std::string(text::cellCannotOpenInput.cp932) +
+                                              std::string(text::characterTitle.cp932) +
+                                              std::string(text::characterConverted.cp932) + "width [1] height [1]\n\n"));
+    EXPECT_EQ(result.errors, "tesmo: big.qce: not enough memory to convert it\n");
+    const std::map<std::string, std::string> expected{{"big.qce", big},
+                                                      {"big.anm", "old output"},
+                                                      {"next.qcg", small},
+                                                      {"next.chr", fixtures::le32(1) + fixtures::le32(1) + pattern(32)}};
+    EXPECT_FILES_EQ(ws.files(), expected);
 }
 
 TEST(MemorySafetyTest, RunningOutOfMemoryLeavesTheOldOutput) {

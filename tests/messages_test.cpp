@@ -6,7 +6,7 @@
 
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -29,24 +29,6 @@ TEST(MessageBytesTest, PaletteUsageLineUsesShiftJisSquares) {
     for (int i = 0; i < 15; ++i) expected += "\x81\xA0";
     expected += "]\n\n";
     EXPECT_CONSOLE_EQ(result.console, console(expected));
-}
-
-TEST(MessageBytesTest, TextsMatchTheirHandWrittenBytes) {
-    // キャラクターデータの変換
-    EXPECT_EQ(text::characterTitle.cp932,
-              "\x83\x4C\x83\x83\x83\x89\x83\x4E\x83\x5E\x81\x5B\x83\x66\x81\x5B\x83\x5E\x82\xCC\x95\xCF\x8A\xB7\n");
-    // ANIMデータがありません。１Ｄマッピングと圧縮が必要。 (full-width １ and Ｄ)
-    EXPECT_EQ(text::cellMissingAnim.cp932,
-              "ANIM\x83\x66\x81\x5B\x83\x5E\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42"
-              "\x82\x50\x82\x63\x83\x7D\x83\x62\x83\x73\x83\x93\x83\x4F\x82\xC6\x88\xB3\x8F\x6B\x82\xAA"
-              "\x95\x4B\x97\x76\x81\x42");
-    // qcgファイルの中身がおかしい。
-    EXPECT_EQ(text::characterBrokenInput.cp932,
-              "qcg\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x92\x86\x90\x67\x82\xAA\x82\xA8\x82\xA9\x82\xB5\x82\xA2\x81\x42\n");
-    // このファイルは変換できませんでした。
-    EXPECT_EQ(text::cannotConvert.cp932,
-              "\x82\xB1\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC"
-              "\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42\n");
 }
 
 // Each text is written twice, as code-page-932 bytes and as UTF-8: the two

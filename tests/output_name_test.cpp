@@ -1,14 +1,17 @@
-#include "converters/output_name.hpp"
+// Output names by the rules of the dispatch table: the converter and the
+// name's split point come from the file name alone, never from its folders.
+#include "pass/output_name.hpp"
 
 #include <gtest/gtest.h>
+
+#include "driver/dispatch.hpp"
 
 namespace tesmo {
 namespace {
 
 struct NamingCase {
     const char* input;
-    NamingRule rule;
-    const char* expected;  // nullptr: no split point
+    const char* expected;  // nullptr: no converter takes it
 };
 
 void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.input; }
@@ -17,40 +20,42 @@ class OutputNameTest : public ::testing::TestWithParam<NamingCase> {};
 
 TEST_P(OutputNameTest, SplitsInTheFileNameOnly) {
     const NamingCase& c = GetParam();
-    const std::optional<std::string> name = outputName(c.input, c.rule);
-    if (c.expected) {
-        ASSERT_TRUE(name.has_value());
-        EXPECT_EQ(*name, c.expected);
-    } else {
-        EXPECT_FALSE(name.has_value()) << *name;
+    const Dispatch* row = dispatchFor(c.input);
+    if (!c.expected) {
+        EXPECT_EQ(row, nullptr) << row->extension;
+        return;
     }
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(outputName(c.input, row->kind.naming), c.expected);
 }
 
-constexpr NamingRule firstDot{".", ".chr"};
-constexpr NamingRule cellRule{".qce", ".anm"};
-
 INSTANTIATE_TEST_SUITE_P(Names, OutputNameTest,
-                         ::testing::Values(NamingCase{"a.qcg", firstDot, "a.chr"},
-                                           NamingCase{"a.b.qcg", firstDot, "a.chr"},
-                                           NamingCase{"tiles.new/a.qcg", firstDot, "tiles.new/a.chr"},
-                                           NamingCase{"../a.qcg", firstDot, "../a.chr"},
-                                           NamingCase{"./a.qcg", firstDot, "./a.chr"},
-                                           NamingCase{"/abs.d/x/b.c.qcg", firstDot, "/abs.d/x/b.chr"},
-                                           NamingCase{".hidden.qcg", firstDot, ".chr"},
-                                           NamingCase{"dir.qcg/notes", firstDot, nullptr},
-                                           NamingCase{"dir.qcg/", firstDot, nullptr},
-                                           NamingCase{"x.y.qce", cellRule, "x.y.anm"},
-                                           NamingCase{"a.qce.old", cellRule, "a.anm"},
-                                           NamingCase{"d.qce/x.y.qce", cellRule, "d.qce/x.y.anm"},
-                                           NamingCase{"d.qce/notes.txt", cellRule, nullptr}));
+                         ::testing::Values(NamingCase{"a.qcg", "a.chr"},
+                                           NamingCase{"a.b.qcg", "a.chr"},
+                                           NamingCase{"tiles.new/a.qcg", "tiles.new/a.chr"},
+                                           NamingCase{"../a.qcg", "../a.chr"},
+                                           NamingCase{"./a.qcg", "./a.chr"},
+                                           NamingCase{"/abs.d/x/b.c.qcg", "/abs.d/x/b.chr"},
+                                           NamingCase{".hidden.qcg", ".chr"},
+                                           NamingCase{"a.qcg.bak", "a.chr"},
+                                           NamingCase{"x.qcg.qsc", "x.scn"},
+                                           NamingCase{"a.qce.qcl", "a.pal"},
+                                           NamingCase{"dir.qcg/notes", nullptr},
+                                           NamingCase{"dir.qcg/", nullptr},
+                                           NamingCase{"a.QCG", nullptr},
+                                           NamingCase{"x.y.qce", "x.y.anm"},
+                                           NamingCase{"a.qce.old", "a.anm"},
+                                           NamingCase{"d.qce/x.y.qce", "d.qce/x.y.anm"},
+                                           NamingCase{"d.qce/notes.txt", nullptr}));
 
 #ifdef _WIN32
-TEST(OutputNameTest, BackslashSeparatesFoldersOnWindows) {
-    EXPECT_EQ(outputName("tiles.new\\a.qcg", firstDot), "tiles.new\\a.chr");
+TEST(OutputNameTest, BackslashAndDrivesSeparateFoldersOnWindows) {
+    EXPECT_EQ(outputName("tiles.new\\a.qcg", CharacterConverter::kind.naming), "tiles.new\\a.chr");
+    EXPECT_EQ(outputName("C:a.b.qcg", CharacterConverter::kind.naming), "C:a.chr");
 }
 #else
 TEST(OutputNameTest, BackslashIsPartOfTheFileNameElsewhere) {
-    EXPECT_EQ(outputName("tiles.new\\a.qcg", firstDot), "tiles.chr");
+    EXPECT_EQ(outputName("tiles.new\\a.qcg", CharacterConverter::kind.naming), "tiles.chr");
 }
 #endif
 

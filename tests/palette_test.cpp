@@ -3,7 +3,7 @@
 
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -67,13 +67,6 @@ TEST(PaletteBrokenTest, AFileShorterThanTheTableIsRefused) {
         EXPECT_CONSOLE_EQ(result.console, console(title + std::string(text::paletteBrokenInput.cp932))) << size;
         EXPECT_BYTES_EQ(ws.read("p.pal"), "old") << size;
     }
-}
-
-TEST(PaletteFaultTest, NoUsageLineWithoutAnOutput) {
-    Workspace ws;
-    ws.write("p.qcl", paletteFile(std::string(512, '\x01')));
-    ws.write("p.pal/x", "");
-    EXPECT_CONSOLE_EQ(ws.run({"p.qcl"}).console, console(title + std::string(text::paletteCannotOpenOutput.cp932)));
 }
 
 }  // namespace

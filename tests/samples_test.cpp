@@ -45,7 +45,6 @@ TEST(SamplesTest, ConvertToTheCommittedOutputsAndConsoleText) {
     const auto result = ws.run(inputs);
 
     EXPECT_CONSOLE_EQ(result.console, console(committed("expected-console.txt")));
-    EXPECT_EQ(result.exitStatus, 0);
     EXPECT_FILES_EQ(ws.files(), expected);
 }
 

@@ -3,7 +3,7 @@
 
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -84,15 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"AffineOneByteShort", screenFile(2, 2, 1, pattern(3))},
                       BrokenCase{"HugeSizes", screenFile(0x7FFFFFFF, 0x7FFFFFFF, 0, pattern(8))}),
     [](const auto& info) { return info.param.name; });
-
-TEST(ScreenFaultTest, AFailedWriteToADeviceIsReported) {
-    if (testing::runsForeignTool()) GTEST_SKIP() << "needs /dev/full, a Linux device";
-    Workspace ws;
-    ws.write("s.qsc", screenFile(1, 1, 0, "ab"));
-    std::filesystem::create_symlink("/dev/full", ws.root() / "s.scn");
-    EXPECT_CONSOLE_EQ(ws.run({"s.qsc"}).console, console(title + std::string(text::screenWriteFailed.cp932)));
-    EXPECT_EQ(ws.files().at("s.scn"), "-> /dev/full");  // a device and its link stay
-}
 
 }  // namespace
 }  // namespace tesmo

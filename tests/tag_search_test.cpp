@@ -1,6 +1,6 @@
 // The sweep that finds the first place of every tag at once, against the
 // plain search it stands for: each tag's first occurrence on its own.
-#include "converters/tag_search.hpp"
+#include "formats/tag_search.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST(TagSearchTest, FindsWhatASearchForEachTagFinds) {
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file.substr(0, 40));
-        const auto places = findFirstPlaces(Bytes(reinterpret_cast<const std::byte*>(file.data()), file.size()), tags);
+        const auto places = findTag(Bytes(reinterpret_cast<const std::byte*>(file.data()), file.size()), tags);
         for (std::size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(places[i], plainFind(file, tags[i])) << tags[i];
     }
 }

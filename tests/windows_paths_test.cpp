@@ -9,7 +9,7 @@
 
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {

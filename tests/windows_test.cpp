@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "diagnostics/messages.hpp"
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {

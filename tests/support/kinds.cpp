@@ -1,7 +1,7 @@
 #include "tests/support/kinds.hpp"
 
 #include "diagnostics/messages.hpp"
-#include "tests/support/fixtures.hpp"
+#include "fixtures/fixtures.hpp"
 
 namespace tesmo::testing {
 using namespace fixtures;

@@ -5,9 +5,17 @@
 //   console  before the first write to standard output: the console buffer
 //            filled up in the middle of a cell listing
 //   bulk     before the first write of 1 MiB or more: the bulk of a file is yet to come
-// TESMO_TEST_REFUSE_LINKAT=1 makes every linkat() fail with EPERM, as a
-// system that will not name a file through /proc does.
+//   chunk    before the first pread(): the part of a file past its start is yet to be read
+// Other variables make calls fail as a hostile or broken system would:
+//   TESMO_TEST_REFUSE_LINKAT=1   every linkat() fails with EPERM, as where
+//                                /proc may not be used to name files
+//   TESMO_TEST_FAIL=rename       every rename() fails with EBUSY
+//   TESMO_TEST_FAIL=close        closing a file open for writing fails with
+//                                EIO (it is closed all the same), as on a
+//                                network file system that lost the data
+//   TESMO_TEST_REFUSE_MALLOC=N   malloc() of N bytes or more returns nothing
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -16,16 +24,27 @@
 #include <cstdlib>
 #include <cstring>
 
+extern "C" void* __libc_malloc(size_t size);
+
 namespace {
 
-bool stopsAt(const char* call) {
-    const char* chosen = std::getenv("TESMO_TEST_STOP_AT");
-    return chosen && std::strcmp(chosen, call) == 0;
+bool chosen(const char* variable, const char* call) {
+    const char* value = std::getenv(variable);
+    return value && std::strcmp(value, call) == 0;
 }
+
+bool stopsAt(const char* call) { return chosen("TESMO_TEST_STOP_AT", call); }
 
 template <class Function>
 Function next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// Stops once, at the first call that asks for it.
+void stopOnce(bool& stopped) {
+    if (stopped) return;
+    stopped = true;
+    raise(SIGSTOP);
 }
 
 }  // namespace
@@ -33,18 +52,41 @@ Function next(const char* name) {
 extern "C" int rename(const char* from, const char* to) {
     static const auto real = next<int (*)(const char*, const char*)>("rename");
     if (stopsAt("rename")) raise(SIGSTOP);
+    if (chosen("TESMO_TEST_FAIL", "rename")) {
+        errno = EBUSY;
+        return -1;
+    }
     return real(from, to);
 }
 
 extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
     static bool stopped = false;
-    const bool chosen = descriptor == STDOUT_FILENO ? stopsAt("console") : size >= (1u << 20) && stopsAt("bulk");
-    if (chosen && !stopped) {
-        stopped = true;
-        raise(SIGSTOP);
-    }
+    if (descriptor == STDOUT_FILENO ? stopsAt("console") : size >= (1u << 20) && stopsAt("bulk")) stopOnce(stopped);
     return real(descriptor, bytes, size);
+}
+
+extern "C" ssize_t pread(int descriptor, void* bytes, size_t size, off_t offset) {
+    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    static bool stopped = false;
+    if (stopsAt("chunk")) stopOnce(stopped);
+    return real(descriptor, bytes, size, offset);
+}
+
+extern "C" ssize_t pread64(int descriptor, void* bytes, size_t size, off_t offset) {
+    return pread(descriptor, bytes, size, offset);
+}
+
+extern "C" int close(int descriptor) {
+    static const auto real = next<int (*)(int)>("close");
+    const int flags = fcntl(descriptor, F_GETFL);
+    const bool written = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && descriptor > STDERR_FILENO;
+    const int result = real(descriptor);
+    if (result == 0 && written && chosen("TESMO_TEST_FAIL", "close")) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
@@ -54,4 +96,14 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
         return -1;
     }
     return real(fromFolder, from, toFolder, to, flags);
+}
+
+// Not through dlsym, which may allocate itself.
+extern "C" void* malloc(size_t size) {
+    static const char* const refused = std::getenv("TESMO_TEST_REFUSE_MALLOC");
+    if (refused && size >= std::strtoull(refused, nullptr, 10)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
 }

@@ -233,9 +233,13 @@ ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::stri
         for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE"}) unsetenv(name);
     }
     for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
-    if (!options.stopAt.empty() || options.refuseLinkat) setenv("LD_PRELOAD", TESMO_STOP_AT, 1);
+    if (!options.stopAt.empty() || options.refuseLinkat || !options.fail.empty() || options.refuseMallocFrom) {
+        setenv("LD_PRELOAD", TESMO_STOP_AT, 1);
+    }
     if (!options.stopAt.empty()) setenv("TESMO_TEST_STOP_AT", options.stopAt.c_str(), 1);
     if (options.refuseLinkat) setenv("TESMO_TEST_REFUSE_LINKAT", "1", 1);
+    if (!options.fail.empty()) setenv("TESMO_TEST_FAIL", options.fail.c_str(), 1);
+    if (options.refuseMallocFrom) setenv("TESMO_TEST_REFUSE_MALLOC", std::to_string(*options.refuseMallocFrom).c_str(), 1);
     if (options.asUnprivilegedUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     if (options.closeStandardStreams) {
         for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) close(descriptor);

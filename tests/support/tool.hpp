@@ -24,9 +24,12 @@ struct RunOptions {
     bool closeStandardStreams = false;  // start with descriptors 0, 1 and 2 closed
     bool consoleToClosedPipe = false;   // standard output a pipe whose reading end is closed
     // The tool stops itself (SIGSTOP) before each rename(), "rename"; before its
-    // first write to standard output, "console"; before its first write of 1 MiB or more, "bulk".
+    // first write to standard output, "console"; before its first write of 1 MiB or more, "bulk";
+    // before its first pread(), "chunk".
     std::string stopAt = {};
     bool refuseLinkat = false;  // every linkat() fails, as where /proc may not be used to name files
+    std::string fail = {};      // "rename": every rename() fails; "close": closing a written file fails
+    std::optional<std::size_t> refuseMallocFrom = {};  // malloc() of this many bytes or more fails
     bool consoleToTerminal = false;     // standard output a pseudo-terminal that passes bytes unchanged
     std::vector<std::string> environment = {};  // "NAME=value" for the tool; LANG, LC_ALL and LC_CTYPE are unset first
 };

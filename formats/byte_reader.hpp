@@ -1,6 +1,7 @@
 // Bounds-checked reads of little-endian fields from the bytes of a file.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -66,5 +67,13 @@ private:
     std::size_t offset_;
     bool failed_ = false;
 };
+
+// The signed 16-bit field at `offset` of bytes already checked to hold it:
+// for the records of a block checked whole, no bounds to check again.
+inline std::int16_t s16At(Bytes bytes, std::size_t offset) {
+    assert(offset < bytes.size() && bytes.size() - offset >= 2);
+    return static_cast<std::int16_t>(std::to_integer<unsigned>(bytes[offset]) |
+                                     std::to_integer<unsigned>(bytes[offset + 1]) << 8);
+}
 
 }  // namespace tesmo

@@ -3,13 +3,13 @@
 // entries whose size the mode picks. Their outputs keep the sizes and entries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "converters/input_file.hpp"
-#include "converters/output_file.hpp"
+#include "diagnostics/failure.hpp"
+#include "formats/converter_kind.hpp"
+#include "formats/output_writer.hpp"
 
 namespace tesmo {
 
@@ -21,20 +21,20 @@ struct SizedData {
     std::uint64_t entriesSize;  // in bytes
 };
 
-// Bytes per entry for a mode of zero and for any other mode.
-struct EntrySizes {
+// Where the entries stand and how large each is, for a mode of zero and for any other.
+struct EntryLayout {
+    std::size_t dataOffset;  // the header runs up to here, even where its bytes play no part
     std::size_t modeZero;
     std::size_t otherMode;
     std::string_view entries;  // what an entry is called: "characters"
 };
 
-// Reads the header; the entries stand from `dataOffset`. Nothing, with `why`
-// set, when the header is cut short, a size is negative, or the file holds
-// fewer entries than declared.
-std::optional<SizedData> readSizedData(const InputFile& input, std::size_t dataOffset, const EntrySizes& sizes,
-                                       std::string& why);
+// Reads the header from the start of the input. A broken-input failure when
+// the header is cut short, a size is negative, or the file holds fewer
+// entries than declared.
+Expected<SizedData> readSizedData(const InputView& input, const EntryLayout& layout);
 
 // Writes the width, the height and the entries.
-void writeSizedData(InputFile& input, const SizedData& data, OutputFile& output);
+void writeSizedData(const SizedData& data, OutputWriter& output);
 
 }  // namespace tesmo

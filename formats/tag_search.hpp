@@ -9,16 +9,17 @@
 #include <optional>
 #include <string_view>
 
-#include "converters/byte_reader.hpp"
+#include "formats/byte_reader.hpp"
 
 namespace tesmo {
 
 // For each of `tags` (each at least one byte), the offset of the first place
-// in `file` where it stands whole, or nothing. The file is swept once for
+// in `file` where it stands whole, block boundaries notwithstanding, or
+// nothing; a tag cut off by the end of the file stands nowhere. The file is swept once for
 // each distinct first byte of the tags still sought, from one such byte to
 // the next, and no further than the last tag found.
 template <std::size_t Count>
-std::array<std::optional<std::size_t>, Count> findFirstPlaces(Bytes file, const std::array<std::string_view, Count>& tags) {
+std::array<std::optional<std::size_t>, Count> findTag(Bytes file, const std::array<std::string_view, Count>& tags) {
     std::array<std::optional<std::size_t>, Count> places{};
     const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
     const std::size_t size = file.size();

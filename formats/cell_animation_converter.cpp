@@ -1,0 +1,115 @@
+#include "formats/cell_animation_converter.hpp"
+
+#include <array>
+#include <cstddef>
+
+namespace tesmo {
+namespace {
+
+// A signed byte widened to a word with its sign.
+std::int16_t signedByte(Bytes record, std::size_t offset) {
+    return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(record[offset]));
+}
+
+// Writes signed 16-bit words as one little-endian record.
+template <std::size_t Count>
+void writeRecord(OutputWriter& output, const std::array<std::int16_t, Count>& words) {
+    std::array<std::byte, 2 * Count> record;
+    for (std::size_t i = 0; i < Count; ++i) {
+        const auto bits = static_cast<std::uint16_t>(words[i]);
+        record[2 * i] = std::byte(bits & 0xFF);
+        record[2 * i + 1] = std::byte(bits >> 8);
+    }
+    output.write(record);
+}
+
+// Calls visit(record) for each record of `records`.
+template <class Visit>
+void forEachRecord(Bytes records, std::size_t recordSize, Visit&& visit) {
+    for (std::size_t at = 0; at < records.size(); at += recordSize) visit(records.subspan(at, recordSize));
+}
+
+void listSequences(const GroupList& sequences, Console& console) {
+    console.print(text::sequenceCount, sequences.count);
+    for (std::size_t i = 0; i < sequences.groups.size(); ++i) {
+        console.print(text::sequenceFrames, i, sequences.groups[i].recordCount);
+    }
+}
+
+// The count of a list of groups, then the record count of each group.
+void writeCounts(const GroupList& list, OutputWriter& output) {
+    output.writeLe16(static_cast<std::uint16_t>(list.count));
+    for (const Group& group : list.groups) output.writeLe16(static_cast<std::uint16_t>(group.recordCount));
+}
+
+// Parts 4 to 6 of the .anm: the sequence count, every frame count, every frame.
+void writeSequences(const GroupList& sequences, OutputWriter& output) {
+    writeCounts(sequences, output);
+    for (const Group& sequence : sequences.groups) {
+        forEachRecord(sequence.records, sequenceLayout.recordSize, [&](Bytes frame) {
+            writeRecord<4>(output, {s16At(frame, 0), s16At(frame, 2), s16At(frame, 16), s16At(frame, 20)});
+        });
+    }
+}
+
+// Parts 7 to 9 of the .anm: the cell count, every object count, every
+// object; and the cell listing, which follows the objects in the same order.
+void writeCells(const GroupList& cells, OutputWriter& output, Console& console) {
+    console.print(text::cellCount, cells.count);
+    writeCounts(cells, output);
+    for (std::size_t i = 0; i < cells.groups.size(); ++i) {
+        const Group& cell = cells.groups[i];
+        console.print(text::cellObjects, i, cell.recordCount);
+        forEachRecord(cell.records, cellLayout.recordSize, [&](Bytes object) {
+            console.print(text::objectLine, s16At(object, 16));
+            // Bytes 6 and 7 change places; every byte is widened with its sign.
+            writeRecord<8>(output, {s16At(object, 0), s16At(object, 2), signedByte(object, 7), signedByte(object, 6),
+                                    signedByte(object, 12), signedByte(object, 13), signedByte(object, 15),
+                                    s16At(object, 16)});
+        });
+    }
+}
+
+}  // namespace
+
+Expected<CellFile> CellAnimationConverter::read(const InputView& input, Console& console) {
+    CellFileReader reader(input.start);
+    Expected<CellFile> cells = reader.read();
+    // The sequences stand listed before a broken CELL block is told of, as
+    // they do before a missing one.
+    if (!cells && cells.failure().block == tagOf(CellBlock::cell)) listSequences(reader.sequences(), console);
+    return cells;
+}
+
+void CellAnimationConverter::write(const CellFile& cells, OutputWriter& output, Console& console) {
+    output.writeLe32(static_cast<std::uint32_t>(cells.characterData.size()));
+    output.write(cells.characterData);
+    if (cells.missing == CellBlock::actl) return;
+
+    output.writeLe16(cells.actlMask);
+    output.writeLe16(0);
+    if (cells.missing == CellBlock::anim) return;
+
+    listSequences(cells.sequences, console);
+    writeSequences(cells.sequences, output);
+    if (cells.missing == CellBlock::cell) return;
+
+    writeCells(cells.cells, output, console);
+}
+
+std::optional<Failure> CellAnimationConverter::finish(const CellFile& cells, Console& console) {
+    if (!cells.missing) {
+        console.print(text::cellEndProcess);
+        console.print(text::cellConverted);
+        return std::nullopt;
+    }
+    switch (*cells.missing) {
+        case CellBlock::actl: return Failure{Stage::missingActl, "the character data"};
+        case CellBlock::anim: return Failure{Stage::missingAnim, "the character data and the ACTL mask"};
+        case CellBlock::cell: return Failure{Stage::missingCell, "the character data, the ACTL mask and the sequences"};
+        case CellBlock::character: break;
+    }
+    return std::nullopt;  // a missing CHAR block is broken, never read this far
+}
+
+}  // namespace tesmo

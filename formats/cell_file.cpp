@@ -1,0 +1,114 @@
+#include "formats/cell_file.hpp"
+
+#include <algorithm>
+
+#include "formats/tag_search.hpp"
+
+namespace tesmo {
+
+CellFileReader::CellFileReader(Bytes file) : file_(file), places_(findTag(file, cellTags)) {}
+
+Expected<CellFile> CellFileReader::read() {
+    if (std::optional<Failure> failure = readCharacterBlock()) return std::move(*failure);
+    if (!found(CellBlock::actl)) return std::move(cells_);
+    if (std::optional<Failure> failure = readActlBlock()) return std::move(*failure);
+    if (!found(CellBlock::anim)) return std::move(cells_);
+    if (std::optional<Failure> failure = readGroupBlock(CellBlock::anim, sequenceLayout, cells_.sequences)) {
+        return std::move(*failure);
+    }
+    if (!found(CellBlock::cell)) return std::move(cells_);
+    if (std::optional<Failure> failure = readGroupBlock(CellBlock::cell, cellLayout, cells_.cells)) {
+        return std::move(*failure);
+    }
+    return std::move(cells_);
+}
+
+// CHAR: the data size at offset 12, the data from offset 16.
+std::optional<Failure> CellFileReader::readCharacterBlock() {
+    if (!places_[0]) return Failure{Stage::brokenInput, "no CHAR block", tagOf(CellBlock::character)};
+    ByteReader reader(file_, placeOf(CellBlock::character) + 12);
+    const std::uint32_t size = reader.u32();
+    if (!reader.ok()) return broken(CellBlock::character, blockAt(CellBlock::character) + " is cut short by the end of the file");
+    const std::size_t following = reader.remaining();
+    cells_.characterData = reader.take(size);
+    if (reader.ok()) return std::nullopt;
+    return broken(CellBlock::character, blockAt(CellBlock::character) + " declares " + std::to_string(size) +
+                                            " bytes of character data but only " + std::to_string(following) +
+                                            " follow");
+}
+
+// ACTL: 12-byte entries whose first word sets a mask bit when nonzero;
+// only the first 16 entries have a bit of their own.
+std::optional<Failure> CellFileReader::readActlBlock() {
+    std::optional<Failure> failure;
+    std::optional<ByteReader> reader = blockBody(CellBlock::actl, failure);
+    if (!reader) return failure;
+    const std::size_t following = reader->remaining();
+    const Bytes entries = reader->takeRecords(count_, 12);
+    if (!reader->ok()) {
+        return broken(CellBlock::actl, blockAt(CellBlock::actl) + " declares " + std::to_string(count_) +
+                                           " entries of 12 bytes but only " + std::to_string(following) +
+                                           " bytes follow");
+    }
+    for (std::size_t i = 0; i < std::min<std::size_t>(entries.size() / 12, 16); ++i) {
+        if (s16At(entries, i * 12) != 0) cells_.actlMask |= static_cast<std::uint16_t>(1u << i);
+    }
+    return std::nullopt;
+}
+
+// ANIM or CELL: a list of groups, each checked whole and kept for writing.
+// A group's size is at most a header and 32767 records of 24 bytes, so no
+// sum below can overflow.
+std::optional<Failure> CellFileReader::readGroupBlock(CellBlock block, const GroupLayout& layout, GroupList& list) {
+    std::optional<Failure> failure;
+    std::optional<ByteReader> reader = blockBody(block, failure);
+    if (!reader) return failure;
+    list.count = count_;
+    if (count_ > 0) list.groups.reserve(static_cast<std::size_t>(count_));
+    std::size_t at = reader->offset();
+    for (std::int16_t i = 0; i < count_; ++i) {
+        std::size_t length = layout.headerSize;
+        std::int16_t records = 0;
+        if (length <= file_.size() - at) {
+            records = s16At(file_, at + layout.countOffset);
+            at += layout.headerSize;
+            length = records > 0 ? static_cast<std::size_t>(records) * layout.recordSize : 0;
+        }
+        if (length > file_.size() - at) {
+            return broken(block, std::string(layout.group) + " " + std::to_string(i) + " of " + blockAt(block) +
+                                     " runs past the end of the file");
+        }
+        list.groups.push_back({records, file_.subspan(at, length)});
+        at += length;
+    }
+    return std::nullopt;
+}
+
+// Whether the block's tag stands in the file; a missing one ends the reading.
+bool CellFileReader::found(CellBlock block) {
+    if (places_[static_cast<std::size_t>(block)]) return true;
+    cells_.missing = block;
+    return false;
+}
+
+// Takes the count of a block with a 12-byte header holding it at offset 8,
+// and gives a reader at the start of the block's body; nothing, with the
+// failure, when the header is cut short.
+std::optional<ByteReader> CellFileReader::blockBody(CellBlock block, std::optional<Failure>& failure) {
+    ByteReader reader(file_, placeOf(block) + 8);
+    count_ = reader.s16();
+    reader.skip(2);
+    if (reader.ok()) return reader;
+    failure = broken(block, blockAt(block) + " is cut short by the end of the file");
+    return std::nullopt;
+}
+
+std::string CellFileReader::blockAt(CellBlock block) const {
+    return "the " + std::string(tagOf(block)) + " block at offset " + std::to_string(placeOf(block));
+}
+
+Failure CellFileReader::broken(CellBlock block, std::string because) const {
+    return Failure{Stage::brokenInput, std::move(because), tagOf(block)};
+}
+
+}  // namespace tesmo

@@ -1,0 +1,70 @@
+// Where a converter writes its output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "formats/byte_reader.hpp"
+
+namespace tesmo {
+
+// Small writes gather in a buffer and go on in large pieces. Where they go is
+// the pass's affair (a file, or memory when fuzzing), and so is the first
+// failure: a converter writes without checking.
+class OutputWriter {
+public:
+    OutputWriter(const OutputWriter&) = delete;
+    OutputWriter& operator=(const OutputWriter&) = delete;
+
+    // Small writes only fill the buffer; they are the many in a cell file.
+    void write(Bytes bytes) {
+        if (bytes.size() > bufferSize - buffered_) return writePastBuffer(bytes);
+        if (!bytes.empty()) std::memcpy(buffer_ + buffered_, bytes.data(), bytes.size());
+        buffered_ += bytes.size();
+    }
+
+    void writeLe16(std::uint16_t value) {
+        const std::byte bytes[] = {std::byte(value & 0xFF), std::byte(value >> 8)};
+        write(bytes);
+    }
+
+    void writeLe32(std::uint32_t value) {
+        const std::byte bytes[] = {std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF),
+                                   std::byte((value >> 16) & 0xFF), std::byte(value >> 24)};
+        write(bytes);
+    }
+
+    // Bytes [offset, offset + length) of the input, which the converter has
+    // checked to lie within the file, as they stand.
+    virtual void copyInput(std::uint64_t offset, std::uint64_t length) = 0;
+
+protected:
+    // Not defaulted: the buffer is left as it is rather than zeroed.
+    OutputWriter() {}
+    ~OutputWriter() = default;
+
+    // Hands everything buffered to writeOut().
+    void flush() {
+        writeOut(Bytes(buffer_, buffered_));
+        buffered_ = 0;
+    }
+
+    // Takes bytes on to where the output goes.
+    virtual void writeOut(Bytes bytes) = 0;
+
+private:
+    static constexpr std::size_t bufferSize = 64 * 1024;
+
+    void writePastBuffer(Bytes bytes) {
+        flush();
+        if (bytes.size() >= bufferSize) return writeOut(bytes);
+        std::memcpy(buffer_, bytes.data(), bytes.size());
+        buffered_ = bytes.size();
+    }
+
+    std::size_t buffered_ = 0;
+    std::byte buffer_[bufferSize];
+};
+
+}  // namespace tesmo

@@ -1,0 +1,46 @@
+#include "formats/palette_converter.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace tesmo {
+namespace {
+
+Bytes palette(Bytes palettes, std::size_t index) {
+    return palettes.subspan(index * PaletteTable::paletteSize, PaletteTable::paletteSize);
+}
+
+// A palette is in use when any of its bytes is nonzero.
+bool inUse(Bytes palette) {
+    return std::any_of(palette.begin(), palette.end(), [](std::byte b) { return b != std::byte{0}; });
+}
+
+}  // namespace
+
+Expected<PaletteTable> PaletteConverter::read(const InputView& input, Console&) {
+    ByteReader reader(input.start, tableOffset);
+    PaletteTable table{reader.take(PaletteTable::count * PaletteTable::paletteSize), {}};
+    if (!reader.ok()) {
+        return Failure{Stage::brokenInput, "the file has " + std::to_string(input.size) +
+                                               " bytes, too short for the 16 palettes of 32 bytes from offset 32 (" +
+                                               std::to_string(tableEnd) + " bytes in all)"};
+    }
+    for (std::size_t i = 0; i < PaletteTable::count; ++i) table.used[i] = inUse(palette(table.palettes, i));
+    return table;
+}
+
+void PaletteConverter::write(const PaletteTable& table, OutputWriter& output, Console&) {
+    for (std::size_t i = 0; i < PaletteTable::count; ++i) {
+        if (table.used[i]) output.write(palette(table.palettes, i));
+    }
+}
+
+std::optional<Failure> PaletteConverter::finish(const PaletteTable& table, Console& console) {
+    console.print(text::paletteConverted);
+    console.print(text::paletteUsageOpen);
+    for (const bool used : table.used) console.print(used ? text::paletteInUse : text::paletteUnused);
+    console.print(text::paletteUsageClose);
+    return std::nullopt;
+}
+
+}  // namespace tesmo

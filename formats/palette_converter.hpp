@@ -1,0 +1,54 @@
+// Palette files (.qcl) to the palettes in use (.pal).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "diagnostics/console.hpp"
+#include "diagnostics/failure.hpp"
+#include "formats/converter_kind.hpp"
+#include "formats/output_writer.hpp"
+
+namespace tesmo {
+
+// The 16 palettes of 32 bytes, and which of them are in use.
+struct PaletteTable {
+    static constexpr std::size_t count = 16;
+    static constexpr std::size_t paletteSize = 32;
+
+    Bytes palettes;  // count × paletteSize bytes
+    std::array<bool, count> used;
+};
+
+class PaletteConverter {
+public:
+    // 32 bytes that play no part, then the table; nothing after it is read.
+    static constexpr std::size_t tableOffset = 32;
+    static constexpr std::size_t tableEnd = tableOffset + PaletteTable::count * PaletteTable::paletteSize;
+
+    static constexpr ConverterKind kind{
+        .naming = {".", ".pal"},
+        .startSize = tableEnd,
+        .texts = {
+            .fileKind = "palette file",
+            .title = text::paletteTitle,
+            .cannotOpenInput = text::paletteCannotOpenInput,
+            .cannotOpenOutput = text::paletteCannotOpenOutput,
+            .brokenInput = text::paletteBrokenInput,
+            .brokenInputEnd = {},
+            .writeFailed = text::paletteWriteFailed,
+        },
+    };
+
+    // The table, and which palettes hold a nonzero byte.
+    static Expected<PaletteTable> read(const InputView& input, Console& console);
+
+    // The palettes in use, in order.
+    static void write(const PaletteTable& table, OutputWriter& output, Console& console);
+
+    // The completion lines, with the palettes kept and dropped, once the output is in place.
+    static std::optional<Failure> finish(const PaletteTable& table, Console& console);
+};
+
+}  // namespace tesmo

@@ -1,0 +1,51 @@
+#include "formats/sized_data.hpp"
+
+#include <cassert>
+#include <limits>
+#include <string>
+
+namespace tesmo {
+
+Expected<SizedData> readSizedData(const InputView& input, const EntryLayout& layout) {
+    const auto broken = [](std::string why) { return Failure{Stage::brokenInput, std::move(why)}; };
+    if (input.size < layout.dataOffset) {
+        return broken("the file has " + std::to_string(input.size) + " bytes, too short for the " +
+                      std::to_string(layout.dataOffset) + "-byte header");
+    }
+    ByteReader header(input.start, 24);
+    SizedData data{};
+    data.width = header.s32();
+    data.height = header.s32();
+    data.mode = header.s32();
+    assert(header.ok() && "the pass reads the whole header of a file that long");
+    for (const auto& [name, value] : {std::pair{"width", data.width}, std::pair{"height", data.height}}) {
+        if (value < 0) {
+            return broken("the header declares a negative " + std::string(name) + " (" + std::to_string(value) + ")");
+        }
+    }
+
+    // Compared by division, so that no product of the sizes can overflow.
+    const std::uint64_t entries = static_cast<std::uint64_t>(data.width) * static_cast<std::uint64_t>(data.height);
+    const std::size_t entrySize = data.mode == 0 ? layout.modeZero : layout.otherMode;
+    if (entries > (input.size - layout.dataOffset) / entrySize) {
+        constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+        const std::string total = entries > (most - layout.dataOffset) / entrySize
+                                      ? std::string("more than any file holds")
+                                      : std::to_string(layout.dataOffset + entries * entrySize) + " bytes in all";
+        return broken("the header declares " + std::to_string(data.width) + " x " + std::to_string(data.height) + " " +
+                      std::string(layout.entries) + " of " + std::to_string(entrySize) + " bytes from offset " +
+                      std::to_string(layout.dataOffset) + " (" + total + ") but the file has " +
+                      std::to_string(input.size));
+    }
+    data.entriesOffset = layout.dataOffset;
+    data.entriesSize = entries * entrySize;
+    return data;
+}
+
+void writeSizedData(const SizedData& data, OutputWriter& output) {
+    output.writeLe32(static_cast<std::uint32_t>(data.width));
+    output.writeLe32(static_cast<std::uint32_t>(data.height));
+    output.copyInput(data.entriesOffset, data.entriesSize);
+}
+
+}  // namespace tesmo

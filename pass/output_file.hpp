@@ -1,0 +1,55 @@
+// An output that appears whole under its name or not at all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "diagnostics/failure.hpp"
+#include "formats/output_writer.hpp"
+#include "pass/input_file.hpp"
+#include "platform/files.hpp"
+
+namespace tesmo {
+
+// The output of one input. Writes go into a new temporary file beside the
+// output's place; commit() puts it there in one rename once every byte is
+// written, and an output never committed leaves nothing behind. A character
+// device (/dev/null) is written straight to instead. The first failure is
+// kept and every later write skipped.
+class OutputFile final : public OutputWriter {
+public:
+    // An output whose copyInput() takes the bytes of `input`.
+    OutputFile(InputFile& input, platform::FileSystem& files) : input_(input), files_(files) {}
+    ~OutputFile();
+
+    // Prepares the output named `name`, which must not reach the input.
+    std::optional<Failure> begin(std::string name);
+
+    void copyInput(std::uint64_t offset, std::uint64_t length) override;
+
+    // Writes out what is buffered and puts the output in place; the first
+    // failure instead, with the temporary file gone.
+    std::optional<Failure> commit();
+
+    // Gives the output up: nothing of it stays.
+    void drop();
+
+private:
+    void writeOut(Bytes bytes) override;
+    void fail(Failure failure);
+    Failure writeFailure(const platform::Error& error) const { return {Stage::writeOutput, error.text()}; }
+
+    enum class State { unbegun, begun, committed, failed, dropped };
+
+    InputFile& input_;
+    platform::FileSystem& files_;
+    State state_ = State::unbegun;
+    std::string name_;             // as derived from the input's, for messages
+    platform::OutputPlace place_;  // where it goes in the end
+    platform::TemporaryFile temporary_;
+    platform::Handle device_ = platform::noHandle;  // written straight to instead
+    std::optional<Failure> failure_;
+};
+
+}  // namespace tesmo

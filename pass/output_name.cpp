@@ -1,0 +1,20 @@
+#include "pass/output_name.hpp"
+
+#include <cassert>
+
+#include "platform/files.hpp"
+
+namespace tesmo {
+
+std::string_view fileNamePart(std::string_view path) { return path.substr(platform::fileNameStart(path)); }
+
+std::string outputName(std::string_view inputPath, const NamingRule& rule) {
+    // The split text begins with ".", which is never part of a double-byte character.
+    const std::size_t split = inputPath.find(rule.splitAt, platform::fileNameStart(inputPath));
+    assert(split != std::string_view::npos && "dispatch passes only names that hold their extension");
+    std::string name(inputPath.substr(0, split));
+    name.append(rule.extension);
+    return name;
+}
+
+}  // namespace tesmo

@@ -1,0 +1,26 @@
+// What the platform's own signal handlers may touch: the one temporary file
+// an interrupt removes, and (POSIX) the one mapping a bus error may come
+// from. Kept in fixed buffers of their own, so that a handler reads them
+// safely and no object's move can leave them pointing astray. For the file
+// operations of platform/ only.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tesmo::platform {
+
+// Makes `path` the temporary file that SIGINT, SIGTERM or SIGHUP (on
+// Windows Ctrl+C and Ctrl+Break) remove before the process ends by that
+// signal. False, with nothing registered, for a path too long to keep.
+bool removeOnInterrupt(std::string_view path);
+
+// No file is removed on an interrupt any more.
+void removeNothingOnInterrupt();
+
+// POSIX: the mapping whose pages read as zeros, should its file shrink, when
+// a bus error hits them; mappingLostBytes() (files.hpp) tells that one did.
+void watchMapping(const std::byte* bytes, std::size_t size);
+void unwatchMapping();
+
+}  // namespace tesmo::platform
