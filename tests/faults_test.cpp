@@ -72,7 +72,7 @@ TEST_P(FaultTest, AnOutputNameThatIsAFolderIsLeftAlone) {
     // No completion lines, and no listing of a cell file either.
     const auto result = ws.run({kind().input});
     EXPECT_CONSOLE_EQ(result.console, console(title() + std::string(kind().cannotOpenOutput)));
-    EXPECT_EQ(result.errors, "tesmo: " + kind().input + ": cannot create " + kind().output + ": it is a folder\n");
+    EXPECT_EQ(result.errors, console("tesmo: " + kind().input + ": cannot create " + kind().output + ": it is a folder\n"));
     EXPECT_EQ(ws.read(kind().output + "/keep"), "kept");
 }
 
