@@ -5,13 +5,14 @@
 namespace tesmo {
 
 void Console::reportFailure(std::string_view argument, std::string_view reason) {
-    flush();
-    // One write for the line, so that lines of runs in parallel do not mix.
-    std::string line;
-    line.reserve(argument.size() + reason.size() + 10);
-    line.append("tesmo: ").append(argument).append(": ").append(reason).append("\n");
-    writeError(line);
+    ++failures_;
+    std::string text;
+    text.reserve(argument.size() + reason.size() + 2);
+    text.append(argument).append(": ").append(reason);
+    writeErrorLine(text);
 }
+
+void Console::reportCommandLineError(std::string_view what) { writeErrorLine(what); }
 
 void Console::flush() {
     write(std::string_view(buffer_, used_));
@@ -19,12 +20,17 @@ void Console::flush() {
 }
 
 void Console::write(std::string_view bytes) {
-    if (bytes.empty()) return;
+    if (bytes.empty() || quiet_) return;
     if (capturedOutput_) return (void)capturedOutput_->append(bytes);
     platform::writeStandard(platform::StandardStream::output, bytes.data(), bytes.size());
 }
 
-void Console::writeError(std::string_view line) {
+void Console::writeErrorLine(std::string_view text) {
+    flush();
+    // One write for the line, so that lines of runs in parallel do not mix.
+    std::string line;
+    line.reserve(text.size() + 8);
+    line.append("tesmo: ").append(text).append("\n");
     if (capturedErrors_) return (void)capturedErrors_->append(line);
     platform::writeStandard(platform::StandardStream::error, line.data(), line.size());
 }

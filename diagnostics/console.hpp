@@ -16,8 +16,9 @@ enum class Encoding { cp932, utf8 };
 
 class Console {
 public:
-    // The process's standard output and standard error, messages in `encoding`.
-    explicit Console(Encoding encoding) : encoding_(encoding) {}
+    // The process's standard output and standard error, messages in
+    // `encoding`; nothing at all on standard output when `quiet`.
+    explicit Console(Encoding encoding, bool quiet = false) : encoding_(encoding), quiet_(quiet) {}
 
     // A console that collects its two streams in strings (tests, fuzzing).
     Console(std::string& output, std::string& errors, Encoding encoding = Encoding::cp932)
@@ -59,6 +60,13 @@ public:
     // order where they meet (a terminal, a log).
     void reportFailure(std::string_view argument, std::string_view reason);
 
+    // How many files reportFailure() has told of.
+    int failuresReported() const { return failures_; }
+
+    // Writes "tesmo: <what>" as one line on standard error, for a command
+    // line that cannot be carried out.
+    void reportCommandLineError(std::string_view what);
+
     // Hands everything buffered to standard output.
     void flush();
 
@@ -71,9 +79,11 @@ private:
         return at + piece.size();
     }
     void write(std::string_view bytes);
-    void writeError(std::string_view line);
+    void writeErrorLine(std::string_view text);
 
     Encoding encoding_;
+    bool quiet_ = false;
+    int failures_ = 0;
     std::string* capturedOutput_ = nullptr;
     std::string* capturedErrors_ = nullptr;
     std::size_t used_ = 0;

@@ -25,7 +25,7 @@ void ConversionPass::run(Conversion& conversion) {
 
         if (std::optional<Failure> broken = conversion.read(input.view(), console)) return report(*broken);
 
-        outputName_ = outputName(argument_, kind_.naming);
+        outputName_ = outputPath(argument_, kind_.naming, context_.placement);
         output.emplace(input, context_.files);
         if (std::optional<Failure> failure = output->begin(outputName_)) {
             output.reset();

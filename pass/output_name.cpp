@@ -17,4 +17,13 @@ std::string outputName(std::string_view inputPath, const NamingRule& rule) {
     return name;
 }
 
+std::string outputPath(std::string_view inputPath, const NamingRule& rule, const OutputPlacement& placement) {
+    if (!placement.file.empty()) return std::string(placement.file);
+    std::string name = outputName(inputPath, rule);
+    if (placement.directory.empty()) return name;
+    std::string path(placement.directory);
+    if (platform::fileNameStart(path) != path.size()) path += '/';
+    return path.append(fileNamePart(name));
+}
+
 }  // namespace tesmo

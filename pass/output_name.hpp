@@ -16,4 +16,15 @@ std::string_view fileNamePart(std::string_view path);
 // must hold the split point, as dispatch has made sure.
 std::string outputName(std::string_view inputPath, const NamingRule& rule);
 
+// Where the command line puts outputs; empty fields for beside the input.
+struct OutputPlacement {
+    std::string_view file;       // the name of the one output
+    std::string_view directory;  // the folder every output goes into
+};
+
+// The output's path for `inputPath`: `placement.file` when there is one;
+// else the output name, with its folder part replaced by
+// `placement.directory` when there is one.
+std::string outputPath(std::string_view inputPath, const NamingRule& rule, const OutputPlacement& placement);
+
 }  // namespace tesmo

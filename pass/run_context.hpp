@@ -2,6 +2,7 @@
 #pragma once
 
 #include "diagnostics/console.hpp"
+#include "pass/output_name.hpp"
 #include "platform/files.hpp"
 
 namespace tesmo {
@@ -10,6 +11,7 @@ namespace tesmo {
 struct RunContext {
     Console& console;
     platform::FileSystem& files;  // what the platform has learned so far
+    OutputPlacement placement = {};
 };
 
 }  // namespace tesmo

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -26,8 +27,9 @@ std::string readWhole(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-// Standard error holds nothing but lines "tesmo: <argument>: <reason>".
-void expectOnlyFailureLines(const std::string& errors) {
+// Standard error holds nothing but lines "tesmo: <argument>: <reason>", or
+// after a wrong command line "tesmo: <what is wrong>".
+void expectOnlyFailureLines(const std::string& errors, bool commandLineWrong) {
     const std::string newline = console("\n");
     std::size_t at = 0;
     while (at < errors.size()) {
@@ -37,7 +39,7 @@ void expectOnlyFailureLines(const std::string& errors) {
             return;
         }
         const std::string_view line(errors.data() + at, end - at);
-        if (!line.starts_with("tesmo: ") || line.find(": ", 7) == std::string_view::npos ||
+        if (!line.starts_with("tesmo: ") || (!commandLineWrong && line.find(": ", 7) == std::string_view::npos) ||
             line.find('\n') != std::string_view::npos) {
             ADD_FAILURE() << "not a failure line on standard error: " << line;
         }
@@ -160,9 +162,16 @@ std::vector<std::string> Workspace::temporaryFiles() const {
 RunResult Workspace::run(const std::vector<std::string>& arguments, const RunOptions& options) const {
     ToolProcess process(*this, arguments, options);
     RunResult result = process.finish();
-    // The tool ends with 0 whatever its input: anything else is a crash or a sanitizer report.
     const bool couldNotStart = result.exitStatus == 126 || result.exitStatus == 127;
-    if (result.exitStatus != 0 && !(couldNotStart && options.asUnprivilegedUser)) {
+    if (couldNotStart && options.asUnprivilegedUser) return result;
+    // The exit status says what standard error says: 0 with nothing there, 1
+    // with a line for each file not converted whole, 2 with the one line of
+    // a wrong command line. Anything else is a crash or a sanitizer report.
+    const bool honest = result.exitStatus == 0   ? result.errors.empty()
+                        : result.exitStatus == 1 ? !failureLines(result.errors).empty()
+                        : result.exitStatus == 2 ? std::count(result.errors.begin(), result.errors.end(), '\n') == 1
+                                                 : false;
+    if (!honest) {
         ADD_FAILURE() << "the tool ended with status " << result.exitStatus << ", signal " << result.signal
                       << "\nstandard error:\n" << result.errors;
     }
@@ -311,7 +320,7 @@ RunResult ToolProcess::finish() {
     result.errors = errors_;
     result.exitStatus = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     result.signal = WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
-    expectOnlyFailureLines(result.errors);
+    expectOnlyFailureLines(result.errors, result.exitStatus == 2);
     return result;
 }
 

@@ -88,8 +88,10 @@ public:
     std::vector<std::string> temporaryFiles() const;
 
     // Runs the tool with `arguments` and no standard input, in the root unless
-    // the options name a folder below it, and waits for it to end. A run that
-    // does not end with status 0 is a test failure.
+    // the options name a folder below it, and waits for it to end. A run whose
+    // exit status does not say what its standard error says (0: nothing
+    // there; 1: a line for each file not converted whole; 2: one line for a
+    // wrong command line) is a test failure.
     RunResult run(const std::vector<std::string>& arguments, const RunOptions& options = {}) const;
 
 private:

@@ -1,0 +1,206 @@
+// The options a build step needs and the exit status, end to end: one table
+// of what each option does, one of the command lines that are refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "diagnostics/messages.hpp"
+#include "fixtures/fixtures.hpp"
+#include "tests/support/compare.hpp"
+#include "tests/support/tool.hpp"
+
+namespace tesmo {
+namespace {
+
+using namespace fixtures;
+using testing::console;
+using testing::Workspace;
+
+const std::string chrInput = characterFile(1, 1, 0, pattern(32));
+const std::string chrOutput = le32(1) + le32(1) + pattern(32);
+const std::string chrConsole =
+    std::string(text::characterTitle.cp932) + std::string(text::characterConverted.cp932) + "width [1] height [1]\n\n";
+const std::string scnInput = screenFile(1, 1, 1, "\x07");
+const std::string scnOutput = le32(1) + le32(1) + "\x07";
+const std::string noCell = charBlock("") + actlBlock({}) + animBlock({});
+const std::string noCellOutput = le32(0) + le16(0) + le16(0) + le16(0);
+
+// Every case starts from the same folder: a.qcg, art/b.v2.qsc, -x.qcg,
+// m.qce (without its CELL block) and an empty folder build/.
+void prepare(const Workspace& ws) {
+    ws.write("a.qcg", chrInput);
+    ws.write("art/b.v2.qsc", scnInput);
+    ws.write("-x.qcg", chrInput);
+    ws.write("m.qce", noCell);
+    std::filesystem::create_directory(ws.root() / "build");
+}
+
+std::map<std::string, std::string> prepared() {
+    return {{"a.qcg", chrInput}, {"art/b.v2.qsc", scnInput}, {"-x.qcg", chrInput}, {"m.qce", noCell}};
+}
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string console;  // exactly, with "\n" as the platform writes it
+    std::string errors;   // the reasons on standard error, in order, one a line
+    int exitStatus;
+    std::map<std::string, std::string> written;  // beside the prepared files
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionTest, DoesWhatItSays) {
+    const OptionCase& c = GetParam();
+    Workspace ws;
+    prepare(ws);
+    const auto result = ws.run(c.arguments);
+    EXPECT_CONSOLE_EQ(result.console, console(c.console));
+    EXPECT_EQ(result.errors, console(c.errors));
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    std::map<std::string, std::string> expected = prepared();
+    expected.insert(c.written.begin(), c.written.end());
+    EXPECT_FILES_EQ(ws.files(), expected);
+}
+
+const std::string missingCell = std::string(text::cellTitle.cp932) + "SEQUENCE MAX :0\n" +
+                                std::string(text::cellMissingCell.cp932);
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionTest,
+    ::testing::Values(
+        OptionCase{"OnlySwitchesConvertNothing", {"-a", "-oFILE", "--outputs=x", "-"}, "", "", 0, {}},
+        OptionCase{"EveryFileWholeIsZero", {"a.qcg", "art/b.v2.qsc"},
+                   chrConsole + std::string(text::screenTitle.cp932) + std::string(text::screenConverted.cp932) +
+                       std::string(text::screenIsAffine.cp932) + "width [1] height [1]\n\n",
+                   "", 0, {{"a.chr", chrOutput}, {"art/b.scn", scnOutput}}},
+        OptionCase{"AFileNotConvertedIsOne", {"gone.qcg", "a.qcg"},
+                   std::string(text::characterTitle.cp932) + std::string(text::characterCannotOpenInput.cp932) +
+                       chrConsole,
+                   "tesmo: gone.qcg: cannot open: No such file or directory\n", 1, {{"a.chr", chrOutput}}},
+        OptionCase{"AMissingBlockIsOne", {"m.qce"}, missingCell,
+                   "tesmo: m.qce: no CELL block; m.anm holds only the character data, the ACTL mask and the sequences\n",
+                   1, {{"m.anm", noCellOutput}}},
+        OptionCase{"NoKindOfFileIsOne", {"notes.txt"}, std::string(text::cannotConvert.cp932),
+                   "tesmo: notes.txt: not a kind of file tesmo converts (.qcg, .qcl, .qsc, .qce)\n", 1, {}},
+        OptionCase{"QuietPrintsNothing", {"-q", "a.qcg", "m.qce"}, "",
+                   "tesmo: m.qce: no CELL block; m.anm holds only the character data, the ACTL mask and the sequences\n",
+                   1, {{"a.chr", chrOutput}, {"m.anm", noCellOutput}}},
+        OptionCase{"LongQuiet", {"--quiet", "a.qcg"}, "", "", 0, {{"a.chr", chrOutput}}},
+        OptionCase{"OutputNamesTheOutput", {"-o", "build/any name.bin", "a.qcg"}, chrConsole, "", 0,
+                   {{"build/any name.bin", chrOutput}}},
+        OptionCase{"OutputValueMayBeginWithADash", {"--output", "-out", "art/b.v2.qsc"},
+                   std::string(text::screenTitle.cp932) + std::string(text::screenConverted.cp932) +
+                       std::string(text::screenIsAffine.cp932) + "width [1] height [1]\n\n",
+                   "", 0, {{"-out", scnOutput}}},
+        OptionCase{"OutputWithEquals", {"-q", "--output=build/m.bin", "m.qce"}, "",
+                   "tesmo: m.qce: no CELL block; build/m.bin holds only the character data, the ACTL mask and the "
+                   "sequences\n",
+                   1, {{"build/m.bin", noCellOutput}}},
+        OptionCase{"OutputThatIsTheInputIsRefused", {"-o", "a.qcg", "a.qcg"},
+                   std::string(text::characterTitle.cp932) + std::string(text::oddFileName.cp932),
+                   "tesmo: a.qcg: its output name a.qcg reaches the input itself\n", 1, {}},
+        OptionCase{"DirectoryTakesTheOutputName", {"-d", "build", "art/b.v2.qsc", "a.qcg"},
+                   std::string(text::screenTitle.cp932) + std::string(text::screenConverted.cp932) +
+                       std::string(text::screenIsAffine.cp932) + "width [1] height [1]\n\n" + chrConsole,
+                   "", 0, {{"build/b.scn", scnOutput}, {"build/a.chr", chrOutput}}},
+        OptionCase{"DirectoryWithEqualsAndSlash", {"-q", "--output-directory=build/", "a.qcg"}, "", "", 0,
+                   {{"build/a.chr", chrOutput}}},
+        OptionCase{"AMissingDirectoryIsCannotOpenOutput", {"-d", "nowhere", "a.qcg"},
+                   std::string(text::characterTitle.cp932) + std::string(text::characterCannotOpenOutput.cp932),
+                   "tesmo: a.qcg: cannot create nowhere/a.chr: No such file or directory\n", 1, {}},
+        OptionCase{"DoubleDashEndsTheOptions", {"-q", "--", "-x.qcg"}, "", "", 0, {{"-x.chr", chrOutput}}},
+        OptionCase{"OptionsAfterAFileAreFiles", {"a.qcg", "-q"}, chrConsole + std::string(text::cannotConvert.cp932),
+                   "tesmo: -q: not a kind of file tesmo converts (.qcg, .qcl, .qsc, .qce)\n", 1,
+                   {{"a.chr", chrOutput}}},
+        OptionCase{"Cp932Encoding", {"--encoding", "CP932", "m.qce"}, missingCell,
+                   "tesmo: m.qce: no CELL block; m.anm holds only the character data, the ACTL mask and the sequences\n",
+                   1, {{"m.anm", noCellOutput}}},
+        // UTF-8 into a pipe, with the line break after a missing block's message.
+        OptionCase{"Utf8EncodingIntoAPipe", {"--encoding=Utf-8", "m.qce", "a.qcg"},
+                   "アニメーションデータの変換\nSEQUENCE MAX :0\nCELLデータがありません。\n"
+                   "キャラクターデータの変換\nqcg -> chr に変換したはず。\nwidth [1] height [1]\n\n",
+                   "tesmo: m.qce: no CELL block; m.anm holds only the character data, the ACTL mask and the sequences\n",
+                   1, {{"m.anm", noCellOutput}, {"a.chr", chrOutput}}},
+        OptionCase{"AutoEncodingIntoAPipeIsCp932", {"--encoding=auto", "a.qcg"}, chrConsole, "", 0,
+                   {{"a.chr", chrOutput}}}),
+    [](const auto& info) { return info.param.name; });
+
+// --help and --version print and convert nothing, whatever else the line holds.
+TEST(HelpTest, TellsEveryOptionAndTheExitStatuses) {
+    Workspace ws;
+    prepare(ws);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-h"}, {"--help", "a.qcg"}, {"-q", "--version", "-o", "x", "--help"}}) {
+        const auto result = ws.run(arguments);
+        EXPECT_TRUE(result.console.starts_with(console("usage: tesmo [options] [--] file...\n"))) << result.console;
+        for (const char* word : {"-o, --output FILE", "-d, --output-directory DIR", "-q, --quiet", "--encoding WORD",
+                                 "-h, --help", "--version", "Exit status:", "  2  the command line was wrong"}) {
+            EXPECT_NE(result.console.find(word), std::string::npos) << word;
+        }
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.exitStatus, 0);
+    }
+    EXPECT_FILES_EQ(ws.files(), prepared());
+}
+
+TEST(HelpTest, VersionIsTheFirstLine) {
+    Workspace ws;
+    prepare(ws);
+    const auto result = ws.run({"--version", "a.qcg", "-o"});
+    EXPECT_TRUE(result.console.starts_with(console("tesmo " TESMO_VERSION "\n"))) << result.console;
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_FILES_EQ(ws.files(), prepared());
+}
+
+struct WrongCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string error;  // the one line on standard error, without "tesmo: "
+};
+
+void PrintTo(const WrongCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineErrorTest : public ::testing::TestWithParam<WrongCase> {};
+
+TEST_P(CommandLineErrorTest, IsOneLineAndConvertsNothing) {
+    const WrongCase& c = GetParam();
+    Workspace ws;
+    prepare(ws);
+    const auto result = ws.run(c.arguments);
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(result.errors, console("tesmo: " + c.error + "\n"));
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_FILES_EQ(ws.files(), prepared());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, CommandLineErrorTest,
+    ::testing::Values(
+        WrongCase{"OutputWithoutAValue", {"-o"}, "option -o needs a value"},
+        WrongCase{"DirectoryWithoutAValue", {"-q", "--output-directory"}, "option --output-directory needs a value"},
+        WrongCase{"EncodingWithoutAValue", {"--encoding"}, "option --encoding needs a value"},
+        WrongCase{"EmptyOutput", {"--output=", "a.qcg"}, "option --output needs a value that is not empty"},
+        WrongCase{"EmptyDirectory", {"-d", "", "a.qcg"}, "option -d needs a value that is not empty"},
+        WrongCase{"OutputWithoutAFile", {"-o", "x.chr"}, "-o names the output of one file, but no file is named"},
+        WrongCase{"OutputWithTwoFiles", {"-o", "x.chr", "a.qcg", "-x.qcg"},
+                  "-o names the output of one file, but 2 are named"},
+        WrongCase{"OutputAndDirectory", {"-o", "x.chr", "-d", "build", "a.qcg"}, "-o and -d cannot be used together"},
+        WrongCase{"UnknownEncoding", {"--encoding", "latin1", "a.qcg"},
+                  "unknown encoding \"latin1\" (use auto, utf-8 or cp932)"},
+        WrongCase{"TheFirstMistakeIsTold", {"--encoding=x", "-o"}, "unknown encoding \"x\" (use auto, utf-8 or cp932)"}),
+    [](const auto& info) { return info.param.name; });
+
+// cp932 holds on a UTF-8 terminal too.
+TEST(EncodingTest, Cp932OnAUtf8Terminal) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "Windows keeps code page 932 on every console";
+    Workspace ws;
+    prepare(ws);
+    const auto result = ws.run({"--encoding=cp932", "a.qcg"}, {.consoleToTerminal = true, .environment = {"LC_ALL=C.UTF-8"}});
+    EXPECT_CONSOLE_EQ(result.console, chrConsole);
+}
+
+}  // namespace
+}  // namespace tesmo
