@@ -28,9 +28,21 @@ void Console::write(std::string_view bytes) {
 void Console::writeErrorLine(std::string_view text) {
     flush();
     // One write for the line, so that lines of runs in parallel do not mix.
+    // A control character of a name (a line break, say) is written as \xHH,
+    // so that each file is exactly one line.
     std::string line;
     line.reserve(text.size() + 8);
-    line.append("tesmo: ").append(text).append("\n");
+    line.append("tesmo: ");
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            line += c;
+            continue;
+        }
+        constexpr char digits[] = "0123456789ABCDEF";
+        line.append("\\x").append(1, digits[byte >> 4]).append(1, digits[byte & 0xF]);
+    }
+    line += '\n';
     if (capturedErrors_) return (void)capturedErrors_->append(line);
     platform::writeStandard(platform::StandardStream::error, line.data(), line.size());
 }

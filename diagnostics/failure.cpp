@@ -27,6 +27,7 @@ constexpr std::array stageRows{
     StageRow{Stage::openOutput, &KindTexts::cannotOpenOutput, {}, "cannot open %o: "},
     StageRow{Stage::readForOutput, &KindTexts::writeFailed, {}, "cannot read it: "},
     StageRow{Stage::writeOutput, &KindTexts::writeFailed, {}, "cannot write %o: "},
+    StageRow{Stage::placeOutput, &KindTexts::writeFailed, {}, "cannot put %o in place: "},
     StageRow{Stage::noMemoryForOutput, &KindTexts::writeFailed, {}, "not enough memory to convert it"},
     StageRow{Stage::missingActl, nullptr, text::cellMissingActl, "no ACTL block; %o holds only "},
     StageRow{Stage::missingAnim, nullptr, text::cellMissingAnim, "no ANIM block; %o holds only "},

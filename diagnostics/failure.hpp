@@ -26,6 +26,7 @@ enum class Stage {
     openOutput,          // the device at the output's name cannot be opened
     readForOutput,       // the input failed while it was copied to the output
     writeOutput,         // the output could not be written whole
+    placeOutput,         // the whole output could not take its name
     noMemoryForOutput,   // memory ran out once an output was begun
     missingActl,         // a cell file's output was kept short of its ACTL block
     missingAnim,         // ... of its ANIM block

@@ -50,6 +50,11 @@ protected:
         buffered_ = 0;
     }
 
+    // The free end of the buffer, for bytes to be put there directly; wrote()
+    // then counts them in.
+    std::span<std::byte> spareRoom() { return {buffer_ + buffered_, bufferSize - buffered_}; }
+    void wrote(std::size_t size) { buffered_ += size; }
+
     // Takes bytes on to where the output goes.
     virtual void writeOut(Bytes bytes) = 0;
 

@@ -23,7 +23,10 @@ void ConversionPass::run(Conversion& conversion) {
         printTitle();
         if (notOpened) return report(*notOpened);
 
-        if (std::optional<Failure> broken = conversion.read(input.view(), console)) return report(*broken);
+        if (std::optional<Failure> broken = conversion.read(input.view(), console)) {
+            // A mapped file cut short reads as zeros: that, not what they made of it, is why.
+            return report(input.shrank(Stage::readInput).value_or(*broken));
+        }
 
         outputName_ = outputPath(argument_, kind_.naming, context_.placement);
         output.emplace(input, context_.files);
@@ -32,7 +35,7 @@ void ConversionPass::run(Conversion& conversion) {
             return report(*failure);
         }
         conversion.write(*output, console);
-        if (std::optional<Failure> lost = input.shrank()) {
+        if (std::optional<Failure> lost = input.shrank(Stage::readForOutput)) {
             output->drop();
             return report(*lost);
         }

@@ -1,10 +1,12 @@
-// An input file: its start read into memory at once, the rest read on demand.
+// An input file: the start that its converter reads, then the bytes it
+// declares, read or mapped on demand; nothing past them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "diagnostics/failure.hpp"
 #include "formats/converter_kind.hpp"
@@ -12,11 +14,10 @@
 
 namespace tesmo {
 
-// Converters look at the start of a file (its header, or all of a cell
-// file); the pass copies the bulk of a character or screen file to the
-// output. A file of 1 MiB or more is mapped whole, so its bytes are never
-// copied to be read; a smaller one has its start read into memory of its own
-// and the rest read in chunks.
+// Converters look at the start of a file: its header, or all of a cell
+// file. The pass then copies the data that a character or screen file's
+// header declares. A part of 1 MiB or more is mapped, so that its bytes are
+// never copied to be read; a smaller one is read into memory the input owns.
 class InputFile {
 public:
     InputFile() = default;
@@ -24,30 +25,34 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    // Opens the regular file at `path` and reads its first `startSize` bytes,
-    // or all of a shorter file.
+    // Opens the regular file at `path` and reads its first `startSize`
+    // bytes, or all of a shorter file.
     std::optional<Failure> open(const char* path, std::size_t startSize);
 
     // The start and the file's size, for the converter.
     InputView view() const { return {start_, size_}; }
     const platform::FileIdentity& identity() const { return identity_; }
 
-    // A failure when the file shrank while it was mapped: what it lost read
-    // as zeros, so nothing converted from it may stand.
-    std::optional<Failure> shrank() const;
+    // A failure at `stage` when the file shrank while it was mapped: what it
+    // lost read as zeros, so nothing converted from it may stand.
+    std::optional<Failure> shrank(Stage stage) const;
+
+    // Reads bytes [offset, offset + into.size()) of the file, which must lie
+    // within it as opened, into `into`.
+    std::optional<Failure> readInto(std::uint64_t offset, std::span<std::byte> into);
 
     // Up to `length` bytes (at least one) of the file from `offset`, which
-    // must lie within the file as opened: a view of the start, or of a chunk
-    // read into memory the input owns, good until the next call.
+    // must lie within the file as opened: a view of the start, of a mapping,
+    // or of a chunk read into memory the input owns, good until the next call.
     Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length);
 
 private:
     platform::Handle handle_ = platform::noHandle;
     std::uint64_t size_ = 0;
     platform::FileIdentity identity_;
-    platform::MappedFile mapped_;
-    std::unique_ptr<std::byte[]> read_;   // the start, when it is read rather than mapped
-    std::unique_ptr<std::byte[]> chunk_;  // the chunk bytesAt() read last
+    platform::MappedFile mapped_;           // the start, or the data asked for last
+    std::unique_ptr<std::byte[]> read_;     // the start, when it is read rather than mapped
+    std::unique_ptr<std::byte[]> chunk_;    // the chunk bytesAt() read last
     Bytes start_;
 };
 

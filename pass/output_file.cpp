@@ -13,38 +13,34 @@ OutputFile::~OutputFile() {
     drop();
 }
 
-std::optional<Failure> OutputFile::begin(std::string name) {
-    name_ = std::move(name);
-    if (const platform::Error error = platform::inspectOutputPlace(name_, place_)) {
+std::optional<Failure> OutputFile::begin(const std::string& name) {
+    if (const platform::Error error = files_.inspectOutputPlace(name, place_)) {
         return Failure{Stage::createOutput, error.text()};
     }
-    if (place_.kind != PlaceKind::absent && place_.identity == input_.identity()) {
+    if (place_.kind() != PlaceKind::absent && place_.identity() == input_.identity()) {
         return Failure{Stage::outputReachesInput};
     }
-    // It could be renamed over, but a file the user may not write is not replaced.
-    if (place_.notWritable) return Failure{Stage::createOutput, place_.notWritable.text()};
-    if (place_.kind == PlaceKind::characterDevice) {
-        if (const platform::Error error = platform::openDevice(place_.path, device_)) {
+    if (place_.notWritable()) return Failure{Stage::createOutput, place_.notWritable().text()};
+    if (place_.kind() == PlaceKind::characterDevice) {
+        if (const platform::Error error = files_.openDevice(place_, device_)) {
             return Failure{Stage::openOutput, error.text()};
         }
-        state_ = State::begun;
-        return std::nullopt;
-    }
-    if (const platform::Error error = files_.createTemporaryFile(place_.path, temporary_)) {
+    } else if (const platform::Error error = files_.createTemporaryFile(place_, temporary_)) {
         return Failure{Stage::createOutput, error.text()};
-    }
-    // A replaced file keeps its permissions; a new one has 0666 less the umask.
-    if (place_.kind == PlaceKind::regularFile) {
-        if (const platform::Error error = platform::setPermissions(temporary_.handle, place_.permissions)) {
-            platform::removeTemporaryFile(temporary_);
-            return Failure{Stage::createOutput, error.text()};
-        }
     }
     state_ = State::begun;
     return std::nullopt;
 }
 
 void OutputFile::copyInput(std::uint64_t offset, std::uint64_t length) {
+    if (failure_) return;
+    // A part that fits the buffer is read straight into it, to go out with the rest.
+    if (const std::span<std::byte> room = spareRoom(); length <= room.size() && offset >= input_.view().start.size()) {
+        if (std::optional<Failure> failure = input_.readInto(offset, room.first(static_cast<std::size_t>(length)))) {
+            return fail(std::move(*failure));
+        }
+        return wrote(static_cast<std::size_t>(length));
+    }
     flush();
     while (length > 0 && !failure_) {
         const Expected<Bytes> piece = input_.bytesAt(offset, length);
@@ -58,7 +54,9 @@ void OutputFile::copyInput(std::uint64_t offset, std::uint64_t length) {
 void OutputFile::writeOut(Bytes bytes) {
     if (failure_ || bytes.empty()) return;
     const platform::Handle handle = device_ != platform::noHandle ? device_ : temporary_.handle;
-    if (const platform::Error error = platform::writeFully(handle, bytes.data(), bytes.size())) fail(writeFailure(error));
+    if (const platform::Error error = platform::writeFully(handle, bytes.data(), bytes.size())) {
+        fail({Stage::writeOutput, error.text()});
+    }
 }
 
 void OutputFile::fail(Failure failure) {
@@ -70,9 +68,12 @@ std::optional<Failure> OutputFile::commit() {
     flush();
     if (device_ != platform::noHandle) {
         const platform::Error error = platform::closeFile(std::exchange(device_, platform::noHandle));
-        if (error) fail(writeFailure(error));
+        if (error) fail({Stage::writeOutput, error.text()});
     } else if (!failure_) {
-        if (const platform::Error error = files_.replaceFile(temporary_, place_.path)) fail(writeFailure(error));
+        platform::ReplaceStep failed = platform::ReplaceStep::write;
+        if (const platform::Error error = files_.replaceFile(temporary_, place_, failed)) {
+            fail({failed == platform::ReplaceStep::place ? Stage::placeOutput : Stage::writeOutput, error.text()});
+        }
     }
     if (!failure_) {
         state_ = State::committed;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "diagnostics/failure.hpp"
 #include "formats/output_writer.hpp"
@@ -24,7 +25,7 @@ public:
     ~OutputFile();
 
     // Prepares the output named `name`, which must not reach the input.
-    std::optional<Failure> begin(std::string name);
+    std::optional<Failure> begin(const std::string& name);
 
     void copyInput(std::uint64_t offset, std::uint64_t length) override;
 
@@ -38,15 +39,13 @@ public:
 private:
     void writeOut(Bytes bytes) override;
     void fail(Failure failure);
-    Failure writeFailure(const platform::Error& error) const { return {Stage::writeOutput, error.text()}; }
 
     enum class State { unbegun, begun, committed, failed, dropped };
 
     InputFile& input_;
     platform::FileSystem& files_;
     State state_ = State::unbegun;
-    std::string name_;             // as derived from the input's, for messages
-    platform::OutputPlace place_;  // where it goes in the end
+    platform::OutputPlace place_;        // where it goes in the end; outlives the temporary file in it
     platform::TemporaryFile temporary_;
     platform::Handle device_ = platform::noHandle;  // written straight to instead
     std::optional<Failure> failure_;

@@ -16,6 +16,15 @@ namespace tesmo::platform {
 using Handle = int;
 inline constexpr Handle noHandle = -1;
 
+// A name as the system's own calls take it: bytes on POSIX, UTF-16 on
+// Windows (its wide calls alone take paths of any length).
+#ifdef _WIN32
+using NativeName = std::wstring;
+#else
+using NativeName = std::string;
+#endif
+using NativeNameView = std::basic_string_view<NativeName::value_type>;
+
 // Where the file name of `path` begins: after its last folder separator ("/",
 // and on Windows "\" or the ":" of a drive as well), or at 0.
 std::size_t fileNameStart(std::string_view path);
@@ -37,26 +46,27 @@ struct OpenedInput {
 // terminal; anything but a regular file is closed again and refused.
 Error openInput(const char* path, OpenedInput& opened);
 
-// Reads up to `size` bytes, retrying short reads; `got` is less than `size`
-// only at the end of the file.
-Error readFully(Handle handle, std::byte* bytes, std::size_t size, std::size_t& got);
-
 // Reads up to `size` bytes from `offset` on, retrying short reads; `got` is
 // less than `size` only at the end of the file.
 Error readAt(Handle handle, std::uint64_t offset, std::byte* bytes, std::size_t size, std::size_t& got);
 
-// A whole input file seen in memory without reading it.
+// Bytes [offset, offset + size) of an input file, seen in memory without
+// reading them.
 struct MappedFile {
-    const std::byte* bytes = nullptr;
+    const std::byte* bytes = nullptr;  // the byte at `offset`
     std::size_t size = 0;
+    std::uint64_t end = 0;  // offset + size: the file must stay at least this long
+    const std::byte* base = nullptr;  // where the mapping begins, a page boundary
+    std::size_t length = 0;
 };
 
-// Maps the file open as `handle`, of `size` bytes (more than zero), and
-// faults it in at once. Should the file shrink while it is mapped, what it
-// lost reads as zeros instead of ending the process, and mappingLostBytes()
-// turns true. One file is mapped at a time. Fails where mapping is not to be
-// had; reading it then does.
-Error mapFile(Handle handle, std::uint64_t size, MappedFile& mapped);
+// Maps bytes [offset, offset + size) of the file open as `handle` (size more
+// than zero) and faults them in at once; nothing else of the file is mapped.
+// Should the file shrink while it is mapped, what it lost reads as zeros
+// instead of ending the process, and mappingLostBytes() turns true. One
+// range is mapped at a time. Fails where mapping is not to be had; reading
+// the bytes then does.
+Error mapFile(Handle handle, std::uint64_t offset, std::uint64_t size, MappedFile& mapped);
 void unmapFile(MappedFile& mapped);
 bool mappingLostBytes();
 
@@ -70,31 +80,41 @@ enum class PlaceKind {
     characterDevice,  // written straight to (/dev/null)
 };
 
-struct OutputPlace {
-    std::string path;  // the name, its symbolic links followed to the end of the chain
-    PlaceKind kind = PlaceKind::absent;
-    FileIdentity identity;  // of an existing file or device
-    unsigned permissions = 0;  // of an existing regular file, to give its replacement
-    Error notWritable;         // why the user may not write an existing regular file, if so
+// Where an output goes, found by FileSystem::inspectOutputPlace(): the folder
+// where the file its name reaches stands (or is to stand, at the end of a
+// dangling link), and what stands there. It keeps that folder open, so that
+// every later step works in it, whatever happens to the names on the way.
+class OutputPlace {
+public:
+    OutputPlace() = default;
+    OutputPlace(const OutputPlace&) = delete;
+    OutputPlace& operator=(const OutputPlace&) = delete;
+    ~OutputPlace();
+
+    PlaceKind kind() const { return kind_; }
+    const FileIdentity& identity() const { return identity_; }  // of an existing file or device
+    unsigned permissions() const { return permissions_; }       // of an existing regular file
+    // Why the user may not write the existing regular file, if so: it could
+    // be renamed over, but is not to be.
+    const Error& notWritable() const { return notWritable_; }
+
+private:
+    friend class FileSystem;
+
+    Handle folder_ = noHandle;  // POSIX: the folder, opened for the *at() calls
+    NativeName name_;           // POSIX: the file's name in the folder; Windows: its whole path
+    PlaceKind kind_ = PlaceKind::absent;
+    FileIdentity identity_;
+    unsigned permissions_ = 0;
+    Error notWritable_;
 };
 
-// Finds out what the output name `name` reaches. Refuses a folder, a FIFO, a
-// socket, a block device and a chain of links that does not end. An
-// existing file could be renamed over even when the user may not write it;
-// notWritable says so, for the caller to refuse it.
-Error inspectOutputPlace(const std::string& name, OutputPlace& place);
-
-// A new file being written beside the output's place, not yet under its name.
+// A new file being written at an output's place, not yet under its name.
 struct TemporaryFile {
     Handle handle = noHandle;
-    std::string path;  // its name; empty while it has none (Linux's O_TMPFILE)
+    NativeName name;  // POSIX: its name in the output's folder; Windows: its whole path; empty while it has none
+    Handle folder = noHandle;  // POSIX: the place's folder, which the name is in
 };
-
-// Opens a character device for writing.
-Error openDevice(const std::string& path, Handle& handle);
-
-// Gives a file open for writing these permission bits.
-Error setPermissions(Handle handle, unsigned permissions);
 
 // Writes all of `bytes`, retrying short writes.
 Error writeFully(Handle handle, const std::byte* bytes, std::size_t size);
@@ -105,32 +125,52 @@ Error closeFile(Handle handle);
 // Closes and removes a temporary file that will not be used.
 void removeTemporaryFile(TemporaryFile& file);
 
-// The operations that make and place outputs, with what they learn of the
-// system as they go: one per run, so that what one output teaches (that the
-// system will not name an unnamed file, say) spares the next the attempt.
+// The step of replaceFile() that failed.
+enum class ReplaceStep {
+    write,  // the file could not be finished: it was not written whole
+    place,  // it could not take the output's name
+};
+
+// The operations that find and fill outputs' places, with what they learn of
+// the system as they go: one per run, so that what one output teaches (that
+// the system will not name an unnamed file, say) spares the next the
+// attempt.
 class FileSystem {
 public:
     FileSystem();
     FileSystem(const FileSystem&) = delete;
     FileSystem& operator=(const FileSystem&) = delete;
 
-    // Creates a new, empty temporary file in the folder of `path`: one
-    // without a name where the system allows it, else one under a name that
-    // stands nowhere yet and holds no input extension, registered for removal
-    // on an interrupt.
-    Error createTemporaryFile(const std::string& path, TemporaryFile& file);
+    // Finds where the output name `name` leads, the kernel following its
+    // links by its own rules: a link it will not follow fails here. Refuses
+    // a folder, a FIFO, a socket, a block device, and the file that standard
+    // output or standard error goes to (but the null device).
+    Error inspectOutputPlace(const std::string& name, OutputPlace& place) const;
 
-    // Closes the temporary file and puts it in place of `path` in one step.
-    // On failure it is gone, and so is its interrupt registration.
-    Error replaceFile(TemporaryFile& file, const std::string& path);
+    // Opens the character device at `place` for writing.
+    Error openDevice(const OutputPlace& place, Handle& handle) const;
+
+    // Creates a new, empty temporary file at `place`, with the permission
+    // bits of the regular file it is to replace (0666 less the umask where
+    // none stands): one without a name where the system allows it, else one
+    // under a short name that stands nowhere yet and holds no input
+    // extension, registered for removal on an interrupt.
+    Error createTemporaryFile(const OutputPlace& place, TemporaryFile& file);
+
+    // Closes the temporary file and puts it in place of what stands at
+    // `place` in one step. On failure it is gone, and so is its interrupt
+    // registration; `failed` tells which step it was.
+    Error replaceFile(TemporaryFile& file, const OutputPlace& place, ReplaceStep& failed);
 
 private:
-    std::string temporaryName(const std::string& path);
-    Error createNamedTemporaryFile(const std::string& path, TemporaryFile& file);
-    Error copyIntoNamedFile(TemporaryFile& file, const std::string& path);
+    NativeName temporaryName(NativeNameView outputName);
+    Error createNamedTemporaryFile(const OutputPlace& place, TemporaryFile& file);
+    Error copyIntoNamedFile(TemporaryFile& file, const OutputPlace& place);
 
     std::uint64_t nameState_;  // the suffixes of temporary names
     bool unnamedFilesCanBeNamed_ = true;
+    // What standard output and standard error go to, and the null device.
+    FileIdentity standardOutput_, standardError_, nullDevice_;
 };
 
 }  // namespace tesmo::platform

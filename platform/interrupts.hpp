@@ -8,12 +8,16 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/files.hpp"
+
 namespace tesmo::platform {
 
-// Makes `path` the temporary file that SIGINT, SIGTERM or SIGHUP (on
-// Windows Ctrl+C and Ctrl+Break) remove before the process ends by that
-// signal. False, with nothing registered, for a path too long to keep.
-bool removeOnInterrupt(std::string_view path);
+// Makes the file `name` in `folder` the temporary file that SIGINT, SIGTERM,
+// SIGHUP or a bus error of tesmo's own (on Windows Ctrl+C and Ctrl+Break)
+// remove before the process ends by that signal. POSIX: `name` is a file
+// name of at most NAME_MAX bytes. Windows: `folder` is noHandle and `name`
+// the file's whole path.
+void removeOnInterrupt(Handle folder, NativeNameView name);
 
 // No file is removed on an interrupt any more.
 void removeNothingOnInterrupt();

@@ -26,7 +26,8 @@ enum TemporaryState : int { idle, armed, removing };
 // process's at namespace scope.
 struct SignalRegistry {
     std::atomic<int> temporary{idle};
-    char temporaryPath[PATH_MAX];  // while armed
+    int temporaryFolder = -1;           // while armed: the folder...
+    char temporaryName[NAME_MAX + 1];  // ...and the name in it
 
     // The one mapped input, for the bus-error handler.
     std::atomic<const std::byte*> mappedBytes{nullptr};
@@ -41,28 +42,40 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<const std::by
                   std::atomic<std::size_t>::is_always_lock_free,
               "read inside a signal handler");
 
-// Only async-signal-safe calls here. The handler resets itself, so the
-// signal raised again ends the process once the handler returns.
-extern "C" void onInterrupt(int signal) {
+// Only async-signal-safe calls in the handlers.
+void removeTheTemporaryFile() {
     int state = armed;
-    if (registry.temporary.compare_exchange_strong(state, removing)) ::unlink(registry.temporaryPath);
+    if (registry.temporary.compare_exchange_strong(state, removing)) {
+        ::unlinkat(registry.temporaryFolder, registry.temporaryName, 0);
+    }
+}
+
+// The handler resets itself, so the signal raised again ends the process
+// once the handler returns.
+extern "C" void onInterrupt(int signal) {
+    removeTheTemporaryFile();
     ::raise(signal);
 }
 
 // A page of the mapping whose file shrank: it reads as zeros from now on,
-// and the conversion counts as failed. Any other bus error ends the process
-// as it would have.
+// and the conversion counts as failed. A bus error that the mapping did not
+// cause (another address, or one sent by kill) ends the process as it would
+// have, the temporary file removed first.
 extern "C" void onBusError(int, siginfo_t* info, void*) {
     const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
     const auto base = reinterpret_cast<std::uintptr_t>(registry.mappedBytes.load());
-    if (base != 0 && at >= base && at - base < registry.mappedSize.load()) {
+    const bool fault = info->si_code > 0;  // raised by the kernel for an access, not sent
+    if (fault && base != 0 && at >= base && at - base < registry.mappedSize.load()) {
         void* page = reinterpret_cast<void*>(at & ~(registry.pageSize - 1));
         if (::mmap(page, registry.pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
             registry.lostBytes = 1;
             return;
         }
     }
-    ::signal(SIGBUS, SIG_DFL);  // the access faults again, and ends the process
+    removeTheTemporaryFile();
+    ::signal(SIGBUS, SIG_DFL);
+    // Delivered once this returns; a faulting access would fault again anyway.
+    ::raise(SIGBUS);
 }
 
 void catchInterrupt(int signal) {
@@ -107,13 +120,13 @@ void prepareProcess() {
     ignore(SIGXFSZ);
 }
 
-bool removeOnInterrupt(std::string_view path) {
+void removeOnInterrupt(Handle folder, std::string_view name) {
     removeNothingOnInterrupt();
-    if (path.size() >= sizeof registry.temporaryPath) return false;
-    std::memcpy(registry.temporaryPath, path.data(), path.size());
-    registry.temporaryPath[path.size()] = '\0';
+    if (name.size() >= sizeof registry.temporaryName) return;  // never: temporary names are short
+    registry.temporaryFolder = folder;
+    std::memcpy(registry.temporaryName, name.data(), name.size());
+    registry.temporaryName[name.size()] = '\0';
     registry.temporary.store(armed);
-    return true;
 }
 
 // A handler runs on the interrupted thread and ends the process, so it is

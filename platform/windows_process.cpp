@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/interrupts.hpp"
 #include "platform/process.hpp"
@@ -19,7 +20,7 @@ enum TemporaryState : int { idle, armed, removing };
 // the process's at namespace scope.
 struct SignalRegistry {
     std::atomic<int> temporary{idle};
-    char temporaryPath[32768];  // while armed
+    wchar_t temporaryPath[32768];  // while armed: the longest path Windows takes, and its NUL
 };
 
 SignalRegistry registry;
@@ -28,7 +29,7 @@ SignalRegistry registry;
 // API may be called. The default action, set again, then ends the process.
 extern "C" void onInterrupt(int signal) {
     int state = armed;
-    if (registry.temporary.compare_exchange_strong(state, removing)) DeleteFileA(registry.temporaryPath);
+    if (registry.temporary.compare_exchange_strong(state, removing)) DeleteFileW(registry.temporaryPath);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -50,13 +51,13 @@ void prepareProcess() {
     for (const int signal : {SIGINT, SIGTERM, SIGBREAK}) catchInterrupt(signal);
 }
 
-bool removeOnInterrupt(std::string_view path) {
+void removeOnInterrupt(Handle, NativeNameView path) {
     removeNothingOnInterrupt();
-    if (path.size() >= sizeof registry.temporaryPath) return false;
-    std::memcpy(registry.temporaryPath, path.data(), path.size());
-    registry.temporaryPath[path.size()] = '\0';
+    constexpr std::size_t room = sizeof registry.temporaryPath / sizeof registry.temporaryPath[0];
+    if (path.size() >= room) return;  // never: no path Windows takes is longer
+    std::wmemcpy(registry.temporaryPath, path.data(), path.size());
+    registry.temporaryPath[path.size()] = L'\0';
     registry.temporary.store(armed);
-    return true;
 }
 
 void removeNothingOnInterrupt() {

@@ -138,6 +138,17 @@ TEST(FailureLineTest, OnlyFilesNotConvertedWholeGetALineInArgumentOrder) {
                                      std::string(text::cellConverted.cp932)));
 }
 
+// A line break in a name cannot forge a line: control characters are
+// written as \xHH, so each file is exactly one line.
+TEST(FailureLineTest, ControlCharactersOfANameAreEscaped) {
+    Workspace ws;
+    const auto result = ws.run({"x\nfake.qcg", "tesmo: y.qcg: forged\n.qcl", "tab\t\x7F.qsc"});
+    // Each reason is the system's own: Windows takes no such names at all.
+    testing::expectFailureLines(result.errors, {{"x\\x0Afake.qcg", "cannot open: "},
+                                                {"tesmo", "y.qcg: forged\\x0A.qcl: cannot open: "},
+                                                {"tab\\x09\\x7F.qsc", "cannot open: "}});
+}
+
 // The converter is chosen by the file name alone, as the output is named.
 TEST(DispatchTest, AFolderNameDoesNotPickTheConverter) {
     Workspace ws;

@@ -3,8 +3,10 @@
 // survives any failure or interrupt, nothing is written through a name that
 // reaches the input, and nothing that is not a regular file holds a run up.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
@@ -200,17 +203,155 @@ TEST_P(FileSafetyTest, WhatIsNoRegularFileIsRefusedAtOnce) {
 }
 
 TEST_P(FileSafetyTest, OutputsArePutInPlaceWhereFilesCannotBeNamedThroughProc) {
-    // The unnamed file is copied into a named one; later outputs start named.
+    // The unnamed file is copied into a named one, permission bits and all;
+    // later outputs start named.
     Workspace ws;
     prepare(ws);
+    fs::permissions(ws.root() / kind().output, fs::perms(0600));
     ws.write("new" + kind().input, kind().sample);
-    const auto result = ws.run({kind().input, "new" + kind().input}, {.refuseLinkat = true});
+    const auto result = ws.run({kind().input, "new" + kind().input}, {.umask = 0, .refuseLinkat = true});
     EXPECT_CONSOLE_EQ(result.console, console(sound() + sound()));
     EXPECT_EQ(result.errors, "");
     const std::map<std::string, std::string> expected{{kind().input, kind().sample},
                                                       {kind().output, kind().converted},
                                                       {"new" + kind().input, kind().sample},
                                                       {"new" + kind().output, kind().converted}};
+    EXPECT_FILES_EQ(ws.files(), expected);
+    EXPECT_EQ(fs::status(ws.root() / kind().output).permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(ws.root() / ("new" + kind().output)).permissions(), fs::perms(0666));
+}
+
+// fs.protected_symlinks: in a sticky folder that anyone may write, the
+// kernel follows another user's link only for that user or the folder's
+// owner. Root's tool runs as nobody here, the link belongs to a third user,
+// and nobody's private file must not be replaced with what that user chose.
+TEST_P(FileSafetyTest, ALinkThatTheKernelWillNotFollowIsLeftAlone) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: other users and fs.protected_symlinks";
+    const char* const sysctl = "/proc/sys/fs/protected_symlinks";
+    std::string before;
+    std::ifstream(sysctl) >> before;
+    if (!(std::ofstream(sysctl) << "1")) GTEST_SKIP() << "cannot set " << sysctl;
+    struct Restore {
+        const char* path;
+        std::string value;
+        ~Restore() { std::ofstream(path) << value; }
+    } restore{sysctl, before};
+
+    Workspace ws;
+    fs::permissions(ws.root(), fs::perms(0755));
+    ws.write("shared/" + kind().input, kind().sample);
+    fs::permissions(ws.root() / "shared", fs::perms(01777));
+    ws.write("victim/precious", "private");
+    ASSERT_EQ(chown((ws.root() / "victim").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((ws.root() / "victim/precious").c_str(), 65534, 65534), 0);
+    fs::permissions(ws.root() / "victim", fs::perms(0700));
+    fs::permissions(ws.root() / "victim/precious", fs::perms(0600));
+    const fs::path link = ws.root() / "shared" / kind().output;
+    fs::create_symlink(ws.root() / "victim/precious", link);
+    ASSERT_EQ(lchown(link.c_str(), 65533, 65533), 0);
+
+    const auto result = ws.run({kind().input}, {.folder = "shared", .asUnprivilegedUser = true});
+    if (result.exitStatus == 126 || result.exitStatus == 127) GTEST_SKIP() << "nobody cannot run the tool from here";
+    EXPECT_CONSOLE_EQ(result.console, console(title() + std::string(kind().cannotOpenOutput)));
+    EXPECT_EQ(result.errors, "tesmo: " + kind().input + ": cannot create " + kind().output + ": Permission denied\n");
+    EXPECT_EQ(ws.read("victim/precious"), "private");
+    EXPECT_EQ(ws.files().at("shared/" + kind().output), "-> " + (ws.root() / "victim/precious").string());
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+}
+
+// Only what the header declares is read: the holes of a sparse input on
+// tmpfs, which mapping them would fill, stay holes.
+TEST_P(FileSafetyTest, ASparseInputIsReadNoFurtherThanItsHeaderDeclares) {
+    if (kind().name == std::string("Cell")) GTEST_SKIP() << "a cell file's blocks are looked for in all of it";
+    struct statfs shm {};
+    if (statfs("/dev/shm", &shm) != 0 || shm.f_type != 0x01021994 /* TMPFS_MAGIC */) {
+        GTEST_SKIP() << "needs tmpfs at /dev/shm";
+    }
+    Workspace ws("/dev/shm");
+    ws.write(kind().input, kind().sample);
+    fs::resize_file(ws.root() / kind().input, 600ull << 20);
+    const auto blocks = [&] {
+        struct stat status {};
+        stat((ws.root() / kind().input).c_str(), &status);
+        return status.st_blocks;
+    };
+    const auto holes = blocks();
+    const auto result = ws.run({kind().input});
+    EXPECT_CONSOLE_EQ(result.console, console(sound()));
+    EXPECT_BYTES_EQ(ws.read(kind().output), kind().converted);
+    EXPECT_EQ(blocks(), holes);
+}
+
+// A path as long as the system takes, for a new output and an old one
+// replaced: every step works in the output's folder, under a short name.
+TEST_P(FileSafetyTest, AnOutputPathAsLongAsTheSystemTakesIsWrittenAndReplaced) {
+    // Folders of 250 bytes down to a path of 4,090 bytes, one short of
+    // PATH_MAX with its NUL and the output's name as long as the input's.
+    std::string folder;
+    while (folder.size() + 251 + kind().input.size() <= 4090) folder += std::string(250, 'd') + "/";
+    folder += std::string(4090 - folder.size() - kind().input.size() - 1, 'e') + "/";
+    const std::string input = folder + kind().input;
+    const std::string output = folder + kind().output;
+    ASSERT_EQ(output.size(), 4090u);
+    Workspace ws;
+    // std::filesystem would hand the kernel the whole absolute path, which is too long.
+    const int root = open(ws.root().c_str(), O_RDONLY | O_DIRECTORY);
+    int at = dup(root);
+    for (std::size_t from = 0, slash; (slash = folder.find('/', from)) != std::string::npos; from = slash + 1) {
+        const std::string part = folder.substr(from, slash - from);
+        ASSERT_EQ(mkdirat(at, part.c_str(), 0755), 0);
+        const int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY);
+        close(at);
+        at = next;
+    }
+    const auto put = [&](const std::string& name, std::string_view bytes) {
+        const int file = openat(at, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(file);
+    };
+    const auto get = [&](const std::string& name) {
+        std::string bytes(kind().converted.size() + 1, '\0');
+        const int file = openat(at, name.c_str(), O_RDONLY);
+        bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(read(file, bytes.data(), bytes.size()), 0)));
+        close(file);
+        return bytes;
+    };
+    put(kind().input, kind().sample);
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "new");
+        const auto result = ws.run({input});
+        EXPECT_CONSOLE_EQ(result.console, console(sound()));
+        EXPECT_EQ(result.errors, "");
+        EXPECT_BYTES_EQ(get(kind().output), kind().converted);
+        if (!replace) put(kind().output, "old output");
+    }
+    close(at);
+    close(root);
+}
+
+// The console's own file behind a link: neither it nor what it holds is
+// replaced, and a pipe there is refused as any FIFO is.
+TEST_P(FileSafetyTest, AnOutputNameThatReachesTheConsoleIsRefused) {
+    Workspace ws;
+    ws.write(kind().input, kind().sample);
+    fs::create_symlink("/dev/stdout", ws.root() / kind().output);
+    const std::string refused = title() + std::string(kind().cannotOpenOutput);
+
+    const auto intoLog = ws.run({kind().input}, {.consoleFile = "log"});
+    EXPECT_EQ(intoLog.errors,
+              "tesmo: " + kind().input + ": cannot create " + kind().output + ": it is where standard output goes\n");
+    EXPECT_CONSOLE_EQ(ws.read("log"), console(refused));
+
+    const auto intoPipe = ws.run({kind().input});
+    EXPECT_EQ(intoPipe.errors,
+              "tesmo: " + kind().input + ": cannot create " + kind().output + ": it is a FIFO, not a regular file\n");
+    EXPECT_CONSOLE_EQ(intoPipe.console, console(refused));
+
+    fs::remove(ws.root() / kind().output);
+    fs::create_symlink("/dev/stderr", ws.root() / kind().output);
+    EXPECT_TRUE(ws.run({kind().input}).errors.ends_with(": it is a FIFO, not a regular file\n"));
+    const std::map<std::string, std::string> expected{
+        {kind().input, kind().sample}, {kind().output, "-> /dev/stderr"}, {"log", refused}};
     EXPECT_FILES_EQ(ws.files(), expected);
 }
 
@@ -274,8 +415,9 @@ struct ShrinkCase {
     std::string content;
     std::string output;
     std::string stopAt;  // where the file is cut
+    std::uintmax_t cutTo;
     std::string_view title;
-    std::string_view writeFailed;
+    std::string_view message;  // the console's last message
 };
 
 void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.name; }
@@ -285,15 +427,21 @@ std::vector<ShrinkCase> shrinkCases() {
     // Over 1 MiB, so it is mapped; the listing fills the console buffer long before
     // the last objects are read, and the file is cut then.
     const std::vector<Cell> cells(2000, Cell{std::vector<Object>(30, Object{1, 2, 3, 4, 5, 6, 7, 8})});
+    const std::string cellFile = charBlock(pattern(1000)) + actlBlock({1}) + animBlock({}) + cellBlock(cells);
     return {
-        {"AMappedCellFileInTheMiddleOfItsListing", "s.qce",
-         charBlock(pattern(1000)) + actlBlock({1}) + animBlock({}) + cellBlock(cells), "s.anm", "console",
-         text::cellTitle.cp932, text::cellWriteFailed.cp932},
+        {"AMappedCellFileInTheMiddleOfItsListing", "s.qce", cellFile, "s.anm", "console", 4096, text::cellTitle.cp932,
+         text::cellWriteFailed.cp932},
+        // Emptied before it is looked at, it reads as zeros: no CHAR block in it, but that is not why.
+        {"AMappedCellFileEmptiedBeforeItIsRead", "e.qce", cellFile, "e.anm", "map", 0, text::cellTitle.cp932,
+         text::cellCannotOpenInput.cp932},
         {"AMappedCharacterFileBeforeItsBulkIsWritten", "c.qcg", characterFile(200, 90, 1, pattern(200 * 90 * 64)),
-         "c.chr", "bulk", text::characterTitle.cp932, text::characterWriteFailed.cp932},
-        // Under 1 MiB, so read: its first 64 KiB at once, the rest in chunks.
-        {"AReadScreenFileBeforeItsDataPastTheStartIsRead", "r.qsc", screenFile(200, 200, 0, pattern(200 * 200 * 2)),
-         "r.scn", "chunk", text::screenTitle.cp932, text::screenWriteFailed.cp932},
+         "c.chr", "bulk", 4096, text::characterTitle.cp932, text::characterWriteFailed.cp932},
+        // Under 1 MiB, so read: its header first, its data then in chunks, or
+        // straight into the output's buffer where it fits.
+        {"AReadScreenFileBeforeItsDataIsRead", "r.qsc", screenFile(200, 200, 0, pattern(200 * 200 * 2)), "r.scn",
+         "chunk", 4096, text::screenTitle.cp932, text::screenWriteFailed.cp932},
+        {"ASmallCharacterFileBeforeItsDataIsRead", "p.qcg", characterFile(16, 16, 0, pattern(16 * 16 * 32)), "p.chr",
+         "chunk", 4096, text::characterTitle.cp932, text::characterWriteFailed.cp932},
     };
 }
 
@@ -306,16 +454,16 @@ protected:
 
 TEST_P(ShrinkingInputTest, LeavesTheOldOutputAndSaysWhy) {
     const ShrinkCase& c = GetParam();
-    ASSERT_GT(c.content.size(), 4096u);
+    ASSERT_GT(c.content.size(), c.cutTo);
     Workspace ws;
     ws.write(c.input, c.content);
     ws.write(c.output, "old output");
     ToolProcess process(ws, {c.input}, {.stopAt = c.stopAt});
     ASSERT_TRUE(process.waitUntilStopped());
-    fs::resize_file(ws.root() / c.input, 4096);
+    fs::resize_file(ws.root() / c.input, c.cutTo);
     const auto result = process.finish();
     EXPECT_TRUE(result.console.starts_with(console(std::string(c.title))));
-    EXPECT_TRUE(result.console.ends_with(console(std::string(c.writeFailed)))) << result.console.size();
+    EXPECT_TRUE(result.console.ends_with(console(std::string(c.message)))) << result.console.size();
     testing::expectFailureLines(result.errors, {{c.input, "cannot read it: the file shrank while it was read"}});
     EXPECT_EQ(ws.read(c.output), "old output");
     EXPECT_TRUE(ws.temporaryFiles().empty());
@@ -363,13 +511,78 @@ TEST_P(FailingCallTest, LeavesWhatStoodBefore) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, FailingCallTest,
     ::testing::Values(
-        FailingCallCase{"RenameOverAnOldOutput", "rename", true, false, "cannot write a.chr: Device or resource busy"},
+        FailingCallCase{"RenameOverAnOldOutput", "rename", true, false,
+                        "cannot put a.chr in place: Device or resource busy"},
         FailingCallCase{"RenameOfANamedTemporaryFile", "rename", false, true,
-                        "cannot write a.chr: Device or resource busy"},
+                        "cannot put a.chr in place: Device or resource busy"},
         FailingCallCase{"CloseOfANewOutputNamedAtOnce", "close", false, false, "cannot write a.chr: Input/output error"},
         FailingCallCase{"CloseBeforeTheRenameOverAnOldOutput", "close", true, false,
                         "cannot write a.chr: Input/output error"}),
     [](const auto& info) { return info.param.name; });
+
+// A bus error that the mapping did not cause, sent by kill: the run ends by
+// it, as before any file was mapped, and takes its temporary file with it.
+TEST(BusErrorTest, OneSentByKillEndsTheRunWithoutATrace) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux signals";
+    const std::string small = fixtures::characterFile(1, 1, 0, fixtures::pattern(32));
+    const std::string big = fixtures::characterFile(200, 90, 1, fixtures::pattern(200 * 90 * 64));  // mapped: over 1 MiB
+    Workspace ws;
+    ws.write("first.qcg", small);
+    ws.write("big.qcg", big);
+    ws.write("big.chr", "old output");
+    // Unnamed files cannot be named here, so once the first output has
+    // taught that, the second is made under a name of its own.
+    ToolProcess process(ws, {"first.qcg", "big.qcg"}, {.stopAt = "bulk", .refuseLinkat = true});
+    ASSERT_TRUE(process.waitUntilStopped());
+    ASSERT_EQ(ws.temporaryFiles().size(), 1u);
+    process.signal(SIGBUS);
+    process.signal(SIGCONT);
+    const auto result = process.finish();
+    EXPECT_EQ(result.signal, SIGBUS);
+    EXPECT_EQ(ws.read("big.chr"), "old output");
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+}
+
+// Renames that the system refuses: over a mount point, and over another
+// user's file in a sticky folder. The old output stands.
+TEST(PlacingTest, ARefusedRenameSaysSo) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux mounts and users";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: a mount and other users";
+    const std::string input = fixtures::characterFile(1, 1, 0, fixtures::pattern(32));
+    const std::string title(text::characterTitle.cp932);
+    {
+        SCOPED_TRACE("a mount point");
+        Workspace ws;
+        ws.write("a.qcg", input);
+        ws.write("a.chr", "old output");
+        ws.write("elsewhere", "mounted");
+        if (mount((ws.root() / "elsewhere").c_str(), (ws.root() / "a.chr").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            GTEST_SKIP() << "cannot bind-mount here";
+        }
+        const auto result = ws.run({"a.qcg"});
+        EXPECT_EQ(result.errors, "tesmo: a.qcg: cannot put a.chr in place: Device or resource busy\n");
+        EXPECT_CONSOLE_EQ(result.console, console(title + std::string(text::characterWriteFailed.cp932)));
+        EXPECT_EQ(ws.read("a.chr"), "mounted");
+        EXPECT_EQ(umount((ws.root() / "a.chr").c_str()), 0);
+        EXPECT_EQ(ws.read("a.chr"), "old output");
+        EXPECT_TRUE(ws.temporaryFiles().empty());
+    }
+    {
+        SCOPED_TRACE("another user's file in a sticky folder");
+        Workspace ws;
+        fs::permissions(ws.root(), fs::perms(0755));
+        ws.write("shared/a.qcg", input);
+        ws.write("shared/a.chr", "old output");
+        fs::permissions(ws.root() / "shared", fs::perms(01777));
+        fs::permissions(ws.root() / "shared/a.chr", fs::perms(0666));  // writable by anyone, renamed over by its owner alone
+        ASSERT_EQ(chown((ws.root() / "shared/a.chr").c_str(), 65533, 65533), 0);
+        const auto result = ws.run({"a.qcg"}, {.folder = "shared", .asUnprivilegedUser = true});
+        if (result.exitStatus == 126 || result.exitStatus == 127) GTEST_SKIP() << "nobody cannot run the tool from here";
+        EXPECT_EQ(result.errors, "tesmo: a.qcg: cannot put a.chr in place: Operation not permitted\n");
+        EXPECT_EQ(ws.read("shared/a.chr"), "old output");
+        EXPECT_TRUE(ws.temporaryFiles().empty());
+    }
+}
 
 TEST(MemorySafetyTest, AnAllocationThatFailsFailsOnlyItsFile) {
 #ifdef TESMO_SANITIZED

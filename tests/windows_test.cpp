@@ -182,6 +182,50 @@ TEST_F(WindowsFileTest, ACharacterDeviceIsWrittenStraightTo) {
     EXPECT_EQ(ws.files(), expected);
 }
 
+// Past MAX_PATH (260): inputs and outputs of any length the system takes,
+// new or replaced, named from the working folder.
+TEST_F(WindowsFileTest, PathsPastMaxPathConvert) {
+    std::string folder;
+    while (folder.size() < 300) folder += std::string(60, 'd') + "/";
+    const std::string input = folder + "a.qcg";
+    ASSERT_GT(input.size(), 300u);
+    Workspace ws;
+    ws.write(input, chrInput);
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "new");
+        const auto result = ws.run({input});
+        EXPECT_EQ(result.console, console(chrConsole));
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(ws.read(folder + "a.chr"), chrOutput);
+        ws.write(folder + "a.chr", "old output");
+    }
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+}
+
+// A link at the output name stays a link, and the file it reaches is replaced.
+TEST_F(WindowsFileTest, ALinkedOutputReplacesItsTargetAndStaysALink) {
+    Workspace ws;
+    ws.write("a.qcg", chrInput);
+    ws.write("elsewhere/target.bin", "old output");
+    fs::create_symlink("elsewhere/target.bin", ws.root() / "a.chr");
+    const auto result = ws.run({"a.qcg"});
+    EXPECT_EQ(result.console, console(chrConsole));
+    EXPECT_EQ(result.errors, "");
+    const std::map<std::string, std::string> expected{
+        {"a.qcg", chrInput}, {"a.chr", "-> elsewhere/target.bin"}, {"elsewhere/target.bin", chrOutput}};
+    EXPECT_EQ(ws.files(), expected);
+}
+
+// The file that standard output goes to is no output.
+TEST_F(WindowsFileTest, TheConsolesOwnFileIsNoOutput) {
+    Workspace ws;
+    ws.write("a.qcg", chrInput);
+    const auto result = ws.run({"-o", "log", "a.qcg"}, {.consoleFile = "log"});
+    EXPECT_EQ(result.errors, console("tesmo: a.qcg: cannot create log: it is where standard output goes\n"));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(ws.read("log"), console(chrTitle + std::string(text::characterCannotOpenOutput.cp932)));
+}
+
 // The temporary file's name repeats 64 bytes of the output's at most, cut
 // before a double-byte character that would not fit whole. (Wine, like
 // Windows, would take half a character too, so only the conversion shows.)

@@ -1,21 +1,23 @@
 // Preloaded into the tool by tests (LD_PRELOAD): it stops the process with
 // SIGSTOP at one kind of call, named by TESMO_TEST_STOP_AT, so that a test
 // can look at a conversion half done, change its input or interrupt it:
-//   rename   before every rename(): the output is whole but not yet in place
+//   rename   before every renameat(): the output is whole but not yet in place
 //   console  before the first write to standard output: the console buffer
 //            filled up in the middle of a cell listing
 //   bulk     before the first write of 1 MiB or more: the bulk of a file is yet to come
-//   chunk    before the first pread(): the part of a file past its start is yet to be read
+//   chunk    before the first pread() past a file's first bytes: its data is yet to be read
+//   map      after the first mmap() of a file: it is mapped, not yet looked at
 // Other variables make calls fail as a hostile or broken system would:
 //   TESMO_TEST_REFUSE_LINKAT=1   every linkat() fails with EPERM, as where
 //                                /proc may not be used to name files
-//   TESMO_TEST_FAIL=rename       every rename() fails with EBUSY
+//   TESMO_TEST_FAIL=rename       every renameat() fails with EBUSY, as over a mount point
 //   TESMO_TEST_FAIL=close        closing a file open for writing fails with
 //                                EIO (it is closed all the same), as on a
 //                                network file system that lost the data
 //   TESMO_TEST_REFUSE_MALLOC=N   malloc() of N bytes or more returns nothing
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -49,14 +51,14 @@ void stopOnce(bool& stopped) {
 
 }  // namespace
 
-extern "C" int rename(const char* from, const char* to) {
-    static const auto real = next<int (*)(const char*, const char*)>("rename");
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     if (stopsAt("rename")) raise(SIGSTOP);
     if (chosen("TESMO_TEST_FAIL", "rename")) {
         errno = EBUSY;
         return -1;
     }
-    return real(from, to);
+    return real(fromFolder, from, toFolder, to);
 }
 
 extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
@@ -69,12 +71,24 @@ extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
 extern "C" ssize_t pread(int descriptor, void* bytes, size_t size, off_t offset) {
     static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
     static bool stopped = false;
-    if (stopsAt("chunk")) stopOnce(stopped);
+    if (offset > 0 && stopsAt("chunk")) stopOnce(stopped);
     return real(descriptor, bytes, size, offset);
 }
 
 extern "C" ssize_t pread64(int descriptor, void* bytes, size_t size, off_t offset) {
     return pread(descriptor, bytes, size, offset);
+}
+
+extern "C" void* mmap(void* address, size_t size, int protection, int flags, int descriptor, off_t offset) {
+    static const auto real = next<void* (*)(void*, size_t, int, int, int, off_t)>("mmap");
+    static bool stopped = false;
+    void* const mapped = real(address, size, protection, flags, descriptor, offset);
+    if (descriptor >= 0 && mapped != MAP_FAILED && stopsAt("map")) stopOnce(stopped);
+    return mapped;
+}
+
+extern "C" void* mmap64(void* address, size_t size, int protection, int flags, int descriptor, off_t offset) {
+    return mmap(address, size, protection, flags, descriptor, offset);
 }
 
 extern "C" int close(int descriptor) {

@@ -47,8 +47,8 @@ void expectOnlyFailureLines(const std::string& errors, bool commandLineWrong) {
     }
 }
 
-std::filesystem::path makeTemporaryFolder(const char* pattern) {
-    std::string name = (std::filesystem::temp_directory_path() / pattern).string();
+std::filesystem::path makeTemporaryFolder(const std::filesystem::path& parent, const char* pattern) {
+    std::string name = (parent / pattern).string();
     if (!mkdtemp(name.data())) throw std::runtime_error("cannot create a temporary folder");
     return name;
 }
@@ -106,7 +106,9 @@ std::string console(std::string_view lines) {
     return converted;
 }
 
-Workspace::Workspace() : root_(makeTemporaryFolder("tesmo-test-XXXXXX")) {}
+Workspace::Workspace() : Workspace(std::filesystem::temp_directory_path()) {}
+
+Workspace::Workspace(const std::filesystem::path& parent) : root_(makeTemporaryFolder(parent, "tesmo-test-XXXXXX")) {}
 
 Workspace::~Workspace() {
     std::error_code ignored;
@@ -183,6 +185,7 @@ ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::stri
     std::vector<std::string> words = toolCommand();
     words.insert(words.end(), arguments.begin(), arguments.end());
     const std::string folder = (workspace.root_ / options.folder).string();
+    const std::string consoleFile = (workspace.root_ / options.consoleFile).string();
     int output[2], errors[2];
     if (pipe(output) != 0 || pipe(errors) != 0) throw std::runtime_error("pipe failed");
     if (options.consoleToTerminal) {
@@ -226,6 +229,11 @@ ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::stri
     }
     close(noInput);
     if (chdir(folder.c_str()) != 0) _exit(127);
+    if (!options.consoleFile.empty()) {
+        const int log = open(consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log < 0 || dup2(log, STDOUT_FILENO) < 0) _exit(127);
+        close(log);
+    }
     if (options.fileSizeBytes) {
         ::signal(SIGXFSZ, SIG_DFL);  // the tool must not die of it
         const rlimit limit{*options.fileSizeBytes, *options.fileSizeBytes};

@@ -23,14 +23,15 @@ struct RunOptions {
     std::optional<unsigned> umask = {};
     bool closeStandardStreams = false;  // start with descriptors 0, 1 and 2 closed
     bool consoleToClosedPipe = false;   // standard output a pipe whose reading end is closed
-    // The tool stops itself (SIGSTOP) before each rename(), "rename"; before its
+    // The tool stops itself (SIGSTOP) before each renameat(), "rename"; before its
     // first write to standard output, "console"; before its first write of 1 MiB or more, "bulk";
-    // before its first pread(), "chunk".
+    // before its first pread() past a file's first bytes, "chunk"; after its first mmap() of a file, "map".
     std::string stopAt = {};
     bool refuseLinkat = false;  // every linkat() fails, as where /proc may not be used to name files
-    std::string fail = {};      // "rename": every rename() fails; "close": closing a written file fails
+    std::string fail = {};      // "rename": every renameat() fails; "close": closing a written file fails
     std::optional<std::size_t> refuseMallocFrom = {};  // malloc() of this many bytes or more fails
     bool consoleToTerminal = false;     // standard output a pseudo-terminal that passes bytes unchanged
+    std::string consoleFile = {};       // standard output this file of the workspace, made anew; the console then reads empty
     std::vector<std::string> environment = {};  // "NAME=value" for the tool; LANG, LC_ALL and LC_CTYPE are unset first
 };
 
@@ -69,7 +70,9 @@ void expectFailureLines(std::string_view errors, const std::vector<FailureLine>&
 // A fresh temporary folder, removed with everything in it afterwards.
 class Workspace {
 public:
+    // In the system's temporary folder, or below `parent`.
     Workspace();
+    explicit Workspace(const std::filesystem::path& parent);
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
