@@ -7,11 +7,14 @@
 # converted into <dir> (default: the current binary folder; a relative <dir> is
 # taken from there) under the name tesmo gives it: hero.v2.qcg -> hero.chr,
 # boss.v2.qce -> boss.v2.anm. Relative inputs are taken from the current source
-# folder. An output is remade when its input or tesmo changes, or when it is
-# missing. A conversion that is not whole fails the build, shows tesmo's
-# messages and leaves no output for that input. OUTPUTS sets <variable> to the
-# list of output paths. The target is part of the default build unless
-# EXCLUDE_FROM_ALL is given.
+# folder. OUTPUTS sets <variable> to the list of output paths. The target is
+# part of the default build unless EXCLUDE_FROM_ALL is given.
+#
+# Each input is one custom command that runs `tesmo -q -o <output> <input>`,
+# remade when its input or tesmo changes, or when the output is missing. When
+# tesmo fails (exit status not 0), its line "tesmo: <input>: <reason>" is in
+# the build's log, the step fails and the output is removed: an earlier one,
+# or the shortened .anm that tesmo keeps for a cell file with a missing block.
 #
 # Needs the executable target tesmo::tesmo: find_package(tesmo) gives the
 # installed one, and tesmo's own build the one it builds (add_subdirectory or
@@ -52,6 +55,7 @@ function(tesmo_add_assets target)
   if(NOT arg_FILES)
     message(FATAL_ERROR "tesmo_add_assets(${target}): no FILES given")
   endif()
+
   if(NOT TARGET tesmo::tesmo)
     message(FATAL_ERROR "tesmo_add_assets(${target}): there is no tesmo::tesmo target; "
       "use find_package(tesmo) or add tesmo's source tree to the build first")
@@ -62,9 +66,10 @@ function(tesmo_add_assets target)
     cmake_path(ABSOLUTE_PATH arg_OUTPUT_DIRECTORY BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
       NORMALIZE OUTPUT_VARIABLE directory)
   endif()
-  # Each input is converted in a folder of its own: tesmo writes beside its input.
-  set(stages "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/tesmo-${target}")
-  set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tesmo_convert.cmake")
+  # tesmo writes into an existing folder only. Ninja makes the folders of
+  # its outputs, the Makefile generators do not: made here, once.
+  file(MAKE_DIRECTORY "${directory}")
+  set(failed "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tesmo_failed.cmake")
 
   set(outputs "")
   get_property(taken GLOBAL PROPERTY TESMO_ASSET_OUTPUTS)
@@ -84,11 +89,14 @@ function(tesmo_add_assets target)
     list(APPEND taken "${output}")
     list(APPEND outputs "${output}")
 
+    # tesmo alone when it succeeds. "||" is handed to the shell as it is, and
+    # the script runs only after a failure: it removes the output and fails.
+    # Both paths are absolute, so neither is taken for an option.
     add_custom_command(
       OUTPUT "${output}"
-      COMMAND "${CMAKE_COMMAND}" "-DTESMO=$<TARGET_FILE:tesmo::tesmo>" "-DINPUT=${source}"
-              "-DOUTPUT=${output}" "-DSTAGE=${stages}/${name}" -P "${script}"
-      DEPENDS "${source}" tesmo::tesmo "${script}"
+      COMMAND "$<TARGET_FILE:tesmo::tesmo>" -q -o "${output}" "${source}"
+              || "${CMAKE_COMMAND}" "-DOUTPUT=${output}" -P "${failed}"
+      DEPENDS "${source}" tesmo::tesmo
       COMMENT "Converting ${input} with tesmo"
       VERBATIM)
   endforeach()

@@ -18,7 +18,7 @@ configure_package_config_file(cmake/tesmoConfig.cmake.in ${PROJECT_BINARY_DIR}/t
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${PROJECT_BINARY_DIR}/tesmoConfig.cmake ${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
-              cmake/TesmoAssets.cmake cmake/tesmo_convert.cmake
+              cmake/TesmoAssets.cmake cmake/tesmo_failed.cmake
   DESTINATION ${TESMO_CMAKE_DIR} COMPONENT tesmo)
 install(FILES make/tesmo.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo COMPONENT tesmo)
 install(FILES README.md docs/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tesmo)
