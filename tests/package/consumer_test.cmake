@@ -5,7 +5,9 @@
 # input fails the build, shows tesmo's line and leaves no output.
 #   cmake -DGENERATOR=<generator> -DWORK=<scratch folder> -DEXAMPLES=<examples/>
 #         -DPACKAGE_DIR=<tests/package/> (-DPREFIX=<installed tesmo> | -DTESMO_SOURCE_DIR=<tesmo's sources>)
-#         [-DCHECK_ONCE=ON] -P consumer_test.cmake
+#         [-DTOOLCHAIN=<toolchain file>] [-DHOST_TESMO=<tesmo>] [-DCHECK_ONCE=ON] -P consumer_test.cmake
+# TOOLCHAIN makes it a cross build that also compiles a game; HOST_TESMO is
+# run, through a script that logs its arguments, as TESMO_EXECUTABLE.
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 
@@ -23,11 +25,21 @@ if(NOT build_tool)
   message("package test: skipped: no ${tool} for the ${GENERATOR} generator")
   return()
 endif()
+if(DEFINED TOOLCHAIN)
+  # The C++ compiler the toolchain file names.
+  file(STRINGS "${TOOLCHAIN}" triple REGEX "^set[(]TESMO_MINGW_TRIPLE ")
+  string(REGEX REPLACE "^set[(]TESMO_MINGW_TRIPLE ([^)]*)[)]$" "\\1" triple "${triple}")
+  find_program(cross_compiler "${triple}-g++-posix")
+  if(NOT cross_compiler)
+    message("package test: skipped: no ${triple}-g++-posix for ${TOOLCHAIN} (MinGW-w64 is not installed)")
+    return()
+  endif()
+endif()
 
 set(source "${WORK}/consumer source")
 set(build "${WORK}/consumer build")
 file(REMOVE_RECURSE "${WORK}")
-file(COPY "${PACKAGE_DIR}/consumer/CMakeLists.txt" DESTINATION "${source}")
+file(COPY "${PACKAGE_DIR}/consumer/CMakeLists.txt" "${PACKAGE_DIR}/consumer/game.cpp" DESTINATION "${source}")
 file(MAKE_DIRECTORY "${source}/art dir" "${source}/levels dir")
 set(hero "${source}/art dir/hero.v2.qcg")
 set(boss "${source}/art dir/boss.v2.qce")
@@ -47,6 +59,8 @@ set(walk_out "${build}/out dir/levels/walk.anm")
 set(outputs "${hero_out}" "${build}/my palette.pal" "${boss_out}" "${build}/out dir/levels/x.scn" "${walk_out}")
 set(expected sample.chr sample.pal sample.anm sample.scn sample.anm)
 set(all_inputs boss.v2.qce hero.v2.qcg "my palette.qcl" walk.qce.old x.qcg.qsc)
+set(inputs "${hero}" "${source}/art dir/my palette.qcl" "${boss}" "${source}/levels dir/x.qcg.qsc"
+  "${source}/levels dir/walk.qce.old")
 
 # The pack the second target makes of the art: the three outputs back to back.
 function(expect_pack)
@@ -65,8 +79,20 @@ if(DEFINED TESMO_SOURCE_DIR)
   # configure fails if it tries.
   set(route "-DTESMO_SOURCE_DIR=${TESMO_SOURCE_DIR}" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
             -DTESMO_GOOGLETEST_SOURCE_DIR=${WORK}/no-googletest)
+elseif(DEFINED TOOLCHAIN)
+  # The toolchain looks for packages in the target's system root only; the
+  # README's one line for a tesmo installed on the build machine.
+  set(route "-Dtesmo_DIR=${PREFIX}/share/cmake/tesmo")
 else()
   set(route "-DCMAKE_PREFIX_PATH=${PREFIX}")
+endif()
+if(DEFINED TOOLCHAIN)
+  list(APPEND route "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}" -DCONSUMER_GAME=ON)
+endif()
+if(DEFINED HOST_TESMO)
+  set(log "${WORK}/host tesmo.log")
+  logging_tesmo("${WORK}/host tesmo" "${HOST_TESMO}" "${log}")
+  list(APPEND route "-DTESMO_EXECUTABLE=${WORK}/host tesmo")
 endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G "${GENERATOR}" ${route}
   RESULT_VARIABLE status OUTPUT_VARIABLE log_text ERROR_VARIABLE log_text)
@@ -90,6 +116,35 @@ expect_outputs("${build}/out dir/levels" x.scn walk.anm)
 tree_listing(sources_after "${source}")
 if(NOT sources_after STREQUAL sources_before)
   fail("the build wrote into the sources:\n  before ${sources_before}\n  after  ${sources_after}")
+endif()
+
+# Which tesmo ran: the logging script, asked for its version at the configure
+# and then given exactly -q -o <output> <input>; or, in a cross build of
+# tesmo's sources, one built for this machine.
+set(host_build "${build}/_deps/tesmo-build/host")
+if(DEFINED HOST_TESMO)
+  file(STRINGS "${log}" runs)
+  set(expected_runs "--version|")
+  foreach(input output IN ZIP_LISTS inputs outputs)
+    list(APPEND expected_runs "-q|-o|${output}|${input}|")
+  endforeach()
+  list(SORT runs)
+  list(SORT expected_runs)
+  if(NOT runs STREQUAL expected_runs)
+    fail("TESMO_EXECUTABLE ran as [${runs}], expected [${expected_runs}]")
+  endif()
+  if(EXISTS "${host_build}")
+    fail("with TESMO_EXECUTABLE set, tesmo was built for the build machine all the same: ${host_build}")
+  endif()
+elseif(DEFINED TOOLCHAIN AND DEFINED TESMO_SOURCE_DIR AND NOT EXISTS "${host_build}/bin/tesmo")
+  fail("no tesmo was built for the build machine in ${host_build}")
+endif()
+if(DEFINED TOOLCHAIN)
+  # A Windows program: it begins with "MZ".
+  file(READ "${build}/game.exe" magic LIMIT 2 HEX)
+  if(NOT magic STREQUAL "4d5a")
+    fail("the cross build made no Windows game.exe")
+  endif()
 endif()
 
 expect_build("second build" COMMAND ${build_command})
@@ -143,10 +198,16 @@ endif()
 
 # Checks that need one generator only.
 if(CHECK_ONCE)
-  # Two inputs cut to one output name, and an input of no kind, stop the configure.
-  set(mistakes "same output" "no kind")
-  set(texts "hero.chr, which another input already gives" "notes.txt is no kind of file")
-  set(settings "-DCONSUMER_MISTAKE=same output" "-DCONSUMER_MISTAKE=no kind")
+  # Two inputs cut to one output name, an input of no kind, and a
+  # TESMO_EXECUTABLE that is no tesmo 1.1 or later stop the configure.
+  set(old "${WORK}/old tesmo")
+  file(WRITE "${old}" "#!/bin/sh\necho 'tesmo 1.0.0'\n")
+  file(CHMOD "${old}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(mistakes "same output" "no kind" "old tesmo" "no tesmo")
+  set(texts "hero.chr, which another input already gives" "notes.txt is no kind of file"
+    "it is tesmo 1.0.0, and tesmo_add_assets needs" "but there is no such file")
+  set(settings "-DCONSUMER_MISTAKE=same output" "-DCONSUMER_MISTAKE=no kind" "-DTESMO_EXECUTABLE=${old}"
+    "-DTESMO_EXECUTABLE=${WORK}/nothere")
   foreach(mistake text setting IN ZIP_LISTS mistakes texts settings)
     string(MAKE_C_IDENTIFIER "${mistake}" folder)
     execute_process(COMMAND "${CMAKE_COMMAND}" -S "${source}" -B "${WORK}/${folder}" -G "${GENERATOR}" ${route}
