@@ -1,8 +1,9 @@
 # Installs a build into a scratch prefix for the consumer tests, and checks the
 # parts of the install that they do not use: the docs and the licence, as in
-# the sources, and the manual page naming where the docs are installed.
+# the sources, and the manual page naming the installed files by their paths
+# under the scratch prefix, which the configure did not know.
 #   cmake -DBUILD_DIR=<build dir> -DPREFIX=<scratch prefix> -DSOURCE_DIR=<tesmo's sources>
-#         -DDOCDIR=<docs folder, relative> -DFULL_DOCDIR=<the same with its prefix> -P install_package.cmake
+#         -DDOCDIR=<docs folder, relative> -P install_package.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 
@@ -23,10 +24,20 @@ expect_same("${PREFIX}/${DOCDIR}/README.md" "${SOURCE_DIR}/README.md")
 expect_same("${PREFIX}/${DOCDIR}/formats.md" "${SOURCE_DIR}/docs/formats.md")
 expect_same("${PREFIX}/${DOCDIR}/LICENSE" "${SOURCE_DIR}/LICENSE")
 
+# The page names the files where this install put them, and no other place.
 file(READ "${PREFIX}/share/man/man1/tesmo.1" page)
-string(FIND "${page}" "\n.SH SEE ALSO\n" see_also)
-string(FIND "${page}" "\n.I ${FULL_DOCDIR}/formats.md\n" named)
-if(see_also EQUAL -1 OR named LESS see_also)
-  fail("the manual page's SEE ALSO does not name ${FULL_DOCDIR}/formats.md")
+foreach(path IN ITEMS "${PREFIX}/${DOCDIR}/formats.md" "${PREFIX}/${DOCDIR}/README.md"
+                      "${PREFIX}/share/cmake/tesmo/" "${PREFIX}/share/tesmo/tesmo.mk")
+  string(FIND "${page}" "\n.I ${path}\n" named)
+  if(named EQUAL -1)
+    fail("the manual page does not name ${path}")
+  endif()
+  string(REGEX REPLACE "/$" "" file "${path}")
+  if(NOT EXISTS "${file}")
+    fail("the manual page names ${path}, which was not installed")
+  endif()
+endforeach()
+if(page MATCHES "/usr/share")
+  fail("the manual page of an install into ${PREFIX} still names paths under /usr/share")
 endif()
 message(STATUS "package test: installed into ${PREFIX}")
