@@ -20,7 +20,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "A CMake package (find_package(tesmo), tesmo_add_assets) and tesmo.mk for"
   "GNU make convert a project's art as part of its build.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/docs/README.md)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/TesmoCPackOptions.cmake)
 set(CPACK_TESMO_BINARY_DIR ${PROJECT_BINARY_DIR})
