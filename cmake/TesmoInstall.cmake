@@ -1,11 +1,12 @@
 # What `cmake --install` puts in place, in install components:
-#   tesmo    the tool, the user's guide (docs/README.md, as README.md) and
-#            formats.md side by side, as the guide's links expect, the CMake
-#            package, tesmo.mk
+#   tesmo    the tool, the CMake package, tesmo.mk
+#   docs     the user's guide (docs/README.md) and formats.md, side by side,
+#            as the guide's links expect
 #   manual   the manual page (not on Windows)
 #   license  LICENSE
-#   debian   the Debian package's own forms of these (see TesmoPackaging.cmake);
-#            installed only when asked for by name
+#   debian   the Debian package's own forms of the docs, the page and the
+#            licence (see TesmoPackaging.cmake); installed only when asked for
+#            by name
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -23,7 +24,7 @@ install(FILES ${PROJECT_BINARY_DIR}/tesmoConfig.cmake ${PROJECT_BINARY_DIR}/tesm
               cmake/TesmoAssets.cmake cmake/tesmo_failed.cmake
   DESTINATION ${TESMO_CMAKE_DIR} COMPONENT tesmo)
 install(FILES make/tesmo.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo COMPONENT tesmo)
-install(FILES docs/README.md docs/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tesmo)
+install(FILES docs/README.md docs/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
 
 # The page's version must be this one.
