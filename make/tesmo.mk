@@ -43,9 +43,11 @@ _tesmo_cut = $(patsubst x%,%,$(firstword $(subst $(1), ,x$(2))))
 _tesmo_outputs :=
 _tesmo_folders :=
 
-# A failed recipe takes away its target if it was changed: the shortened .anm
-# that tesmo keeps for a cell file with a missing block. GNU make knows this
-# for the whole makefile only, not for some of its targets.
+# Each recipe removes its output when tesmo fails. For one that fails without
+# getting that far (its shell killed, say), make removes a target that the
+# recipe changed, such as the shortened .anm of a cell file with a missing
+# block. GNU make knows this for the whole makefile only, not for some of its
+# targets.
 .DELETE_ON_ERROR:
 
 tesmo_assets = $(strip $(foreach _tesmo_input,$(1),$(call _tesmo_add,$(_tesmo_input),$(call _tesmo_output,$(_tesmo_input),$(2)),$(2))))
