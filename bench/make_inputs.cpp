@@ -2,8 +2,8 @@
 //
 //   make_inputs ROOT [WORKLOAD...]
 //
-// writes the named workloads (batch cells chr64 scn16 anm4 anm8 anm16), or all
-// of them when none is named. For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
+// writes the named workloads (batch cells chr64 scn16 anm4 anm8 anm16 build),
+// or all of them when none is named. For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
 // expected outputs under the same names) and ROOT/W/inputs.txt and
 // ROOT/W/outputs.txt (one name a line, in the same order).
 #include <algorithm>
@@ -213,6 +213,22 @@ void makeBatch(const fs::path& root) {
     }
 }
 
+// The assets of the build workload: 2,000 small files, 500 of each kind in
+// turn, each 1 to 16 KiB, all output names distinct.
+void makeBuild(const fs::path& root) {
+    Workload build(root, "build");
+    Random random(2026);
+    for (std::size_t i = 0; i < 500; ++i) {
+        const auto size = [&] { return random.between(1 * KiB, 16 * KiB); };
+        build.add(characterFile(numbered('c', i), size(), static_cast<std::int32_t>(i % 2), 8));
+        build.add(paletteFile(numbered('p', i), size(), random));
+        build.add(screenFile(numbered('s', i), size(), static_cast<std::int32_t>(i % 2), 32));
+        const std::size_t cellSize = size();
+        const std::size_t groups = 1 + cellSize / (4 * KiB);
+        build.add(cellFile(numbered('a', i), cellSize, cellRecords(groups, around(4), groups, around(4), random)));
+    }
+}
+
 // Small cell files with many records each: 20 to 100 sequences of 1 to 6
 // frames and 50 to 150 cells of 2 to 6 objects, in files of 4 to 64 KiB.
 // The size is drawn first; when the records drawn do not fit, they are drawn
@@ -260,7 +276,7 @@ void makeLarge(const fs::path& root, Wanted wanted) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    constexpr std::string_view known[] = {"batch", "cells", "chr64", "scn16", "anm4", "anm8", "anm16"};
+    constexpr std::string_view known[] = {"batch", "cells", "chr64", "scn16", "anm4", "anm8", "anm16", "build"};
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_inputs ROOT [WORKLOAD...]\n");
         return 2;
@@ -279,5 +295,6 @@ int main(int argc, char* argv[]) {
     if (wanted("batch")) makeBatch(root);
     if (wanted("cells")) makeCells(root);
     makeLarge(root, wanted);
+    if (wanted("build")) makeBuild(root);
     return 0;
 }

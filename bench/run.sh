@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds tesmo (Release, "bench" preset), generates the inputs in a temporary
 # folder, times tesmo against cp and a std::filesystem copy floor, and prints
-# a table with the targets as pass/miss.
+# a table with the targets as pass/miss. The build workload times clean
+# CMake+Ninja builds of 2,000 assets: through tesmo_add_assets, one cp per
+# asset and tesmo alone per asset.
 #
 #   bench/run.sh            # 9 alternating runs of each side per workload
 #   REPS=11 bench/run.sh    # more runs on a busy machine
@@ -12,16 +14,21 @@
 set -euo pipefail
 
 reps=${REPS:-9}
-all_workloads="batch cells chr64 scn16 anm4 anm8 anm16"
+all_workloads="batch cells chr64 scn16 anm4 anm8 anm16 build"
 workloads=(${WORKLOADS:-$all_workloads})
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$bench_dir")
 
 die() { echo "run.sh: $*" >&2; exit 1; }
 
+# The build workload has sides of its own; the others share one table.
+file_workloads=()
+build_workload=
 for wl in "${workloads[@]}"; do
     [[ " $all_workloads " == *" $wl "* ]] || die "no workload named $wl (known: $all_workloads)"
+    if [[ $wl == build ]]; then build_workload=1; else file_workloads+=("$wl"); fi
 done
+[[ -z $build_workload ]] || command -v ninja >/dev/null || die "the build workload needs ninja"
 # Absolute paths: the runs start in the input folders.
 abs_binary() {
     [[ -f $1 && -x $1 ]] || die "$1 is not an executable file"
@@ -114,7 +121,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 sides=(tesmo cp floor)
 [[ -n $base ]] && sides+=(base)
 n=${#sides[@]}
-for wl in "${workloads[@]}"; do
+for wl in "${file_workloads[@]}"; do
     echo "== $wl: warm-up and check" >&2
     for side in "${sides[@]}"; do
         run "$side" "$wl"
@@ -129,10 +136,58 @@ for wl in "${workloads[@]}"; do
     done
 done
 
+# The build workload: one generated CMake+Ninja project (bench/build_project),
+# configured once per side, each run a clean build (ninja -t clean first, not
+# timed) by one ninja with its default parallelism. The package that
+# tesmo_add_assets comes from is this tree's, installed with the tesmo timed.
+build_sides=(assets cp tesmo)
+if [[ -n $build_workload ]]; then
+    dir=$work/build
+    prefix=$work/prefix
+    (cd "$repo" && cmake --install "$build" --prefix "$prefix" --component tesmo >/dev/null)
+    cp -f "$tesmo" "$prefix/bin/tesmo"
+    for side in "${build_sides[@]}"; do
+        cmake --no-warn-unused-cli -S "$bench_dir/build_project" -B "$dir/$side" -G Ninja -DMODE="$side" -DWORK="$dir" \
+            -DCMAKE_PREFIX_PATH="$prefix" -DTESMO="$prefix/bin/tesmo" >/dev/null
+    done
+fi
+
+run_build() {
+    local side=$1 dir=$work/build result
+    ninja -C "$dir/$side" -t clean >/dev/null
+    sync
+    result=$("$measure" "$dir/$side.out" ninja -C "$dir/$side")
+    [[ ${result##* } == 0 ]] || die "build with $side exited with status ${result##* }: $(tail -5 "$dir/$side.out")"
+    echo "$result" >>"$dir/$side.times"
+}
+
+# Every output as expected (cp: a copy of its input under each output name).
+check_build_outputs() {
+    local side=$1 dir=$work/build
+    if [[ $side == cp ]]; then
+        [[ $(ls "$dir/cp/out" | wc -l) == $(wc -l <"$dir/inputs.txt") ]] || die "build with cp: too few copies"
+    else
+        diff -rq "$dir/$side/out" "$dir/expect" >/dev/null || die "build with $side: outputs not as expected"
+    fi
+}
+
+if [[ -n $build_workload ]]; then
+    echo "== build: warm-up and check" >&2
+    for side in "${build_sides[@]}"; do
+        run_build "$side"
+        check_build_outputs "$side"
+    done
+    rm -f "$work/build"/*.times
+    echo "== build: $reps alternating clean builds of each side" >&2
+    for ((r = 0; r < reps; r++)); do
+        for ((k = 0; k < ${#build_sides[@]}; k++)); do run_build "${build_sides[(r + k) % ${#build_sides[@]}]}"; done
+    done
+fi
+
 # One line per workload: name inputs total_bytes largest_bytes tesmo_ms cp_ms floor_ms peak_kib [base_ms]
 results=$work/results.txt
 : >"$results"
-for wl in "${workloads[@]}"; do
+for wl in "${file_workloads[@]}"; do
     dir=$work/$wl
     sizes=$(cd "$dir/in" && xargs stat -c %s <../inputs.txt | awk '{ t += $1; if ($1 > m) m = $1 } END { print t, m }')
     t=$(awk '{ print $1 / 1e6 }' "$dir/tesmo.times" | median)
@@ -147,6 +202,21 @@ done
 echo
 echo "tesmo benchmark: median wall time of $reps alternating runs per side; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 [[ -n $base ]] && echo "tesmo: $tesmo; base: $base"
+if [[ -n $build_workload ]]; then
+    dir=$work/build
+    a=$(awk '{ print $1 / 1e6 }' "$dir/assets.times" | median)
+    c=$(awk '{ print $1 / 1e6 }' "$dir/cp.times" | median)
+    t=$(awk '{ print $1 / 1e6 }' "$dir/tesmo.times" | median)
+    echo
+    echo "build: clean CMake+Ninja builds of $(wc -l <"$dir/inputs.txt") assets, one build step each, ninja -j$(($(nproc) + 2))"
+    awk -v a="$a" -v c="$c" -v t="$t" 'BEGIN {
+        printf "  %-18s %9.1f ms  %6.2fx cp\n", "tesmo_add_assets", a, a / c
+        printf "  %-18s %9.1f ms\n", "one cp per asset", c
+        printf "  %-18s %9.1f ms  %6.2fx cp\n", "tesmo alone", t, t / c
+        printf "targets:\n  %-4s build tesmo_add_assets/cp <= 1.25x  %.2fx\n", (a / c <= 1.25) ? "pass" : "MISS", a / c
+    }'
+fi
+((${#file_workloads[@]})) || exit 0
 echo
 awk -v with_base="${base:+1}" '
 function mib(b) { return sprintf("%.1f MiB", b / 1048576) }

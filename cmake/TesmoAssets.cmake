@@ -7,16 +7,23 @@
 # converted into <dir> (default: the current binary folder; a relative <dir> is
 # taken from there) under the name tesmo gives it: hero.v2.qcg -> hero.chr,
 # boss.v2.qce -> boss.v2.anm. Relative inputs are taken from the current source
-# folder. An output is remade when its input or tesmo changes, or when it is
-# missing. A conversion that is not whole fails the build, shows tesmo's
-# messages and leaves no output for that input. OUTPUTS sets <variable> to the
-# list of output paths. The target is part of the default build unless
-# EXCLUDE_FROM_ALL is given.
+# folder. OUTPUTS sets <variable> to the list of output paths. The target is
+# part of the default build unless EXCLUDE_FROM_ALL is given.
 #
-# Needs the executable target tesmo::tesmo: find_package(tesmo) gives the
-# installed one, and tesmo's own build the one it builds (add_subdirectory or
-# FetchContent).
+# Each input is one custom command that runs `tesmo -q -o <output> <input>`,
+# remade when its input or tesmo changes, or when the output is missing. When
+# tesmo fails (exit status not 0), its line "tesmo: <input>: <reason>" is in
+# the build's log, the step fails and the output is removed: an earlier one,
+# or the shortened .anm that tesmo keeps for a cell file with a missing block.
+#
+# The tesmo run is TESMO_EXECUTABLE when that is set, else the executable
+# target tesmo::tesmo: the installed one (find_package(tesmo)), or the one
+# that tesmo's own build gives (add_subdirectory, FetchContent), which in a
+# cross build is a tesmo built for the build machine.
 include_guard(GLOBAL)
+
+set(TESMO_EXECUTABLE "" CACHE FILEPATH
+    "A tesmo that runs on the build machine, for tesmo_add_assets to run in place of tesmo::tesmo")
 
 # tesmo_output_name(<variable> <input>): sets <variable> to the file name that
 # tesmo gives the output of <input>, or to "" when tesmo converts no such file.
@@ -44,6 +51,32 @@ function(tesmo_output_name variable input)
   set(${variable} "${result}" PARENT_SCOPE)
 endfunction()
 
+# TESMO_EXECUTABLE must be a tesmo that runs here and knows -q and -o (1.1 and
+# later): an older one would skip both, write beside the input and exit 0.
+function(_tesmo_check_executable target)
+  if(TESMO_EXECUTABLE STREQUAL _TESMO_CHECKED_EXECUTABLE)
+    return()
+  endif()
+  set(why "")
+  if(NOT EXISTS "${TESMO_EXECUTABLE}" OR IS_DIRECTORY "${TESMO_EXECUTABLE}")
+    set(why "there is no such file")
+  else()
+    execute_process(COMMAND "${TESMO_EXECUTABLE}" --version TIMEOUT 60
+      RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    if(NOT status EQUAL 0 OR NOT said MATCHES "^tesmo ([0-9]+[.][0-9]+[.][0-9]+)")
+      string(STRIP "${said}" said)
+      set(why "`--version` did not name a tesmo (${status}): ${said}")
+    elseif(CMAKE_MATCH_1 VERSION_LESS 1.1 OR NOT CMAKE_MATCH_1 VERSION_LESS 2)
+      set(why "it is tesmo ${CMAKE_MATCH_1}, and tesmo_add_assets needs 1.1 or a later 1.x")
+    endif()
+  endif()
+  if(why)
+    message(FATAL_ERROR "tesmo_add_assets(${target}): TESMO_EXECUTABLE is ${TESMO_EXECUTABLE}, "
+      "but ${why}. Set it to a tesmo that runs on this machine, or to \"\" for tesmo::tesmo.")
+  endif()
+  set(_TESMO_CHECKED_EXECUTABLE "${TESMO_EXECUTABLE}" CACHE INTERNAL "TESMO_EXECUTABLE, once checked")
+endfunction()
+
 function(tesmo_add_assets target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "EXCLUDE_FROM_ALL" "OUTPUT_DIRECTORY;OUTPUTS" "FILES")
   if(arg_UNPARSED_ARGUMENTS)
@@ -52,9 +85,27 @@ function(tesmo_add_assets target)
   if(NOT arg_FILES)
     message(FATAL_ERROR "tesmo_add_assets(${target}): no FILES given")
   endif()
-  if(NOT TARGET tesmo::tesmo)
+
+  if(NOT TESMO_EXECUTABLE STREQUAL "")
+    _tesmo_check_executable(${target})
+    set(tesmo "${TESMO_EXECUTABLE}")
+    set(tesmo_depends "${TESMO_EXECUTABLE}")
+  elseif(TARGET tesmo::tesmo)
+    # An installed package made for another system (the Windows .zip found
+    # from a cross build, say) holds a tesmo that cannot run here.
+    get_target_property(system tesmo::tesmo TESMO_SYSTEM_NAME)
+    if(system AND NOT system STREQUAL CMAKE_HOST_SYSTEM_NAME)
+      message(FATAL_ERROR "tesmo_add_assets(${target}): the tesmo package found (${tesmo_DIR}) holds a "
+        "tesmo for ${system}, which cannot run on this ${CMAKE_HOST_SYSTEM_NAME} machine. Point tesmo_DIR at "
+        "a package installed for this machine, or set TESMO_EXECUTABLE to a tesmo that runs here.")
+    endif()
+    # The target itself as a dependency: it is built first, and a new tesmo
+    # converts everything again.
+    set(tesmo "$<TARGET_FILE:tesmo::tesmo>")
+    set(tesmo_depends tesmo::tesmo)
+  else()
     message(FATAL_ERROR "tesmo_add_assets(${target}): there is no tesmo::tesmo target; "
-      "use find_package(tesmo) or add tesmo's source tree to the build first")
+      "use find_package(tesmo), add tesmo's source tree to the build, or set TESMO_EXECUTABLE")
   endif()
 
   set(directory "${CMAKE_CURRENT_BINARY_DIR}")
@@ -62,9 +113,10 @@ function(tesmo_add_assets target)
     cmake_path(ABSOLUTE_PATH arg_OUTPUT_DIRECTORY BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
       NORMALIZE OUTPUT_VARIABLE directory)
   endif()
-  # Each input is converted in a folder of its own: tesmo writes beside its input.
-  set(stages "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/tesmo-${target}")
-  set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tesmo_convert.cmake")
+  # tesmo writes into an existing folder only. Ninja makes the folders of
+  # its outputs, the Makefile generators do not: made here, once.
+  file(MAKE_DIRECTORY "${directory}")
+  set(failed "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tesmo_failed.cmake")
 
   set(outputs "")
   get_property(taken GLOBAL PROPERTY TESMO_ASSET_OUTPUTS)
@@ -84,11 +136,14 @@ function(tesmo_add_assets target)
     list(APPEND taken "${output}")
     list(APPEND outputs "${output}")
 
+    # tesmo alone when it succeeds. "||" is handed to the shell as it is, and
+    # the script runs only after a failure: it removes the output and fails.
+    # Both paths are absolute, so neither is taken for an option.
     add_custom_command(
       OUTPUT "${output}"
-      COMMAND "${CMAKE_COMMAND}" "-DTESMO=$<TARGET_FILE:tesmo::tesmo>" "-DINPUT=${source}"
-              "-DOUTPUT=${output}" "-DSTAGE=${stages}/${name}" -P "${script}"
-      DEPENDS "${source}" tesmo::tesmo "${script}"
+      COMMAND "${tesmo}" -q -o "${output}" "${source}"
+              || "${CMAKE_COMMAND}" "-DOUTPUT=${output}" -P "${failed}"
+      DEPENDS "${source}" ${tesmo_depends}
       COMMENT "Converting ${input} with tesmo"
       VERBATIM)
   endforeach()

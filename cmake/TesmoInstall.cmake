@@ -1,9 +1,12 @@
 # What `cmake --install` puts in place, in install components:
-#   tesmo    the tool, README.md and formats.md, the CMake package, tesmo.mk
+#   tesmo    the tool, the CMake package, tesmo.mk
+#   docs     the user's guide (docs/README.md) and formats.md, side by side,
+#            as the guide's links expect
 #   manual   the manual page (not on Windows)
 #   license  LICENSE
-#   debian   the Debian package's own forms of these (see TesmoPackaging.cmake);
-#            installed only when asked for by name
+#   debian   the Debian package's own forms of the docs, the page and the
+#            licence (see TesmoPackaging.cmake); installed only when asked for
+#            by name
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -18,19 +21,44 @@ configure_package_config_file(cmake/tesmoConfig.cmake.in ${PROJECT_BINARY_DIR}/t
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${PROJECT_BINARY_DIR}/tesmoConfig.cmake ${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
-              cmake/TesmoAssets.cmake cmake/tesmo_convert.cmake
+              cmake/TesmoAssets.cmake cmake/tesmo_failed.cmake
   DESTINATION ${TESMO_CMAKE_DIR} COMPONENT tesmo)
 install(FILES make/tesmo.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo COMPONENT tesmo)
-install(FILES README.md docs/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tesmo)
+install(FILES docs/README.md docs/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
 
+# The page's version must be this one.
+file(STRINGS docs/tesmo.1 title REGEX "^[.]TH ")
+if(NOT title MATCHES "\"tesmo ${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "docs/tesmo.1 is not the page of tesmo ${PROJECT_VERSION}: ${title}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/tesmo.1)
+
 if(NOT WIN32)
-  # The page names the installed files by the Debian package's paths; this
-  # install's own paths replace them.
-  file(READ docs/tesmo.1 page)
-  string(REPLACE "/usr/share/doc/tesmo" "${CMAKE_INSTALL_FULL_DOCDIR}" page "${page}")
-  string(REPLACE "/usr/share/tesmo" "${CMAKE_INSTALL_FULL_DATADIR}/tesmo" page "${page}")
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/man/tesmo.1 CONTENT "${page}" @ONLY)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/tesmo.1)
-  install(FILES ${PROJECT_BINARY_DIR}/man/tesmo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+  # The page names the installed files by the Debian package's paths under
+  # /usr. An install gets the paths under its own prefix, which is known only
+  # when it runs (`cmake --install --prefix` may name another than the
+  # configure's), so the page is written then.
+  set(page_code [=[
+    set(dirs "@CMAKE_INSTALL_DOCDIR@" "@CMAKE_INSTALL_DATADIR@/cmake/tesmo" "@CMAKE_INSTALL_DATADIR@/tesmo"
+             "@CMAKE_INSTALL_MANDIR@/man1")
+    set(full "")
+    foreach(dir IN LISTS dirs)
+      cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
+      list(APPEND full "${dir}")
+    endforeach()
+    file(READ "@PROJECT_SOURCE_DIR@/docs/tesmo.1" page)
+    foreach(debian IN ITEMS /usr/share/doc/tesmo /usr/share/cmake/tesmo /usr/share/tesmo)
+      list(POP_FRONT full dir)
+      string(REPLACE "${debian}" "${dir}" page "${page}")
+    endforeach()
+    # A folder of this install's own: two installs at once write two pages.
+    string(RANDOM LENGTH 16 folder)
+    set(folder "@PROJECT_BINARY_DIR@/man/install-${folder}")
+    file(WRITE "${folder}/tesmo.1" "${page}")
+    file(INSTALL DESTINATION "${full}" TYPE FILE FILES "${folder}/tesmo.1")
+    file(REMOVE_RECURSE "${folder}")
+  ]=])
+  string(CONFIGURE "${page_code}" page_code @ONLY)
+  install(CODE "${page_code}" COMPONENT manual)
 endif()

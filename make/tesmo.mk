@@ -9,9 +9,11 @@
 # gives the list of outputs: beside each input, or in <folder> when one is
 # named, under the name tesmo gives it (hero.v2.qcg -> hero.chr, boss.v2.qce ->
 # boss.v2.anm). Call it where its result is expanded at once, as with := above.
-# An output is remade when its input or tesmo changes, or when it is missing.
-# A conversion that is not whole fails the build, shows tesmo's messages and
-# leaves no output for that input.
+# Each output is made by one run of `tesmo -q -o <output> -- <input>`, again
+# when its input or tesmo changes, or when it is missing. When tesmo fails
+# (exit status not 0), the build fails with tesmo's line on standard error
+# and leaves no output for that input. Including this file sets
+# .DELETE_ON_ERROR for the whole makefile.
 #
 # $(call tesmo_output_name,<input>) is the file name of the output alone.
 #
@@ -38,13 +40,15 @@ _tesmo_name = $(strip \
 # front keeps an empty part when the name begins with <text>.
 _tesmo_cut = $(patsubst x%,%,$(firstword $(subst $(1), ,x$(2))))
 
-# The completion line of each kind, printed only when the output was written whole.
-_tesmo_done.chr := qcg -> chr
-_tesmo_done.pal := qcl -> pal
-_tesmo_done.scn := qsc -> scn
-_tesmo_done.anm := qce -> anm
-
 _tesmo_outputs :=
+_tesmo_folders :=
+
+# Each recipe removes its output when tesmo fails. For one that fails without
+# getting that far (its shell killed, say), make removes a target that the
+# recipe changed, such as the shortened .anm of a cell file with a missing
+# block. GNU make knows this for the whole makefile only, not for some of its
+# targets.
+.DELETE_ON_ERROR:
 
 tesmo_assets = $(strip $(foreach _tesmo_input,$(1),$(call _tesmo_add,$(_tesmo_input),$(call _tesmo_output,$(_tesmo_input),$(2)),$(2))))
 
@@ -54,31 +58,23 @@ _tesmo_output = $(if $(call tesmo_output_name,$(1)),,$(error tesmo.mk: $(1) is n
 # $(call _tesmo_add,<input>,<output>,<folder>): makes the rule, gives <output>.
 # The rule must not become the makefile's default goal: that stays as it was,
 # or, if none was set yet, goes to the next target the makefile names.
-_tesmo_add = $(if $(filter $(2),$(_tesmo_outputs)),$(error tesmo.mk: $(1) would be converted to $(2), which another input already gives; convert one of them into another folder))$(eval _tesmo_outputs += $(2))$(eval _tesmo_goal := $(.DEFAULT_GOAL))$(eval $(call _tesmo_rule,$(1),$(2),$(3)))$(eval .DEFAULT_GOAL := $(_tesmo_goal))$(2)
+_tesmo_add = $(if $(filter $(2),$(_tesmo_outputs)),$(error tesmo.mk: $(1) would be converted to $(2), which another input already gives; convert one of them into another folder))$(eval _tesmo_outputs += $(2))$(eval _tesmo_goal := $(.DEFAULT_GOAL))$(eval $(call _tesmo_rule,$(1),$(2),$(if $(3),$(patsubst %/,%,$(dir $(2))))))$(eval .DEFAULT_GOAL := $(_tesmo_goal))$(2)
 
+# $(call _tesmo_rule,<input>,<output>,<folder>): tesmo alone when it succeeds;
+# when it fails, its line "tesmo: <input>: <reason>" is in the log and the
+# output goes, an earlier one too. A folder of outputs is made once, before
+# its first conversion (an order-only prerequisite). "--" keeps an input whose
+# name begins with "-" from being taken for an option.
 define _tesmo_rule
-$(2): $(1) $$(wildcard $$(TESMO))
-	@$$(call _tesmo_run,$(1),$(2),$(if $(3),$(patsubst -%,./-%,$(dir $(2)).tesmo-$(notdir $(2)))))
+$(2): $(1) $$(wildcard $$(TESMO)) $(if $(3),| $(3))
+	@$$(info Converting $(1) with tesmo)$$(TESMO) -q -o '$(2)' -- '$(1)' || { rm -f '$(2)'; exit 1; }
+$(if $(3),$(if $(filter $(3),$(_tesmo_folders)),,$(call _tesmo_folder,$(3))))
 endef
 
-# $(call _tesmo_run,<input>,<output>,<stage>): the recipe. Without a stage
-# tesmo writes beside the input, which is where the output goes. With one, a
-# copy of the input is converted in the stage folder and the output moved out.
-# The folder part given to tesmo keeps a name beginning with "-" from being
-# taken for a switch.
-_tesmo_run = echo 'Converting $(1) with tesmo'; \
-  input='$(dir $(1))$(notdir $(1))'; output='$(2)'; made="$$output"; log="$$output.tesmo-log"; \
-  rm -f "$$output"; \
-  $(if $(3),stage='$(3)'; rm -rf "$$stage"; mkdir -p "$$stage" && cp "$$input" "$$stage/" || exit 1; \
-    input="$$stage/$(notdir $(1))"; made="$$stage/$(notdir $(2))"; log="$$stage/log";) \
-  $(TESMO) "$$input" >"$$log" 2>"$$log.err"; \
-  if [ ! -s "$$log.err" ] && grep -q '$(_tesmo_done$(suffix $(2)))' "$$log" && [ -f "$$made" ]; then \
-    $(if $(3),mv -f "$$made" "$$output" && { rm -rf "$$stage"; exit 0; },rm -f "$$log" "$$log.err"; exit 0); \
-  fi; \
-  echo "tesmo.mk: $(1): not converted; no $(2) is left. tesmo's messages:" >&2; \
-  if command -v iconv >/dev/null 2>&1; then iconv -f CP932 -t UTF-8 "$$log" >&2; else cat "$$log" >&2; fi; \
-  if [ -n "$$(tail -c 1 "$$log")" ]; then echo >&2; fi; \
-  cat "$$log.err" >&2; \
-  rm -f "$$made" "$$output" "$$log" "$$log.err"; $(if $(3),rm -rf "$$stage";) exit 1
+define _tesmo_folder
+$(eval _tesmo_folders += $(1))
+$(1):
+	@mkdir -p '$(1)'
+endef
 
 endif

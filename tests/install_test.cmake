@@ -33,7 +33,8 @@ endif()
 
 # The page must be more than the placeholder it replaced.
 file(READ "${page}" source)
-foreach(section IN ITEMS NAME SYNOPSIS DESCRIPTION "OUTPUT FILES" MESSAGES "EXIT STATUS" EXAMPLES "SEE ALSO")
+foreach(section IN ITEMS NAME SYNOPSIS DESCRIPTION OPTIONS "OUTPUT FILES" MESSAGES DIAGNOSTICS "EXIT STATUS"
+                         EXAMPLES "SEE ALSO")
   if(NOT source MATCHES "\n\\.SH \"?${section}\"?\n")
     message(FATAL_ERROR "install_test: the manual page has no ${section} section")
   endif()

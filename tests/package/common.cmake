@@ -93,3 +93,40 @@ function(replace_input input source output)
     make_newer("${input}" "${output}")
   endif()
 endfunction()
+
+# expect_outputs(<folder> [<name>...]): the files of <folder> that are named
+# as tesmo's outputs or its temporary files are exactly the names given.
+function(expect_outputs folder)
+  file(GLOB found RELATIVE "${folder}" "${folder}/*.chr" "${folder}/*.pal" "${folder}/*.scn" "${folder}/*.anm"
+    "${folder}/.tesmo-*")
+  list(SORT found)
+  set(expected ${ARGN})
+  list(SORT expected)
+  if(NOT "${found}" STREQUAL "${expected}")
+    fail("${folder} holds [${found}], expected [${expected}]")
+  endif()
+endfunction()
+
+# tree_listing(<variable> <folder>): every file and folder under <folder>,
+# with its size, to tell that a build wrote nothing there.
+function(tree_listing variable folder)
+  file(GLOB_RECURSE paths LIST_DIRECTORIES true RELATIVE "${folder}" "${folder}/*")
+  list(SORT paths)
+  set(listing "")
+  foreach(path IN LISTS paths)
+    set(size "folder")
+    if(NOT IS_DIRECTORY "${folder}/${path}")
+      file(SIZE "${folder}/${path}" size)
+    endif()
+    list(APPEND listing "${path} ${size}")
+  endforeach()
+  set(${variable} "${listing}" PARENT_SCOPE)
+endfunction()
+
+# logging_tesmo(<script> <tesmo> <log>): writes <script>, which appends its
+# arguments to <log>, one line per run with "|" after each, and runs <tesmo>.
+# Each line is one write, so that runs at once do not mix their lines.
+function(logging_tesmo script tesmo log)
+  file(WRITE "${script}" "#!/bin/sh\nline=$(printf '%s|' \"$@\")\nprintf '%s\\n' \"$line\" >>'${log}'\nexec '${tesmo}' \"$@\"\n")
+  file(CHMOD "${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()

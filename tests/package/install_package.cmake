@@ -1,8 +1,11 @@
 # Installs a build into a scratch prefix for the consumer tests, and checks the
-# parts of the install that they do not use: the docs and the licence, as in
-# the sources, and the manual page naming where the docs are installed.
+# parts of the install that they do not use: the user's guide, formats.md and
+# the licence, as in the sources, every link of the guide reaching a file
+# beside it (and a heading there), and the manual page naming the installed
+# files by their paths under the scratch prefix, which the configure did not
+# know.
 #   cmake -DBUILD_DIR=<build dir> -DPREFIX=<scratch prefix> -DSOURCE_DIR=<tesmo's sources>
-#         -DDOCDIR=<docs folder, relative> -DFULL_DOCDIR=<the same with its prefix> -P install_package.cmake
+#         -DDOCDIR=<docs folder, relative> -P install_package.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 
@@ -19,14 +22,65 @@ foreach(file IN ITEMS share/cmake/tesmo/tesmoConfig.cmake share/cmake/tesmo/tesm
     fail("not installed: ${PREFIX}/${file}")
   endif()
 endforeach()
-expect_same("${PREFIX}/${DOCDIR}/README.md" "${SOURCE_DIR}/README.md")
+expect_same("${PREFIX}/${DOCDIR}/README.md" "${SOURCE_DIR}/docs/README.md")
 expect_same("${PREFIX}/${DOCDIR}/formats.md" "${SOURCE_DIR}/docs/formats.md")
 expect_same("${PREFIX}/${DOCDIR}/LICENSE" "${SOURCE_DIR}/LICENSE")
 
+# A heading's anchor as Markdown renderers make it: lower case, spaces made
+# "-", other punctuation dropped.
+function(anchor_of variable heading)
+  string(TOLOWER "${heading}" anchor)
+  string(REGEX REPLACE "[^a-z0-9 _-]" "" anchor "${anchor}")
+  string(REPLACE " " "-" anchor "${anchor}")
+  set(${variable} "${anchor}" PARENT_SCOPE)
+endfunction()
+set(docs "${PREFIX}/${DOCDIR}")
+file(READ "${docs}/README.md" guide)
+# No brackets in the list: CMake would not split it inside them.
+string(REPLACE "[" "<" guide "${guide}")
+string(REPLACE "]" ">" guide "${guide}")
+string(REGEX MATCHALL ">\\([^)]*\\)" links "${guide}")
+if(NOT links)
+  fail("the installed guide has no links")
+endif()
+foreach(link IN LISTS links)
+  string(REGEX REPLACE "^>\\((.*)\\)$" "\\1" target "${link}")
+  string(REGEX MATCH "^([^#]*)(#(.*))?$" parts "${target}")
+  set(file "${CMAKE_MATCH_1}")
+  set(anchor "${CMAKE_MATCH_3}")
+  if(file MATCHES "^[a-z]+:" OR file MATCHES "^/" OR NOT EXISTS "${docs}/${file}")
+    fail("the installed guide links to ${target}, which is not beside it in ${docs}")
+  endif()
+  if(anchor)
+    file(STRINGS "${docs}/${file}" headings REGEX "^#+ ")
+    set(found FALSE)
+    foreach(heading IN LISTS headings)
+      string(REGEX REPLACE "^#+ +" "" heading "${heading}")
+      anchor_of(made "${heading}")
+      if(made STREQUAL anchor)
+        set(found TRUE)
+      endif()
+    endforeach()
+    if(NOT found)
+      fail("the installed guide links to ${target}, but ${file} has no heading with that anchor")
+    endif()
+  endif()
+endforeach()
+
+# The page names the files where this install put them, and no other place.
 file(READ "${PREFIX}/share/man/man1/tesmo.1" page)
-string(FIND "${page}" "\n.SH SEE ALSO\n" see_also)
-string(FIND "${page}" "\n.I ${FULL_DOCDIR}/formats.md\n" named)
-if(see_also EQUAL -1 OR named LESS see_also)
-  fail("the manual page's SEE ALSO does not name ${FULL_DOCDIR}/formats.md")
+foreach(path IN ITEMS "${PREFIX}/${DOCDIR}/formats.md" "${PREFIX}/${DOCDIR}/README.md"
+                      "${PREFIX}/share/cmake/tesmo/" "${PREFIX}/share/tesmo/tesmo.mk")
+  string(FIND "${page}" "\n.I ${path}\n" named)
+  if(named EQUAL -1)
+    fail("the manual page does not name ${path}")
+  endif()
+  string(REGEX REPLACE "/$" "" file "${path}")
+  if(NOT EXISTS "${file}")
+    fail("the manual page names ${path}, which was not installed")
+  endif()
+endforeach()
+if(page MATCHES "/usr/share")
+  fail("the manual page of an install into ${PREFIX} still names paths under /usr/share")
 endif()
 message(STATUS "package test: installed into ${PREFIX}")

@@ -1,7 +1,7 @@
 # A consumer project (consumer/Makefile) converts its art with the installed
 # tesmo.mk, beside the inputs and into a folder: the first make converts
 # everything, the next does nothing, a touched or missing output is remade
-# alone, and a broken input fails the build, names the file and leaves no
+# alone, and a broken input fails the build, shows tesmo's line and leaves no
 # output. make cannot handle spaces in names, so none are used here.
 #   cmake -DWORK=<scratch folder> -DEXAMPLES=<examples/> -DPACKAGE_DIR=<tests/package/>
 #         -DPREFIX=<installed tesmo> -P make_test.cmake
@@ -57,10 +57,10 @@ execute_process(COMMAND ${make_command} -s outputs OUTPUT_VARIABLE listed)
 if(NOT listed STREQUAL "art/hero.chr art/palette.pal art/boss.v2.anm out/levels/walk.anm out/levels/x.scn\n")
   fail("tesmo_assets gave: ${listed}")
 endif()
-file(GLOB left "${project}/art/*.tesmo-log*" "${project}/out/levels/.tesmo-*")
-if(left)
-  fail("the conversions left files behind: ${left}")
-endif()
+# Nothing else where the outputs go, and no output beside the inputs converted into a folder.
+expect_outputs("${project}/art" hero.chr palette.pal boss.v2.anm)
+expect_outputs("${project}/out/levels" walk.anm x.scn)
+expect_outputs("${project}/levels")
 
 expect_build("second make" COMMAND ${make_command})
 
@@ -71,47 +71,52 @@ file(REMOVE "${walk_out}")
 expect_build("after removing walk.anm" COMMAND ${make_command} CONVERTS walk.qce.old)
 expect_same("${walk_out}" "${EXAMPLES}/sample.anm")
 
-find_program(iconv iconv)
-# Refused inputs, converted beside themselves and in a folder of their own.
+# Refused inputs, converted beside themselves and in a folder of their own:
+# tesmo's line, and no output, not even the earlier one; then mended.
 set(refused_inputs "${hero}" "${level}")
 set(refused_outputs "${hero_out}" "${level_out}")
-foreach(input output IN ZIP_LISTS refused_inputs refused_outputs)
+set(refused_lines "tesmo: art/hero.v2.qcg: broken character file" "tesmo: levels/x.qcg.qsc: broken screen file")
+set(samples sample.qcg sample.qsc)
+set(converted sample.chr sample.scn)
+foreach(input output line sample want IN ZIP_LISTS refused_inputs refused_outputs refused_lines samples converted)
   cmake_path(GET input FILENAME name)
   cmake_path(GET output PARENT_PATH folder)
+  cmake_path(GET output FILENAME output_name)
+  file(GLOB before RELATIVE "${folder}" "${folder}/*.chr" "${folder}/*.pal" "${folder}/*.scn" "${folder}/*.anm")
+  list(REMOVE_ITEM before "${output_name}")
   replace_input("${input}" "${WORK}/broken.qcg" "${output}")
-  set(refused "${name}")
-  if(iconv)
-    list(APPEND refused "ファイルの中身がおかしい")
-  endif()
-  file(GLOB scraps "${folder}/*.tesmo-log*" "${folder}/.tesmo-*")
-  expect_failure("a broken ${name}" COMMAND ${make_command} NAMING ${refused} GONE "${output}" ${scraps})
-  expect_failure("a broken ${name}, again" COMMAND ${make_command} NAMING ${name} GONE "${output}")
-  file(GLOB scraps "${folder}/*.tesmo-log*" "${folder}/.tesmo-*")
-  if(scraps)
-    fail("the failure left files behind: ${scraps}")
-  endif()
+  expect_failure("a broken ${name}" COMMAND ${make_command} NAMING "${line}" GONE "${output}")
+  expect_failure("a broken ${name}, again" COMMAND ${make_command} NAMING "${line}" GONE "${output}")
+  expect_outputs("${folder}" ${before})
+  replace_input("${input}" "${EXAMPLES}/${sample}" "${output}")
+  expect_build("${name} mended" COMMAND ${make_command} CONVERTS "${name}")
+  expect_same("${output}" "${EXAMPLES}/${want}")
 endforeach()
-replace_input("${hero}" "${EXAMPLES}/sample.qcg" "${hero_out}")
-replace_input("${level}" "${EXAMPLES}/sample.qsc" "${level_out}")
-expect_build("mended" COMMAND ${make_command} CONVERTS hero.v2.qcg x.qcg.qsc)
-expect_same("${hero_out}" "${EXAMPLES}/sample.chr")
-expect_same("${level_out}" "${EXAMPLES}/sample.scn")
 
 # A cell file without its ANIM block: tesmo keeps a shortened .anm beside it.
 replace_input("${boss}" "${PACKAGE_DIR}/noanim.qce" "${boss_out}")
-expect_failure("boss.v2.qce without ANIM" COMMAND ${make_command} NAMING boss.v2.qce GONE "${boss_out}")
+expect_failure("boss.v2.qce without ANIM" COMMAND ${make_command} NAMING "tesmo: art/boss.v2.qce: no ANIM block"
+  GONE "${boss_out}")
 replace_input("${boss}" "${EXAMPLES}/sample.qce" "${boss_out}")
 expect_build("boss.v2.qce mended" COMMAND ${make_command} CONVERTS boss.v2.qce)
 expect_same("${boss_out}" "${EXAMPLES}/sample.anm")
 
-# A tesmo that converts but also says something on standard error: once tesmo
-# reports every file it did not convert whole there, that must fail.
-set(fake "${WORK}/fake-tesmo")
-file(WRITE "${fake}" "#!/bin/sh\n\"${PREFIX}/bin/tesmo\" \"$@\"\necho \"tesmo: $1: a word on standard error\" >&2\n")
-file(CHMOD "${fake}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-make_newer("${hero}" "${hero_out}")
-expect_failure("a word on standard error" COMMAND ${make_command} "TESMO=${fake}"
-  NAMING hero.v2.qcg "a word on standard error" GONE "${hero_out}")
+# TESMO names the tesmo that runs, given exactly -q -o <output> -- <input>;
+# being newer than every output, it converts them all again.
+set(log "${WORK}/tesmo.log")
+logging_tesmo("${WORK}/logging-tesmo" "${PREFIX}/bin/tesmo" "${log}")
+expect_build("with TESMO set" COMMAND ${make_command} "TESMO=${WORK}/logging-tesmo" CONVERTS ${all_inputs})
+file(STRINGS "${log}" runs)
+list(SORT runs)
+set(expected_runs "-q|-o|art/boss.v2.anm|--|art/boss.v2.qce|" "-q|-o|art/hero.chr|--|art/hero.v2.qcg|"
+  "-q|-o|art/palette.pal|--|art/palette.qcl|" "-q|-o|out/levels/walk.anm|--|levels/walk.qce.old|"
+  "-q|-o|out/levels/x.scn|--|levels/x.qcg.qsc|")
+if(NOT runs STREQUAL expected_runs)
+  fail("TESMO ran as [${runs}], expected [${expected_runs}]")
+endif()
+foreach(output want IN ZIP_LISTS outputs expected)
+  expect_same("${output}" "${EXAMPLES}/${want}")
+endforeach()
 
 # Two inputs cut to one output name, and an input of no kind, stop make at once.
 set(mistakes art/hero.qcg art/notes.txt)
