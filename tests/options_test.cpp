@@ -7,6 +7,7 @@
 #include "diagnostics/messages.hpp"
 #include "fixtures/fixtures.hpp"
 #include "tests/support/compare.hpp"
+#include "tests/support/one_character.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -15,11 +16,10 @@ namespace {
 using namespace fixtures;
 using testing::console;
 using testing::Workspace;
+using testing::chrConsole;
+using testing::chrInput;
+using testing::chrOutput;
 
-const std::string chrInput = characterFile(1, 1, 0, pattern(32));
-const std::string chrOutput = le32(1) + le32(1) + pattern(32);
-const std::string chrConsole =
-    std::string(text::characterTitle.cp932) + std::string(text::characterConverted.cp932) + "width [1] height [1]\n\n";
 const std::string scnInput = screenFile(1, 1, 1, "\x07");
 const std::string scnOutput = le32(1) + le32(1) + "\x07";
 const std::string noCell = charBlock("") + actlBlock({}) + animBlock({});

@@ -10,6 +10,7 @@
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
 #include "fixtures/fixtures.hpp"
+#include "tests/support/one_character.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -18,11 +19,10 @@ namespace {
 using namespace fixtures;
 using testing::console;
 using testing::Workspace;
+using testing::chrConsole;
+using testing::chrInput;
+using testing::chrOutput;
 
-const std::string chrInput = characterFile(1, 1, 0, pattern(32));
-const std::string chrOutput = le32(1) + le32(1) + pattern(32);
-const std::string chrConsole =
-    std::string(text::characterTitle.cp932) + std::string(text::characterConverted.cp932) + "width [1] height [1]\n\n";
 
 class WindowsPathTest : public ::testing::Test {
 protected:

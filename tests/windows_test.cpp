@@ -15,6 +15,7 @@
 
 #include "diagnostics/messages.hpp"
 #include "fixtures/fixtures.hpp"
+#include "tests/support/one_character.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -23,12 +24,12 @@ namespace {
 using namespace fixtures;
 using testing::console;
 using testing::Workspace;
+using testing::chrConsole;
+using testing::chrInput;
+using testing::chrOutput;
+using testing::chrTitle;
 namespace fs = std::filesystem;
 
-const std::string chrTitle(text::characterTitle.cp932);
-const std::string chrInput = characterFile(1, 1, 0, pattern(32));
-const std::string chrOutput = le32(1) + le32(1) + pattern(32);
-const std::string chrConsole = chrTitle + std::string(text::characterConverted.cp932) + "width [1] height [1]\n\n";
 
 class WindowsFileTest : public ::testing::Test {
 protected:
