@@ -50,7 +50,9 @@ public:
 
     explicit operator bool() const { return std::holds_alternative<T>(state_); }
     const T& operator*() const { return std::get<T>(state_); }
+    T& operator*() { return std::get<T>(state_); }
     const T* operator->() const { return &std::get<T>(state_); }
+    T* operator->() { return &std::get<T>(state_); }
     const Failure& failure() const { return std::get<Failure>(state_); }
 
 private:

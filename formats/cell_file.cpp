@@ -40,13 +40,13 @@ std::optional<Failure> CellFileReader::readCharacterBlock() {
 // ACTL: 12-byte entries whose first word sets a mask bit when nonzero;
 // only the first 16 entries have a bit of their own.
 std::optional<Failure> CellFileReader::readActlBlock() {
-    std::optional<Failure> failure;
-    std::optional<ByteReader> reader = blockBody(CellBlock::actl, failure);
-    if (!reader) return failure;
-    const std::size_t following = reader->remaining();
-    const Bytes entries = reader->takeRecords(count_, 12);
-    if (!reader->ok()) {
-        return broken(CellBlock::actl, blockAt(CellBlock::actl) + " declares " + std::to_string(count_) +
+    Expected<BlockBody> body = blockBody(CellBlock::actl);
+    if (!body) return body.failure();
+    ByteReader& reader = body->reader;
+    const std::size_t following = reader.remaining();
+    const Bytes entries = reader.takeRecords(body->count, 12);
+    if (!reader.ok()) {
+        return broken(CellBlock::actl, blockAt(CellBlock::actl) + " declares " + std::to_string(body->count) +
                                            " entries of 12 bytes but only " + std::to_string(following) +
                                            " bytes follow");
     }
@@ -60,13 +60,12 @@ std::optional<Failure> CellFileReader::readActlBlock() {
 // A group's size is at most a header and 32767 records of 24 bytes, so no
 // sum below can overflow.
 std::optional<Failure> CellFileReader::readGroupBlock(CellBlock block, const GroupLayout& layout, GroupList& list) {
-    std::optional<Failure> failure;
-    std::optional<ByteReader> reader = blockBody(block, failure);
-    if (!reader) return failure;
-    list.count = count_;
-    if (count_ > 0) list.groups.reserve(static_cast<std::size_t>(count_));
-    std::size_t at = reader->offset();
-    for (std::int16_t i = 0; i < count_; ++i) {
+    const Expected<BlockBody> body = blockBody(block);
+    if (!body) return body.failure();
+    list.count = body->count;
+    if (list.count > 0) list.groups.reserve(static_cast<std::size_t>(list.count));
+    std::size_t at = body->reader.offset();
+    for (std::int16_t i = 0; i < list.count; ++i) {
         std::size_t length = layout.headerSize;
         std::int16_t records = 0;
         if (length <= file_.size() - at) {
@@ -91,16 +90,14 @@ bool CellFileReader::found(CellBlock block) {
     return false;
 }
 
-// Takes the count of a block with a 12-byte header holding it at offset 8,
-// and gives a reader at the start of the block's body; nothing, with the
-// failure, when the header is cut short.
-std::optional<ByteReader> CellFileReader::blockBody(CellBlock block, std::optional<Failure>& failure) {
+// A block's count and a reader at the start of its body; a failure when its
+// header is cut short by the end of the file.
+Expected<CellFileReader::BlockBody> CellFileReader::blockBody(CellBlock block) const {
     ByteReader reader(file_, placeOf(block) + 8);
-    count_ = reader.s16();
+    const std::int16_t count = reader.s16();
     reader.skip(2);
-    if (reader.ok()) return reader;
-    failure = broken(block, blockAt(block) + " is cut short by the end of the file");
-    return std::nullopt;
+    if (!reader.ok()) return broken(block, blockAt(block) + " is cut short by the end of the file");
+    return BlockBody{count, reader};
 }
 
 std::string CellFileReader::blockAt(CellBlock block) const {

@@ -67,11 +67,17 @@ public:
     const GroupList& sequences() const { return cells_.sequences; }
 
 private:
+    // A block with a 12-byte header: its count at offset 8, its body after the header.
+    struct BlockBody {
+        std::int16_t count;
+        ByteReader reader;  // at the start of the body
+    };
+
     std::optional<Failure> readCharacterBlock();
     std::optional<Failure> readActlBlock();
     std::optional<Failure> readGroupBlock(CellBlock block, const GroupLayout& layout, GroupList& list);
     bool found(CellBlock block);
-    std::optional<ByteReader> blockBody(CellBlock block, std::optional<Failure>& failure);
+    Expected<BlockBody> blockBody(CellBlock block) const;
     std::size_t placeOf(CellBlock block) const { return *places_[static_cast<std::size_t>(block)]; }
     std::string blockAt(CellBlock block) const;
     Failure broken(CellBlock block, std::string because) const;
@@ -79,7 +85,6 @@ private:
     Bytes file_;
     std::array<std::optional<std::size_t>, 4> places_;
     CellFile cells_;
-    std::int16_t count_ = 0;  // of the block blockBody() read last
 };
 
 }  // namespace tesmo
