@@ -17,7 +17,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tile-graphics editor files to compact gam
 # Lines of at most 80 characters, as Debian asks.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "tesmo converts the character, palette, screen and cell files of a"
-  "tile-graphics editor (.qcg, .qcl, .qsc, .qce) into compact binaries that a"
+  "tile-graphics editor (.qsc, .qcg, .qcl, .qce) into compact binaries that a"
   "game loads (.chr, .pal, .scn, .anm), keeping only the data a program needs."
   "A CMake package (find_package(tesmo), tesmo_add_assets) and tesmo.mk for"
   "GNU make convert a project's art as part of its build.")

@@ -6,67 +6,84 @@
 namespace tesmo {
 namespace {
 
-struct StageRow {
-    Stage stage;
+struct FailureRow {
+    FailureKind kind;
     Text KindTexts::*own;  // the converter's own message, or
     Text shared;           // one that every converter prints
     // Begins the reason on standard error, the detail following; "%k" stands
     // for the kind of file, "%o" for the output's name.
     std::string_view reason;
+    std::string_view code;  // in a report
 };
 
-constexpr std::array stageRows{
-    StageRow{Stage::notConvertible, nullptr, text::cannotConvert,
-             "not a kind of file tesmo converts (.qcg, .qcl, .qsc, .qce)"},
-    StageRow{Stage::openInput, &KindTexts::cannotOpenInput, {}, "cannot open: "},
-    StageRow{Stage::readInput, &KindTexts::cannotOpenInput, {}, "cannot read it: "},
-    StageRow{Stage::noMemory, &KindTexts::cannotOpenInput, {}, "not enough memory to convert it"},
-    StageRow{Stage::brokenInput, &KindTexts::brokenInput, {}, "broken %k: "},
-    StageRow{Stage::outputReachesInput, nullptr, text::oddFileName, "its output name %o reaches the input itself"},
-    StageRow{Stage::createOutput, &KindTexts::cannotOpenOutput, {}, "cannot create %o: "},
-    StageRow{Stage::openOutput, &KindTexts::cannotOpenOutput, {}, "cannot open %o: "},
-    StageRow{Stage::readForOutput, &KindTexts::writeFailed, {}, "cannot read it: "},
-    StageRow{Stage::writeOutput, &KindTexts::writeFailed, {}, "cannot write %o: "},
-    StageRow{Stage::placeOutput, &KindTexts::writeFailed, {}, "cannot put %o in place: "},
-    StageRow{Stage::noMemoryForOutput, &KindTexts::writeFailed, {}, "not enough memory to convert it"},
-    StageRow{Stage::missingActl, nullptr, text::cellMissingActl, "no ACTL block; %o holds only "},
-    StageRow{Stage::missingAnim, nullptr, text::cellMissingAnim, "no ANIM block; %o holds only "},
-    StageRow{Stage::missingCell, nullptr, text::cellMissingCell, "no CELL block; %o holds only "},
+constexpr std::array failureRows{
+    FailureRow{FailureKind::notConvertible, nullptr, text::cannotConvert, "not a kind of file tesmo converts ",
+               "not-a-kind"},
+    FailureRow{FailureKind::openInput, &KindTexts::cannotOpenInput, {}, "cannot open: ", "cannot-open"},
+    FailureRow{FailureKind::readInput, &KindTexts::cannotOpenInput, {}, "cannot read it: ", "cannot-open"},
+    FailureRow{FailureKind::inputShrank, &KindTexts::cannotOpenInput, {}, "cannot read it: the file shrank while it was read",
+               "shrank"},
+    FailureRow{FailureKind::noMemory, &KindTexts::cannotOpenInput, {}, "not enough memory to convert it",
+               "no-memory"},
+    FailureRow{FailureKind::brokenInput, &KindTexts::brokenInput, {}, "broken %k: ", "broken"},
+    FailureRow{FailureKind::outputReachesInput, nullptr, text::oddFileName,
+               "its output name %o reaches the input itself", "odd-name"},
+    FailureRow{FailureKind::createOutput, &KindTexts::cannotOpenOutput, {}, "cannot create %o: ", "cannot-create"},
+    FailureRow{FailureKind::openOutput, &KindTexts::cannotOpenOutput, {}, "cannot open %o: ", "cannot-create"},
+    FailureRow{FailureKind::readForOutput, &KindTexts::writeFailed, {}, "cannot read it: ", "cannot-write"},
+    FailureRow{FailureKind::inputShrankForOutput, &KindTexts::writeFailed, {}, "cannot read it: the file shrank while it was read",
+               "shrank"},
+    FailureRow{FailureKind::writeOutput, &KindTexts::writeFailed, {}, "cannot write %o: ", "cannot-write"},
+    FailureRow{FailureKind::placeOutput, &KindTexts::writeFailed, {}, "cannot put %o in place: ", "cannot-place"},
+    FailureRow{FailureKind::noMemoryForOutput, &KindTexts::writeFailed, {}, "not enough memory to convert it",
+               "no-memory"},
+    FailureRow{FailureKind::missingActl, nullptr, text::cellMissingActl, "no ACTL block; %o holds only ",
+               "missing-block"},
+    FailureRow{FailureKind::missingAnim, nullptr, text::cellMissingAnim, "no ANIM block; %o holds only ",
+               "missing-block"},
+    FailureRow{FailureKind::missingCell, nullptr, text::cellMissingCell, "no CELL block; %o holds only ",
+               "missing-block"},
 };
 
-constexpr bool rowsInStageOrder() {
-    for (std::size_t i = 0; i < stageRows.size(); ++i) {
-        if (static_cast<std::size_t>(stageRows[i].stage) != i) return false;
+constexpr bool rowsInKindOrder() {
+    for (std::size_t i = 0; i < failureRows.size(); ++i) {
+        if (static_cast<std::size_t>(failureRows[i].kind) != i) return false;
     }
     return true;
 }
-static_assert(rowsInStageOrder(), "one row per stage, in the order of the enum");
+static_assert(rowsInKindOrder(), "one row per failure kind, in the order of the enum");
 
-// The row's words with the file kind and the output's name put in.
-std::string reasonOf(const StageRow& row, const FailedFile& file) {
+const FailureRow& rowOf(FailureKind kind) { return failureRows[static_cast<std::size_t>(kind)]; }
+
+}  // namespace
+
+std::string reasonOf(const FailedFile& file, const Failure& failure) {
+    const std::string_view words = rowOf(failure.kind).reason;
     std::string reason;
-    for (std::size_t at = 0; at < row.reason.size(); ++at) {
-        if (row.reason[at] == '%' && at + 1 < row.reason.size()) {
-            const char marker = row.reason[++at];
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        if (words[at] == '%' && at + 1 < words.size()) {
+            const char marker = words[++at];
             if (marker == 'k') reason += file.texts ? file.texts->fileKind : "file";
             if (marker == 'o') reason += file.outputName;
             continue;
         }
-        reason += row.reason[at];
+        reason += words[at];
     }
-    return reason;
+    return reason + failure.detail;
 }
 
-}  // namespace
+std::string_view codeOf(FailureKind kind) { return rowOf(kind).code; }
+
+bool keepsOutput(FailureKind kind) { return rowOf(kind).code == "missing-block"; }
 
 void report(Console& console, const FailedFile& file, const Failure& failure) {
-    const StageRow& row = stageRows[static_cast<std::size_t>(failure.stage)];
+    const FailureRow& row = rowOf(failure.kind);
     console.print(row.own && file.texts ? file.texts->*row.own : row.shared);
     if (!failure.block.empty() && file.texts) {
         console.print(failure.block);
         console.print(file.texts->brokenInputEnd);
     }
-    console.reportFailure(file.argument, reasonOf(row, file) + failure.detail);
+    console.reportFailure(file.argument, reasonOf(file, failure));
 }
 
 }  // namespace tesmo

@@ -1,30 +1,32 @@
-// How a conversion failed: the one value that every layer hands up, from the
-// platform's errors to the pass, and the one place that tells the user.
+// How a conversion failed: the one value that every layer above the platform
+// hands up, and the one place that tells the user.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 
 #include "diagnostics/console.hpp"
 #include "diagnostics/messages.hpp"
+#include "platform/error.hpp"
+#include "platform/expected.hpp"
 
 namespace tesmo {
 
-// Where a conversion stopped. Each stage is one row of the table in
-// failure.cpp: its console message and the English words that begin its line
-// on standard error.
-enum class Stage {
+// What went wrong. Each kind is one row of the table in failure.cpp: its
+// console message, the English words that begin its line on standard error,
+// and its code in a report.
+enum class FailureKind {
     notConvertible,      // the file name holds no extension tesmo converts
     openInput,           // the input cannot be opened or is no regular file
     readInput,           // ... or cannot be read
+    inputShrank,         // ... or shrank while it was read
     noMemory,            // memory ran out before an output was begun
     brokenInput,         // the input does not hold what its header declares
     outputReachesInput,  // the output's name reaches the input itself
     createOutput,        // no output can be made under its name
     openOutput,          // the device at the output's name cannot be opened
     readForOutput,       // the input failed while it was copied to the output
+    inputShrankForOutput,  // ... it shrank while it was copied
     writeOutput,         // the output could not be written whole
     placeOutput,         // the whole output could not take its name
     noMemoryForOutput,   // memory ran out once an output was begun
@@ -34,30 +36,20 @@ enum class Stage {
 };
 
 struct Failure {
-    Stage stage;
-    std::string detail = {};      // what follows the stage's words on standard error
+    FailureKind kind;
+    std::string detail = {};      // what follows the kind's words on standard error
     std::string_view block = {};  // the tag of a broken cell-file block, for the console
+    int systemCode = 0;           // the errno value, when a system call failed
+
+    // The failure of `kind` that a platform call's `error` caused.
+    static Failure of(FailureKind kind, const platform::Error& error) {
+        return {kind, error.text(), {}, error.code()};
+    }
 };
 
 // A value, or the failure that stands in its place.
-template <class T>
-class Expected {
-public:
-    using value_type = T;
-
-    Expected(T value) : state_(std::move(value)) {}
-    Expected(Failure failure) : state_(std::move(failure)) {}
-
-    explicit operator bool() const { return std::holds_alternative<T>(state_); }
-    const T& operator*() const { return std::get<T>(state_); }
-    T& operator*() { return std::get<T>(state_); }
-    const T* operator->() const { return &std::get<T>(state_); }
-    T* operator->() { return &std::get<T>(state_); }
-    const Failure& failure() const { return std::get<Failure>(state_); }
-
-private:
-    std::variant<T, Failure> state_;
-};
+template <class T = void>
+using Expected = BasicExpected<T, Failure>;
 
 // What a failure is reported about.
 struct FailedFile {
@@ -66,7 +58,16 @@ struct FailedFile {
     std::string_view outputName = {};
 };
 
-// Prints the stage's console message and writes one line on standard error,
+// The words after "tesmo: <argument>: " on standard error.
+std::string reasonOf(const FailedFile& file, const Failure& failure);
+
+// The failure's code in a report: "cannot-open", "broken", ...
+std::string_view codeOf(FailureKind kind);
+
+// Whether a failure of `kind` keeps its output (a cell file's shortened .anm).
+bool keepsOutput(FailureKind kind);
+
+// Prints the kind's console message and writes one line on standard error,
 // "tesmo: <argument>: <reason>", after everything printed so far.
 void report(Console& console, const FailedFile& file, const Failure& failure);
 

@@ -60,28 +60,21 @@ namespace text {
 
 inline constexpr Text usageHeading = ascii("usage:\n");
 
-// The answer to --help, in English.
-inline constexpr std::string_view help =
+// The answer to --help, in English, in the order it is printed; the kinds
+// of file and the options come from their tables between these.
+inline constexpr std::string_view helpUsage =
     "usage: tesmo [options] [--] file...\n"
     "\n"
-    "Converts a tile-graphics editor's character, palette, screen and cell files\n"
-    "(.qcg, .qcl, .qsc, .qce) into the compact binaries a game loads (.chr, .pal,\n"
-    ".scn, .anm). The extension in each file name picks the converter. Each output\n"
-    "goes beside its input, its name cut at the first \".\" of the file name (at the\n"
-    "first \".qce\" for a cell file): art/hero.v2.qcg gives art/hero.chr. An existing\n"
-    "output is replaced only once the new one is whole.\n"
+    "Converts a tile-graphics editor's files into the compact binaries a game\n"
+    "loads. The extension in each file name picks the converter:\n";
+inline constexpr std::string_view helpNaming =
+    "Each output goes beside its input, under its file name cut where the list\n"
+    "says and given the new extension: art/hero.v2.qcg gives art/hero.chr. An\n"
+    "existing output is replaced only once the new one is whole.\n"
     "\n"
-    "Options, only before the first file:\n"
-    "  -o, --output FILE           write the output of the one file named to FILE\n"
-    "  -d, --output-directory DIR  write every output into DIR, which must exist\n"
-    "  -q, --quiet                 print nothing on standard output\n"
-    "      --encoding WORD         messages in utf-8 or cp932 (code page 932); the\n"
-    "                              default, auto, is UTF-8 on a UTF-8 terminal and\n"
-    "                              code page 932 everywhere else\n"
-    "  -h, --help                  print this help and exit\n"
-    "      --version               print the version and exit\n"
+    "Options, only before the first file; short ones bundle (-qo FILE):\n";
+inline constexpr std::string_view helpEnd =
     "  --                          end the options: every later argument is a file\n"
-    "Other arguments before the first file that begin with \"-\" are skipped.\n"
     "\n"
     "Each file that is not converted whole gets one line on standard error,\n"
     "\"tesmo: <file>: <reason>\".\n"
@@ -90,8 +83,14 @@ inline constexpr std::string_view help =
     "  0  every file named was converted whole (or none was named)\n"
     "  1  a file was not converted whole\n"
     "  2  the command line was wrong; nothing was converted\n"
-    "\n"
-    "The formats and every message: formats.md, and man tesmo.\n";
+    "\n";
+
+// The answer to --version, after its first line "tesmo X.Y.Z".
+inline constexpr std::string_view versionNotice =
+    "Copyright (c) 2026 the tesmo authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // file name
 inline constexpr Text usageLine{"tesmo (\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC)\n",

@@ -1,15 +1,16 @@
 #include "driver/command_line.hpp"
 
 #include <string>
-#include <variant>
 
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
 #include "diagnostics/messages.hpp"
-#include "driver/dispatch.hpp"
+#include "driver/kinds.hpp"
 #include "driver/options.hpp"
+#include "pass/conversion_pass.hpp"
 #include "pass/run_context.hpp"
-#include "platform/files.hpp"
+#include "platform/file_system.hpp"
+#include "platform/installation.hpp"
 #include "platform/process.hpp"
 
 namespace tesmo {
@@ -29,18 +30,47 @@ Encoding encodingFor(EncodingChoice choice) {
     return platform::standardOutputIsUtf8Terminal() ? Encoding::utf8 : Encoding::cp932;
 }
 
+// The help text, its list of kinds and of options taken from their tables.
+std::string helpText() {
+    std::string help(text::helpUsage);
+    for (const Kind& kind : kinds()) {
+        std::string line = "  " + std::string(kind.extension) + "  " + std::string(kind.texts.fileKind);
+        line.resize(24, ' ');
+        help += line + "-> " + std::string(kind.naming.extension) + ", the name cut at its first \"" +
+                std::string(kind.naming.cutAt) + "\"\n";
+    }
+    help += text::helpNaming;
+    help += optionHelp();
+    help += text::helpEnd;
+    help += "The formats and every message: " + platform::installedDocument("formats.md") + ", and man tesmo.\n";
+    return help;
+}
+
+// Why `argument` is not converted: it names no kind of file. One that looks
+// like an option after the first file gets a hint.
+Failure notConvertible(std::string_view argument) {
+    std::string detail = extensionList();
+    if (argument.size() > 1 && argument[0] == '-') detail += "; options go before the first file";
+    return Failure{FailureKind::notConvertible, std::move(detail)};
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char* argv[]) {
-    const std::variant<Options, CommandLineError> read = readOptions(argc, argv);
-    if (const auto* error = std::get_if<CommandLineError>(&read)) {
-        Console(Encoding::cp932).reportCommandLineError(error->what);
+    const BasicExpected<Options, CommandLineError> read = readOptions(argc, argv);
+    if (!read) {
+        Console(Encoding::cp932).reportCommandLineError(read.error().what);
         return commandLineWrong;
     }
-    const Options& options = std::get<Options>(read);
+    const Options& options = *read;
     if (options.help || options.version) {
         Console console(Encoding::cp932);
-        console.print(options.help ? text::help : std::string_view("tesmo " TESMO_VERSION "\n"));
+        if (options.help) {
+            console.print(helpText());
+        } else {
+            console.print("tesmo " TESMO_VERSION "\n");
+            console.print(text::versionNotice);
+        }
         return allConverted;
     }
 
@@ -53,10 +83,10 @@ int runCommandLine(int argc, char* argv[]) {
         console.print(text::usageLine);
     }
     for (int i = options.firstFile; i < argc; ++i) {
-        if (const Dispatch* row = dispatchFor(argv[i])) {
-            row->convert(argv[i], context);
+        if (const Kind* kind = kindFor(argv[i])) {
+            ConversionPass(argv[i], *kind, context).run();
         } else {
-            report(console, {argv[i], nullptr}, Failure{Stage::notConvertible});
+            report(console, {argv[i], nullptr}, notConvertible(argv[i]));
         }
     }
     console.flush();

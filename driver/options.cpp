@@ -1,22 +1,23 @@
 #include "driver/options.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <optional>
+#include <vector>
 
 namespace tesmo {
 namespace {
 
-struct ValueOption {
-    std::string_view shortName;  // "-o", or empty
-    std::string_view longName;   // "--output"
-    std::string_view Options::*value;
-};
+using Applied = BasicExpected<void, CommandLineError>;
 
-constexpr ValueOption valueOptions[] = {
-    {"-o", "--output", &Options::output},
-    {"-d", "--output-directory", &Options::outputDirectory},
-    {"", "--encoding", nullptr},
+struct Option {
+    char shortName;             // 'o', or 0 for none
+    std::string_view longName;  // "output", without its "--"
+    std::string_view valueName;  // "FILE" for an option that takes a value, else empty
+    std::string_view help;
+    // Takes the option, and its value when it has one.
+    Applied (*apply)(Options& options, std::string_view value);
 };
 
 std::optional<EncodingChoice> encodingNamed(std::string_view word) {
@@ -28,59 +29,164 @@ std::optional<EncodingChoice> encodingNamed(std::string_view word) {
     return std::nullopt;
 }
 
+// The one list of options, in the order the help text tells them.
+constexpr std::array<Option, 6> optionTable{{
+    {'o', "output", "FILE", "write the output of the one file named to FILE",
+     [](Options& options, std::string_view value) -> Applied {
+         options.output = value;
+         return {};
+     }},
+    {'d', "output-directory", "DIR", "write every output into DIR, which must exist",
+     [](Options& options, std::string_view value) -> Applied {
+         options.outputDirectory = value;
+         return {};
+     }},
+    {'q', "quiet", "", "print nothing on standard output",
+     [](Options& options, std::string_view) -> Applied {
+         options.quiet = true;
+         return {};
+     }},
+    {0, "encoding", "WORD",
+     "messages in utf-8 or cp932 (code page 932); the\n"
+     "default, auto, is UTF-8 on a UTF-8 terminal and\n"
+     "code page 932 everywhere else",
+     [](Options& options, std::string_view value) -> Applied {
+         const std::optional<EncodingChoice> encoding = encodingNamed(value);
+         if (!encoding) return CommandLineError{"unknown encoding \"" + std::string(value) + "\" (use auto, utf-8 or cp932)"};
+         options.encoding = *encoding;
+         return {};
+     }},
+    {'h', "help", "", "print this help and exit",
+     [](Options& options, std::string_view) -> Applied {
+         options.help = true;
+         return {};
+     }},
+    {0, "version", "", "print the version and exit",
+     [](Options& options, std::string_view) -> Applied {
+         options.version = true;
+         return {};
+     }},
+}};
+
+const Option* shortOption(char name) {
+    for (const Option& option : optionTable) {
+        if (option.shortName != 0 && option.shortName == name) return &option;
+    }
+    return nullptr;
+}
+
+const Option* longOption(std::string_view name) {
+    for (const Option& option : optionTable) {
+        if (option.longName == name) return &option;
+    }
+    return nullptr;
+}
+
+// How many single-character edits (an insertion, a deletion, a change, or
+// two neighbours swapped) turn `a` into `b`.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1] ? 1u : 0u)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The long option that `name` most likely meant: one it begins, or one a
+// slip or two away. Nothing when none is that close, or two are.
+const Option* closeTo(std::string_view name) {
+    const Option* best = nullptr;
+    std::size_t bestDistance = 3;
+    bool tied = false;
+    for (const Option& option : optionTable) {
+        const std::size_t distance = option.longName.starts_with(name) && name.size() >= 3 ? 0 : editDistance(name, option.longName);
+        if (distance < bestDistance) {
+            best = &option;
+            bestDistance = distance;
+            tied = false;
+        } else if (distance == bestDistance) {
+            tied = true;
+        }
+    }
+    return tied ? nullptr : best;
+}
+
+CommandLineError unknownOption(std::string_view spelt, const Option* meant) {
+    std::string what = "unknown option '" + std::string(spelt) + "'";
+    if (meant) what += "; did you mean '--" + std::string(meant->longName) + "'?";
+    return CommandLineError{std::move(what)};
+}
+
+// How the option was written, for its messages: "-o" or "--output".
+std::string spelling(const Option& option, bool asLong) {
+    return asLong ? "--" + std::string(option.longName) : std::string{'-', option.shortName};
+}
+
 }  // namespace
 
-std::variant<Options, CommandLineError> readOptions(int argc, char* argv[]) {
+BasicExpected<Options, CommandLineError> readOptions(int argc, char* argv[]) {
     Options options;
     std::optional<CommandLineError> mistake;  // the first; --help and --version still win
-    const auto note = [&](std::string what) {
-        if (!mistake) mistake = CommandLineError{std::move(what)};
+    const auto take = [&](Applied applied) {
+        if (!applied && !mistake) mistake = std::move(applied).error();
+    };
+    // Applies `option`: its value is `attached` when the word holds one, else the next argument.
+    int at = 1;
+    const auto apply = [&](const Option& option, bool asLong, std::optional<std::string_view> attached) {
+        if (option.valueName.empty()) {
+            if (attached) take(CommandLineError{"option " + spelling(option, asLong) + " takes no value"});
+            else take(option.apply(options, {}));
+            return true;
+        }
+        if (!attached) {
+            if (at == argc) {
+                take(CommandLineError{"option " + spelling(option, asLong) + " needs a value"});
+                return false;
+            }
+            attached = argv[at++];
+        }
+        if (attached->empty()) take(CommandLineError{"option " + spelling(option, asLong) + " needs a value that is not empty"});
+        else take(option.apply(options, *attached));
+        return true;
     };
 
-    int at = 1;
-    while (at < argc && argv[at][0] == '-') {
-        const std::string_view argument = argv[at++];
+    while (at < argc) {
+        const std::string_view argument = argv[at];
+        if (argument.size() < 2 || argument[0] != '-') break;  // a file: "", "-" and names alike
+        ++at;
         if (argument == "--") break;
-        if (argument == "-h" || argument == "--help") {
-            options.help = true;
-            continue;
-        }
-        if (argument == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (argument == "-q" || argument == "--quiet") {
-            options.quiet = true;
-            continue;
-        }
-        for (const ValueOption& option : valueOptions) {
-            std::optional<std::string_view> value;
-            std::string_view named = argument;
-            if (argument == option.shortName || argument == option.longName) {
-                if (at == argc) {
-                    note("option " + std::string(argument) + " needs a value");
-                    break;
-                }
-                value = argv[at++];
-            } else if (argument.starts_with(option.longName) && argument.size() > option.longName.size() &&
-                       argument[option.longName.size()] == '=') {
-                value = argument.substr(option.longName.size() + 1);
-                named = option.longName;
-            } else {
+        if (argument.starts_with("--")) {
+            const std::string_view word = argument.substr(2);
+            const std::size_t equals = word.find('=');
+            const std::string_view name = word.substr(0, equals);
+            const Option* option = longOption(name);
+            if (!option) {
+                take(unknownOption("--" + std::string(name), closeTo(name)));
                 continue;
             }
-            if (value->empty()) {
-                note("option " + std::string(named) + " needs a value that is not empty");
-            } else if (option.value) {
-                options.*option.value = *value;
-            } else if (const std::optional<EncodingChoice> encoding = encodingNamed(*value)) {
-                options.encoding = *encoding;
-            } else {
-                note("unknown encoding \"" + std::string(*value) + "\" (use auto, utf-8 or cp932)");
+            if (!apply(*option, true, equals == std::string_view::npos ? std::nullopt : std::optional(word.substr(equals + 1)))) break;
+            continue;
+        }
+        // Short options, bundled: each letter an option, until one takes a value.
+        for (std::size_t i = 1; i < argument.size(); ++i) {
+            const Option* option = shortOption(argument[i]);
+            if (!option) {
+                take(unknownOption(std::string{'-', argument[i]}, nullptr));
+                break;
             }
+            if (option->valueName.empty()) {
+                take(option->apply(options, {}));
+                continue;
+            }
+            const std::string_view rest = argument.substr(i + 1);
+            apply(*option, false, rest.empty() ? std::nullopt : std::optional(rest));
             break;
         }
-        // Any other switch has no effect, as switches never had.
     }
     options.firstFile = at;
 
@@ -95,6 +201,25 @@ std::variant<Options, CommandLineError> readOptions(int argc, char* argv[]) {
                                 (files == 0 ? std::string("no file is named") : std::to_string(files) + " are named")};
     }
     return options;
+}
+
+std::string optionHelp() {
+    std::string lines;
+    for (const Option& option : optionTable) {
+        std::string left = option.shortName ? std::string{' ', ' ', '-', option.shortName, ',', ' '} : "      ";
+        left.append("--").append(option.longName);
+        if (!option.valueName.empty()) left.append(" ").append(option.valueName);
+        constexpr std::size_t column = 30;
+        left.resize(std::max(column, left.size() + 2), ' ');
+        // Each line of the text in its column.
+        std::string_view help = option.help;
+        for (bool first = true; !help.empty(); first = false) {
+            const std::size_t end = help.find('\n');
+            lines += (first ? left : std::string(column, ' ')) + std::string(help.substr(0, end)) + "\n";
+            help = end == std::string_view::npos ? std::string_view{} : help.substr(end + 1);
+        }
+    }
+    return lines;
 }
 
 }  // namespace tesmo

@@ -1,9 +1,12 @@
-// The options among the leading arguments that begin with "-".
+// The options among the leading arguments that begin with "-", read as
+// command-line tools read them: short ones bundle (-qo FILE, -oFILE), long
+// ones are known by their full names (--output FILE, --output=FILE).
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "platform/expected.hpp"
 
 namespace tesmo {
 
@@ -24,11 +27,14 @@ struct CommandLineError {
     std::string what;
 };
 
-// Reads the options from the leading arguments that begin with "-": the
-// words below alone, with "--" ending them; any other such argument is
-// skipped. The value of a two-word option is the next argument, whatever it
-// begins with. --help, then --version, wins over everything else on the
-// line, a mistake included.
-std::variant<Options, CommandLineError> readOptions(int argc, char* argv[]);
+// Reads the options. They end at the first argument that does not begin
+// with "-", at an empty one, at "-" alone (a file name) and after "--". An
+// option's value is the rest of its word, or else the next argument,
+// whatever it begins with. Any other argument there is an error. --help,
+// then --version, wins over everything else on the line, a mistake included.
+BasicExpected<Options, CommandLineError> readOptions(int argc, char* argv[]);
+
+// The lines of the help text that tell the options.
+std::string optionHelp();
 
 }  // namespace tesmo

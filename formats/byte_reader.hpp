@@ -24,7 +24,6 @@ public:
     std::size_t offset() const { return offset_; }
     std::size_t remaining() const { return failed_ ? 0 : bytes_.size() - offset_; }
 
-    std::int8_t s8() { return static_cast<std::int8_t>(unsignedField(1)); }
     std::int16_t s16() { return static_cast<std::int16_t>(unsignedField(2)); }
     std::int32_t s32() { return static_cast<std::int32_t>(unsignedField(4)); }
     std::uint32_t u32() { return static_cast<std::uint32_t>(unsignedField(4)); }

@@ -1,6 +1,7 @@
 #include "formats/cell_animation_converter.hpp"
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 
 namespace tesmo {
@@ -72,16 +73,16 @@ void writeCells(const GroupList& cells, OutputWriter& output, Console& console) 
 
 }  // namespace
 
-Expected<CellFile> CellAnimationConverter::read(const InputView& input, Console& console) {
+Expected<CellFile> CellAnimationConverter::read(const InputView& input, Console& listing) {
     CellFileReader reader(input.start);
     Expected<CellFile> cells = reader.read();
     // The sequences stand listed before a broken CELL block is told of, as
     // they do before a missing one.
-    if (!cells && cells.failure().block == tagOf(CellBlock::cell)) listSequences(reader.sequences(), console);
+    if (!cells && cells.error().block == tagOf(CellBlock::cell)) listSequences(reader.sequences(), listing);
     return cells;
 }
 
-void CellAnimationConverter::write(const CellFile& cells, OutputWriter& output, Console& console) {
+void CellAnimationConverter::write(const CellFile& cells, OutputWriter& output, Console& listing) {
     output.writeLe32(static_cast<std::uint32_t>(cells.characterData.size()));
     output.write(cells.characterData);
     if (cells.missing == CellBlock::actl) return;
@@ -90,26 +91,28 @@ void CellAnimationConverter::write(const CellFile& cells, OutputWriter& output, 
     output.writeLe16(0);
     if (cells.missing == CellBlock::anim) return;
 
-    listSequences(cells.sequences, console);
+    listSequences(cells.sequences, listing);
     writeSequences(cells.sequences, output);
     if (cells.missing == CellBlock::cell) return;
 
-    writeCells(cells.cells, output, console);
+    writeCells(cells.cells, output, listing);
 }
 
-std::optional<Failure> CellAnimationConverter::finish(const CellFile& cells, Console& console) {
+Expected<> CellAnimationConverter::finish(const CellFile& cells, Console& console) {
     if (!cells.missing) {
         console.print(text::cellEndProcess);
         console.print(text::cellConverted);
-        return std::nullopt;
+        return {};
     }
     switch (*cells.missing) {
-        case CellBlock::actl: return Failure{Stage::missingActl, "the character data"};
-        case CellBlock::anim: return Failure{Stage::missingAnim, "the character data and the ACTL mask"};
-        case CellBlock::cell: return Failure{Stage::missingCell, "the character data, the ACTL mask and the sequences"};
+        case CellBlock::actl: return Failure{FailureKind::missingActl, "the character data"};
+        case CellBlock::anim: return Failure{FailureKind::missingAnim, "the character data and the ACTL mask"};
+        case CellBlock::cell:
+            return Failure{FailureKind::missingCell, "the character data, the ACTL mask and the sequences"};
         case CellBlock::character: break;
     }
-    return std::nullopt;  // a missing CHAR block is broken, never read this far
+    assert(false && "a missing CHAR block is broken, never read this far");
+    return {};
 }
 
 }  // namespace tesmo

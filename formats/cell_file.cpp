@@ -9,29 +9,29 @@ namespace tesmo {
 CellFileReader::CellFileReader(Bytes file) : file_(file), places_(findTag(file, cellTags)) {}
 
 Expected<CellFile> CellFileReader::read() {
-    if (std::optional<Failure> failure = readCharacterBlock()) return std::move(*failure);
-    if (!found(CellBlock::actl)) return std::move(cells_);
-    if (std::optional<Failure> failure = readActlBlock()) return std::move(*failure);
-    if (!found(CellBlock::anim)) return std::move(cells_);
-    if (std::optional<Failure> failure = readGroupBlock(CellBlock::anim, sequenceLayout, cells_.sequences)) {
-        return std::move(*failure);
+    if (Expected<> read = readCharacterBlock(); !read) return std::move(read).error();
+    if (!found(CellBlock::actl)) return missing(CellBlock::actl);
+    if (Expected<> read = readActlBlock(); !read) return std::move(read).error();
+    if (!found(CellBlock::anim)) return missing(CellBlock::anim);
+    if (Expected<> read = readGroupBlock(CellBlock::anim, sequenceLayout, cells_.sequences); !read) {
+        return std::move(read).error();
     }
-    if (!found(CellBlock::cell)) return std::move(cells_);
-    if (std::optional<Failure> failure = readGroupBlock(CellBlock::cell, cellLayout, cells_.cells)) {
-        return std::move(*failure);
+    if (!found(CellBlock::cell)) return missing(CellBlock::cell);
+    if (Expected<> read = readGroupBlock(CellBlock::cell, cellLayout, cells_.cells); !read) {
+        return std::move(read).error();
     }
     return std::move(cells_);
 }
 
 // CHAR: the data size at offset 12, the data from offset 16.
-std::optional<Failure> CellFileReader::readCharacterBlock() {
-    if (!places_[0]) return Failure{Stage::brokenInput, "no CHAR block", tagOf(CellBlock::character)};
+Expected<> CellFileReader::readCharacterBlock() {
+    if (!found(CellBlock::character)) return Failure{FailureKind::brokenInput, "no CHAR block", tagOf(CellBlock::character)};
     ByteReader reader(file_, placeOf(CellBlock::character) + 12);
     const std::uint32_t size = reader.u32();
     if (!reader.ok()) return broken(CellBlock::character, blockAt(CellBlock::character) + " is cut short by the end of the file");
     const std::size_t following = reader.remaining();
     cells_.characterData = reader.take(size);
-    if (reader.ok()) return std::nullopt;
+    if (reader.ok()) return {};
     return broken(CellBlock::character, blockAt(CellBlock::character) + " declares " + std::to_string(size) +
                                             " bytes of character data but only " + std::to_string(following) +
                                             " follow");
@@ -39,9 +39,9 @@ std::optional<Failure> CellFileReader::readCharacterBlock() {
 
 // ACTL: 12-byte entries whose first word sets a mask bit when nonzero;
 // only the first 16 entries have a bit of their own.
-std::optional<Failure> CellFileReader::readActlBlock() {
+Expected<> CellFileReader::readActlBlock() {
     Expected<BlockBody> body = blockBody(CellBlock::actl);
-    if (!body) return body.failure();
+    if (!body) return std::move(body).error();
     ByteReader& reader = body->reader;
     const std::size_t following = reader.remaining();
     const Bytes entries = reader.takeRecords(body->count, 12);
@@ -53,15 +53,15 @@ std::optional<Failure> CellFileReader::readActlBlock() {
     for (std::size_t i = 0; i < std::min<std::size_t>(entries.size() / 12, 16); ++i) {
         if (s16At(entries, i * 12) != 0) cells_.actlMask |= static_cast<std::uint16_t>(1u << i);
     }
-    return std::nullopt;
+    return {};
 }
 
 // ANIM or CELL: a list of groups, each checked whole and kept for writing.
 // A group's size is at most a header and 32767 records of 24 bytes, so no
 // sum below can overflow.
-std::optional<Failure> CellFileReader::readGroupBlock(CellBlock block, const GroupLayout& layout, GroupList& list) {
-    const Expected<BlockBody> body = blockBody(block);
-    if (!body) return body.failure();
+Expected<> CellFileReader::readGroupBlock(CellBlock block, const GroupLayout& layout, GroupList& list) {
+    Expected<BlockBody> body = blockBody(block);
+    if (!body) return std::move(body).error();
     list.count = body->count;
     if (list.count > 0) list.groups.reserve(static_cast<std::size_t>(list.count));
     std::size_t at = body->reader.offset();
@@ -80,14 +80,15 @@ std::optional<Failure> CellFileReader::readGroupBlock(CellBlock block, const Gro
         list.groups.push_back({records, file_.subspan(at, length)});
         at += length;
     }
-    return std::nullopt;
+    return {};
 }
 
-// Whether the block's tag stands in the file; a missing one ends the reading.
-bool CellFileReader::found(CellBlock block) {
-    if (places_[static_cast<std::size_t>(block)]) return true;
+bool CellFileReader::found(CellBlock block) const { return places_[static_cast<std::size_t>(block)].has_value(); }
+
+// What was read before the missing `block`: the parts of the output up to it still convert.
+CellFile CellFileReader::missing(CellBlock block) {
     cells_.missing = block;
-    return false;
+    return std::move(cells_);
 }
 
 // A block's count and a reader at the start of its body; a failure when its
@@ -105,7 +106,7 @@ std::string CellFileReader::blockAt(CellBlock block) const {
 }
 
 Failure CellFileReader::broken(CellBlock block, std::string because) const {
-    return Failure{Stage::brokenInput, std::move(because), tagOf(block)};
+    return Failure{FailureKind::brokenInput, std::move(because), tagOf(block)};
 }
 
 }  // namespace tesmo

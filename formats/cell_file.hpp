@@ -73,10 +73,12 @@ private:
         ByteReader reader;  // at the start of the body
     };
 
-    std::optional<Failure> readCharacterBlock();
-    std::optional<Failure> readActlBlock();
-    std::optional<Failure> readGroupBlock(CellBlock block, const GroupLayout& layout, GroupList& list);
-    bool found(CellBlock block);
+    Expected<> readCharacterBlock();
+    Expected<> readActlBlock();
+    Expected<> readGroupBlock(CellBlock block, const GroupLayout& layout, GroupList& list);
+    // Whether the block's tag stands in the file; a missing one ends the reading.
+    bool found(CellBlock block) const;
+    CellFile missing(CellBlock block);
     Expected<BlockBody> blockBody(CellBlock block) const;
     std::size_t placeOf(CellBlock block) const { return *places_[static_cast<std::size_t>(block)]; }
     std::string blockAt(CellBlock block) const;

@@ -17,11 +17,11 @@ bool inUse(Bytes palette) {
 
 }  // namespace
 
-Expected<PaletteTable> PaletteConverter::read(const InputView& input, Console&) {
+Expected<PaletteTable> PaletteConverter::read(const InputView& input) {
     ByteReader reader(input.start, tableOffset);
     PaletteTable table{reader.take(PaletteTable::count * PaletteTable::paletteSize), {}};
     if (!reader.ok()) {
-        return Failure{Stage::brokenInput, "the file has " + std::to_string(input.size) +
+        return Failure{FailureKind::brokenInput, "the file has " + std::to_string(input.size) +
                                                " bytes, too short for the 16 palettes of 32 bytes from offset 32 (" +
                                                std::to_string(tableEnd) + " bytes in all)"};
     }
@@ -29,18 +29,18 @@ Expected<PaletteTable> PaletteConverter::read(const InputView& input, Console&) 
     return table;
 }
 
-void PaletteConverter::write(const PaletteTable& table, OutputWriter& output, Console&) {
+void PaletteConverter::write(const PaletteTable& table, OutputWriter& output) {
     for (std::size_t i = 0; i < PaletteTable::count; ++i) {
         if (table.used[i]) output.write(palette(table.palettes, i));
     }
 }
 
-std::optional<Failure> PaletteConverter::finish(const PaletteTable& table, Console& console) {
+Expected<> PaletteConverter::finish(const PaletteTable& table, Console& console) {
     console.print(text::paletteConverted);
     console.print(text::paletteUsageOpen);
     for (const bool used : table.used) console.print(used ? text::paletteInUse : text::paletteUnused);
     console.print(text::paletteUsageClose);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace tesmo

@@ -3,11 +3,11 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
-#include "formats/converter_kind.hpp"
+#include "diagnostics/messages.hpp"
+#include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
 
 namespace tesmo {
@@ -27,28 +27,25 @@ public:
     static constexpr std::size_t tableOffset = 32;
     static constexpr std::size_t tableEnd = tableOffset + PaletteTable::count * PaletteTable::paletteSize;
 
-    static constexpr ConverterKind kind{
-        .naming = {".", ".pal"},
-        .startSize = tableEnd,
-        .texts = {
-            .fileKind = "palette file",
-            .title = text::paletteTitle,
-            .cannotOpenInput = text::paletteCannotOpenInput,
-            .cannotOpenOutput = text::paletteCannotOpenOutput,
-            .brokenInput = text::paletteBrokenInput,
-            .brokenInputEnd = {},
-            .writeFailed = text::paletteWriteFailed,
-        },
+    static constexpr std::size_t startSize = tableEnd;
+    static constexpr KindTexts texts{
+        .fileKind = "palette file",
+        .title = text::paletteTitle,
+        .cannotOpenInput = text::paletteCannotOpenInput,
+        .cannotOpenOutput = text::paletteCannotOpenOutput,
+        .brokenInput = text::paletteBrokenInput,
+        .brokenInputEnd = {},
+        .writeFailed = text::paletteWriteFailed,
     };
 
     // The table, and which palettes hold a nonzero byte.
-    static Expected<PaletteTable> read(const InputView& input, Console& console);
+    static Expected<PaletteTable> read(const InputView& input);
 
     // The palettes in use, in order.
-    static void write(const PaletteTable& table, OutputWriter& output, Console& console);
+    static void write(const PaletteTable& table, OutputWriter& output);
 
     // The completion lines, with the palettes kept and dropped, once the output is in place.
-    static std::optional<Failure> finish(const PaletteTable& table, Console& console);
+    static Expected<> finish(const PaletteTable& table, Console& console);
 };
 
 }  // namespace tesmo

@@ -1,82 +1,82 @@
-// The steps that every conversion shares, in the order they are taken: open
-// the input, print the title, let the converter read it, name and begin the
+// One conversion of one file, in the steps that every kind takes: open the
+// input and print the title, let the converter read it, name and begin the
 // output, let the converter write it, put it in place, let the converter
-// finish. The pass alone creates, commits and reports; a converter only
-// checks its input and says what to write.
+// finish. The pass alone opens, creates, commits and reports; a converter
+// only checks its input and says what to write.
 #pragma once
 
 #include <optional>
-#include <utility>
+#include <string>
 
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
-#include "formats/converter_kind.hpp"
+#include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
+#include "pass/input_file.hpp"
+#include "pass/kind.hpp"
+#include "pass/output_file.hpp"
 #include "pass/run_context.hpp"
 
 namespace tesmo {
 
-// What the pass asks of a converter, once its input is open.
-class Conversion {
-public:
-    // Reads and checks the input, keeping what it found; a failure refuses it.
-    virtual std::optional<Failure> read(const InputView& input, Console& console) = 0;
-    // Writes what read() found.
-    virtual void write(OutputWriter& output, Console& console) = 0;
-    // Prints the completion lines once the output is in place; a failure
-    // when the output, though kept, is not whole.
-    virtual std::optional<Failure> finish(Console& console) = 0;
-
-protected:
-    ~Conversion() = default;
-};
-
-// One conversion of the file named by the command-line argument `argument`.
 class ConversionPass {
 public:
-    ConversionPass(const char* argument, const ConverterKind& kind, RunContext& context)
-        : argument_(argument), kind_(kind), context_(context) {}
+    ConversionPass(const char* argument, const Kind& kind, RunContext& context);
 
-    // Runs every step, reporting the failure that ends it, if one does. Nothing
-    // escapes: memory running out is reported like any other failure, and an
-    // output begun is not left behind.
-    void run(Conversion& conversion);
+    // Runs the kind's steps, reporting the failure that ends them, if one
+    // does. Nothing escapes: memory running out is reported like any other
+    // failure, and an output begun is not left behind.
+    void run();
+
+    // The steps, for convertWith(), in the order it takes them:
+
+    // Opens the input and prints the title; false, with the failure
+    // reported, when it does not open.
+    bool openInput();
+    InputView input() const { return input_.view(); }
+    Console& console() { return context_.console; }
+    // Refuses the input for what its converter found wrong.
+    void refuseInput(const Failure& failure);
+    // Names and begins the output; nullptr, with the failure reported, when it cannot be.
+    OutputWriter* beginOutput();
+    // Puts the output in place; false, with the failure reported, when it cannot be.
+    bool commitOutput();
+    // Tells a failure after the output is in place.
+    void report(const Failure& failure);
 
 private:
-    void report(const Failure& failure) const;
+    void printTitle();
 
     const char* argument_;
-    const ConverterKind& kind_;
+    const Kind& kind_;
     RunContext& context_;
+    bool titlePrinted_ = false;
     std::string outputName_;
+    InputFile input_;
+    std::optional<OutputFile> output_;  // built in place: it owns its temporary file
 };
 
-// A converter's static read(), write() and finish(), with what read() found
-// kept in between.
+// A converter that lists what it reads on the console as it goes (the cell
+// converter) is handed the console for it; the others see no console before
+// they finish.
 template <class Converter>
-class ConversionOf final : public Conversion {
-public:
-    std::optional<Failure> read(const InputView& input, Console& console) override {
-        auto found = Converter::read(input, console);
-        if (!found) return found.failure();
-        found_.emplace(std::move(*found));
-        return std::nullopt;
-    }
-    void write(OutputWriter& output, Console& console) override { Converter::write(*found_, output, console); }
-    std::optional<Failure> finish(Console& console) override { return Converter::finish(*found_, console); }
+concept Lists = requires(const InputView& input, Console& listing) { Converter::read(input, listing); };
 
-private:
-    using Found = typename decltype(Converter::read(std::declval<const InputView&>(),
-                                                    std::declval<Console&>()))::value_type;
-    std::optional<Found> found_;
-};
-
-// Converts the file named by `argument` with `Converter`: the `convert` of
-// each row of the dispatch table.
+// The conversion of one kind: the `convert` of its row in the kind table.
 template <class Converter>
-void convertFile(const char* argument, RunContext& context) {
-    ConversionOf<Converter> conversion;
-    ConversionPass(argument, Converter::kind, context).run(conversion);
+void convertWith(ConversionPass& pass) {
+    if (!pass.openInput()) return;
+    auto found = [&] {
+        if constexpr (Lists<Converter>) return Converter::read(pass.input(), pass.console());
+        else return Converter::read(pass.input());
+    }();
+    if (!found) return pass.refuseInput(found.error());
+    OutputWriter* output = pass.beginOutput();
+    if (!output) return;
+    if constexpr (Lists<Converter>) Converter::write(*found, *output, pass.console());
+    else Converter::write(*found, *output);
+    if (!pass.commitOutput()) return;
+    if (const Expected<> finished = Converter::finish(*found, pass.console()); !finished) pass.report(finished.error());
 }
 
 }  // namespace tesmo

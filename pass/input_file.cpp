@@ -16,55 +16,50 @@ constexpr std::uint64_t smallestMapped = 1024 * 1024;
 // to stay in the cache, large enough that each costs few system calls.
 constexpr std::size_t chunkSize = 256 * 1024;
 
-Failure shrankWhileRead(Stage stage) { return {stage, "the file shrank while it was read"}; }
-
 }  // namespace
 
 InputFile::~InputFile() {
-    platform::unmapFile(mapped_);
-    if (handle_ != platform::noHandle) (void)platform::closeFile(handle_);
+    inputs_.unmap(mapped_);
+    if (handle_ != platform::noHandle) inputs_.close(handle_);
 }
 
-std::optional<Failure> InputFile::open(const char* path, std::size_t startSize) {
-    platform::OpenedInput opened;
-    if (const platform::Error error = platform::openInput(path, opened)) return Failure{Stage::openInput, error.text()};
-    handle_ = opened.handle;
-    size_ = opened.size;
-    identity_ = opened.identity;
+Expected<> InputFile::open(const char* path, std::size_t startSize) {
+    const platform::Expected<platform::OpenedInput> opened = inputs_.open(path);
+    if (!opened) return Failure::of(FailureKind::openInput, opened.error());
+    handle_ = opened->handle;
+    size_ = opened->size;
+    identity_ = opened->identity;
 
     const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(size_, startSize));
-    if (length >= smallestMapped && !platform::mapFile(handle_, 0, length, mapped_)) {
-        start_ = Bytes(mapped_.bytes, mapped_.size);
-        return std::nullopt;
+    if (length >= smallestMapped) {
+        if (platform::Expected<platform::MappedFile> mapped = inputs_.map(handle_, 0, length)) {
+            mapped_ = *mapped;
+            start_ = Bytes(mapped_.bytes, mapped_.size);
+            return {};
+        }
     }
     read_.reset(new (std::nothrow) std::byte[std::max<std::size_t>(length, 1)]);  // left uninitialised: it is read over
-    if (!read_) return Failure{Stage::readInput, "not enough memory for " + std::to_string(length) + " bytes"};
-    std::size_t got = 0;
-    if (const platform::Error error = platform::readAt(handle_, 0, read_.get(), length, got)) {
-        return Failure{Stage::readInput, error.text()};
-    }
-    if (got != length) return shrankWhileRead(Stage::readInput);
+    if (!read_) return Failure{FailureKind::readInput, "not enough memory for " + std::to_string(length) + " bytes"};
+    const platform::Expected<std::size_t> got = inputs_.readAt(handle_, 0, read_.get(), length);
+    if (!got) return Failure::of(FailureKind::readInput, got.error());
+    if (*got != length) return Failure{FailureKind::inputShrank};
     start_ = Bytes(read_.get(), length);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Failure> InputFile::shrank(Stage stage) const {
-    if (!mapped_.bytes) return std::nullopt;
-    std::uint64_t now = 0;
-    if (platform::mappingLostBytes() || platform::sizeOf(handle_, now) || now < mapped_.end) {
-        return shrankWhileRead(stage);
-    }
-    return std::nullopt;
+bool InputFile::shrank() const {
+    if (!mapped_.bytes) return false;
+    if (inputs_.mappingLostBytes()) return true;
+    const platform::Expected<std::uint64_t> now = inputs_.sizeOf(handle_);
+    return !now || *now < mapped_.end;
 }
 
-std::optional<Failure> InputFile::readInto(std::uint64_t offset, std::span<std::byte> into) {
+Expected<> InputFile::readInto(std::uint64_t offset, std::span<std::byte> into) {
     assert(offset <= size_ && into.size() <= size_ - offset);
-    std::size_t got = 0;
-    if (const platform::Error error = platform::readAt(handle_, offset, into.data(), into.size(), got)) {
-        return Failure{Stage::readForOutput, error.text()};
-    }
-    if (got != into.size()) return shrankWhileRead(Stage::readForOutput);
-    return std::nullopt;
+    const platform::Expected<std::size_t> got = inputs_.readAt(handle_, offset, into.data(), into.size());
+    if (!got) return Failure::of(FailureKind::readForOutput, got.error());
+    if (*got != into.size()) return Failure{FailureKind::inputShrankForOutput};
+    return {};
 }
 
 Expected<Bytes> InputFile::bytesAt(std::uint64_t offset, std::uint64_t length) {
@@ -80,16 +75,17 @@ Expected<Bytes> InputFile::bytesAt(std::uint64_t offset, std::uint64_t length) {
     }
     if (length >= smallestMapped && !mapped_.bytes) {
         // Mapped up to the end of what is asked for, and no further.
-        if (!platform::mapFile(handle_, offset, length, mapped_)) return Bytes(mapped_.bytes, mapped_.size);
+        if (platform::Expected<platform::MappedFile> mapped = inputs_.map(handle_, offset, length)) {
+            mapped_ = *mapped;
+            return Bytes(mapped_.bytes, mapped_.size);
+        }
     }
     if (!chunk_) chunk_.reset(new (std::nothrow) std::byte[chunkSize]);
-    if (!chunk_) return Failure{Stage::readForOutput, "not enough memory for a 256 KiB chunk"};
+    if (!chunk_) return Failure{FailureKind::readForOutput, "not enough memory for a 256 KiB chunk"};
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, chunkSize));
-    std::size_t got = 0;
-    if (const platform::Error error = platform::readAt(handle_, offset, chunk_.get(), want, got)) {
-        return Failure{Stage::readForOutput, error.text()};
-    }
-    if (got != want) return shrankWhileRead(Stage::readForOutput);
+    const platform::Expected<std::size_t> got = inputs_.readAt(handle_, offset, chunk_.get(), want);
+    if (!got) return Failure::of(FailureKind::readForOutput, got.error());
+    if (*got != want) return Failure{FailureKind::inputShrankForOutput};
     return Bytes(chunk_.get(), want);
 }
 

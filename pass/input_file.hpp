@@ -5,12 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 
 #include "diagnostics/failure.hpp"
-#include "formats/converter_kind.hpp"
-#include "platform/files.hpp"
+#include "formats/input_view.hpp"
+#include "platform/inputs.hpp"
 
 namespace tesmo {
 
@@ -20,26 +19,26 @@ namespace tesmo {
 // never copied to be read; a smaller one is read into memory the input owns.
 class InputFile {
 public:
-    InputFile() = default;
+    explicit InputFile(const platform::Inputs& inputs) : inputs_(inputs) {}
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
     // Opens the regular file at `path` and reads its first `startSize`
     // bytes, or all of a shorter file.
-    std::optional<Failure> open(const char* path, std::size_t startSize);
+    Expected<> open(const char* path, std::size_t startSize);
 
     // The start and the file's size, for the converter.
     InputView view() const { return {start_, size_}; }
     const platform::FileIdentity& identity() const { return identity_; }
 
-    // A failure at `stage` when the file shrank while it was mapped: what it
-    // lost read as zeros, so nothing converted from it may stand.
-    std::optional<Failure> shrank(Stage stage) const;
+    // Whether the file shrank while it was mapped: what it lost read as
+    // zeros, so nothing converted from it may stand.
+    bool shrank() const;
 
     // Reads bytes [offset, offset + into.size()) of the file, which must lie
     // within it as opened, into `into`.
-    std::optional<Failure> readInto(std::uint64_t offset, std::span<std::byte> into);
+    Expected<> readInto(std::uint64_t offset, std::span<std::byte> into);
 
     // Up to `length` bytes (at least one) of the file from `offset`, which
     // must lie within the file as opened: a view of the start, of a mapping,
@@ -47,6 +46,7 @@ public:
     Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length);
 
 private:
+    const platform::Inputs& inputs_;
     platform::Handle handle_ = platform::noHandle;
     std::uint64_t size_ = 0;
     platform::FileIdentity identity_;

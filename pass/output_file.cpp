@@ -9,42 +9,44 @@ using platform::PlaceKind;
 
 OutputFile::~OutputFile() {
     // An output begun is put in place or given up, and so told of, never just dropped.
-    assert(state_ != State::begun);
+    assert(!begun_);
     drop();
 }
 
-std::optional<Failure> OutputFile::begin(const std::string& name) {
-    if (const platform::Error error = files_.inspectOutputPlace(name, place_)) {
-        return Failure{Stage::createOutput, error.text()};
+Expected<> OutputFile::begin(const std::string& name) {
+    if (const platform::Expected<> found = files_.places.inspect(name, place_); !found) {
+        return Failure::of(FailureKind::createOutput, found.error());
     }
     if (place_.kind() != PlaceKind::absent && place_.identity() == input_.identity()) {
-        return Failure{Stage::outputReachesInput};
+        return Failure{FailureKind::outputReachesInput};
     }
-    if (place_.notWritable()) return Failure{Stage::createOutput, place_.notWritable().text()};
+    if (place_.notWritable()) return Failure::of(FailureKind::createOutput, *place_.notWritable());
     if (place_.kind() == PlaceKind::characterDevice) {
-        if (const platform::Error error = files_.openDevice(place_, device_)) {
-            return Failure{Stage::openOutput, error.text()};
-        }
-    } else if (const platform::Error error = files_.createTemporaryFile(place_, temporary_)) {
-        return Failure{Stage::createOutput, error.text()};
+        const platform::Expected<platform::Handle> device = files_.places.openDevice(place_);
+        if (!device) return Failure::of(FailureKind::openOutput, device.error());
+        device_ = *device;
+    } else {
+        platform::Expected<platform::TemporaryFile> temporary = files_.temporaries.create(place_);
+        if (!temporary) return Failure::of(FailureKind::createOutput, temporary.error());
+        temporary_ = std::move(*temporary);
     }
-    state_ = State::begun;
-    return std::nullopt;
+    begun_ = true;
+    return {};
 }
 
 void OutputFile::copyInput(std::uint64_t offset, std::uint64_t length) {
     if (failure_) return;
     // A part that fits the buffer is read straight into it, to go out with the rest.
     if (const std::span<std::byte> room = spareRoom(); length <= room.size() && offset >= input_.view().start.size()) {
-        if (std::optional<Failure> failure = input_.readInto(offset, room.first(static_cast<std::size_t>(length)))) {
-            return fail(std::move(*failure));
+        if (Expected<> read = input_.readInto(offset, room.first(static_cast<std::size_t>(length))); !read) {
+            return fail(std::move(read).error());
         }
         return wrote(static_cast<std::size_t>(length));
     }
     flush();
     while (length > 0 && !failure_) {
         const Expected<Bytes> piece = input_.bytesAt(offset, length);
-        if (!piece) return fail(piece.failure());
+        if (!piece) return fail(piece.error());
         writeOut(*piece);
         offset += piece->size();
         length -= piece->size();
@@ -53,9 +55,9 @@ void OutputFile::copyInput(std::uint64_t offset, std::uint64_t length) {
 
 void OutputFile::writeOut(Bytes bytes) {
     if (failure_ || bytes.empty()) return;
-    const platform::Handle handle = device_ != platform::noHandle ? device_ : temporary_.handle;
-    if (const platform::Error error = platform::writeFully(handle, bytes.data(), bytes.size())) {
-        fail({Stage::writeOutput, error.text()});
+    if (const platform::Expected<> written = platform::writeAll(files_.calls, handle(), bytes.data(), bytes.size());
+        !written) {
+        fail(Failure::of(FailureKind::writeOutput, written.error()));
     }
 }
 
@@ -63,31 +65,30 @@ void OutputFile::fail(Failure failure) {
     if (!failure_) failure_ = std::move(failure);
 }
 
-std::optional<Failure> OutputFile::commit() {
-    assert(state_ == State::begun);
+Expected<> OutputFile::commit() {
+    assert(begun_);
     flush();
+    begun_ = false;
     if (device_ != platform::noHandle) {
-        const platform::Error error = platform::closeFile(std::exchange(device_, platform::noHandle));
-        if (error) fail({Stage::writeOutput, error.text()});
+        const platform::Expected<> closed = platform::closeFile(files_.calls, std::exchange(device_, platform::noHandle));
+        if (!closed) fail(Failure::of(FailureKind::writeOutput, closed.error()));
     } else if (!failure_) {
-        platform::ReplaceStep failed = platform::ReplaceStep::write;
-        if (const platform::Error error = files_.replaceFile(temporary_, place_, failed)) {
-            fail({failed == platform::ReplaceStep::place ? Stage::placeOutput : Stage::writeOutput, error.text()});
+        if (const auto replaced = files_.temporaries.replace(temporary_, place_); !replaced) {
+            const platform::ReplaceFailure& failed = replaced.error();
+            fail(Failure::of(failed.step == platform::ReplaceFailure::place ? FailureKind::placeOutput
+                                                                            : FailureKind::writeOutput,
+                             failed.error));
         }
     }
-    if (!failure_) {
-        state_ = State::committed;
-        return std::nullopt;
-    }
-    platform::removeTemporaryFile(temporary_);
-    state_ = State::failed;
-    return std::move(failure_);
+    if (!failure_) return {};
+    files_.temporaries.remove(temporary_, place_);
+    return std::move(*failure_);
 }
 
 void OutputFile::drop() {
-    if (device_ != platform::noHandle) (void)platform::closeFile(std::exchange(device_, platform::noHandle));
-    platform::removeTemporaryFile(temporary_);
-    if (state_ == State::begun) state_ = State::dropped;
+    if (device_ != platform::noHandle) (void)platform::closeFile(files_.calls, std::exchange(device_, platform::noHandle));
+    files_.temporaries.remove(temporary_, place_);
+    begun_ = false;
 }
 
 }  // namespace tesmo

@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "diagnostics/failure.hpp"
 #include "formats/output_writer.hpp"
 #include "pass/input_file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_system.hpp"
 
 namespace tesmo {
 
@@ -25,13 +24,13 @@ public:
     ~OutputFile();
 
     // Prepares the output named `name`, which must not reach the input.
-    std::optional<Failure> begin(const std::string& name);
+    Expected<> begin(const std::string& name);
 
     void copyInput(std::uint64_t offset, std::uint64_t length) override;
 
     // Writes out what is buffered and puts the output in place; the first
     // failure instead, with the temporary file gone.
-    std::optional<Failure> commit();
+    Expected<> commit();
 
     // Gives the output up: nothing of it stays.
     void drop();
@@ -39,16 +38,15 @@ public:
 private:
     void writeOut(Bytes bytes) override;
     void fail(Failure failure);
-
-    enum class State { unbegun, begun, committed, failed, dropped };
+    platform::Handle handle() const { return device_ != platform::noHandle ? device_ : temporary_.handle; }
 
     InputFile& input_;
     platform::FileSystem& files_;
-    State state_ = State::unbegun;
+    bool begun_ = false;                 // begun, and neither committed nor given up yet
     platform::OutputPlace place_;        // where it goes in the end; outlives the temporary file in it
     platform::TemporaryFile temporary_;
     platform::Handle device_ = platform::noHandle;  // written straight to instead
-    std::optional<Failure> failure_;
+    std::optional<Failure> failure_;     // the first, which every later write skips for
 };
 
 }  // namespace tesmo

@@ -2,15 +2,13 @@
 
 #include <cassert>
 
-#include "platform/files.hpp"
+#include "platform/paths.hpp"
 
 namespace tesmo {
 
-std::string_view fileNamePart(std::string_view path) { return path.substr(platform::fileNameStart(path)); }
-
 std::string outputName(std::string_view inputPath, const NamingRule& rule) {
     // The split text begins with ".", which is never part of a double-byte character.
-    const std::size_t split = inputPath.find(rule.splitAt, platform::fileNameStart(inputPath));
+    const std::size_t split = inputPath.find(rule.cutAt, platform::fileNameStart(inputPath));
     assert(split != std::string_view::npos && "dispatch passes only names that hold their extension");
     std::string name(inputPath.substr(0, split));
     name.append(rule.extension);
@@ -23,7 +21,7 @@ std::string outputPath(std::string_view inputPath, const NamingRule& rule, const
     if (placement.directory.empty()) return name;
     std::string path(placement.directory);
     if (platform::fileNameStart(path) != path.size()) path += '/';
-    return path.append(fileNamePart(name));
+    return path.append(platform::fileNamePart(name));
 }
 
 }  // namespace tesmo

@@ -4,12 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "formats/converter_kind.hpp"
+#include "pass/kind.hpp"
 
 namespace tesmo {
-
-// The file-name part of `path`: what follows its last folder separator.
-std::string_view fileNamePart(std::string_view path);
 
 // The output name for `inputPath`: the folder part kept as it is, the file
 // name cut at its split point and given the rule's extension. The file name

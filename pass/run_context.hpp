@@ -3,7 +3,7 @@
 
 #include "diagnostics/console.hpp"
 #include "pass/output_name.hpp"
-#include "platform/files.hpp"
+#include "platform/file_system.hpp"
 
 namespace tesmo {
 

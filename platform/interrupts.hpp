@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/files.hpp"
+#include "platform/file_handle.hpp"
 
 namespace tesmo::platform {
 
@@ -23,8 +23,9 @@ void removeOnInterrupt(Handle folder, NativeNameView name);
 void removeNothingOnInterrupt();
 
 // POSIX: the mapping whose pages read as zeros, should its file shrink, when
-// a bus error hits them; mappingLostBytes() (files.hpp) tells that one did.
+// a bus error hits them; mappingLostBytes() tells that one did.
 void watchMapping(const std::byte* bytes, std::size_t size);
 void unwatchMapping();
+bool mappingLostBytes();
 
 }  // namespace tesmo::platform

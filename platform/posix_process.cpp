@@ -12,8 +12,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 
-#include "platform/files.hpp"
+#include "platform/file_handle.hpp"
+#include "platform/installation.hpp"
 #include "platform/interrupts.hpp"
 #include "platform/process.hpp"
 
@@ -161,5 +163,16 @@ void writeStandard(StandardStream stream, const char* bytes, std::size_t size) {
         size -= static_cast<std::size_t>(length);
     }
 }
+
+std::filesystem::path executablePath() {
+#ifdef __linux__
+    std::error_code failed;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (!failed) return path;
+#endif
+    return {};
+}
+
+std::string consoleName(const std::filesystem::path& path) { return path.string(); }
 
 }  // namespace tesmo::platform

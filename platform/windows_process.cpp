@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
+#include "platform/installation.hpp"
 #include "platform/interrupts.hpp"
 #include "platform/process.hpp"
 
@@ -76,6 +78,28 @@ void writeStandard(StandardStream stream, const char* bytes, std::size_t size) {
     std::FILE* file = stream == StandardStream::output ? stdout : stderr;
     (void)std::fwrite(bytes, 1, size, file);
     (void)std::fflush(file);
+}
+
+std::filesystem::path executablePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// In the ANSI code page, as the console shows every other name.
+std::string consoleName(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string name(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), name.data(), size, nullptr, nullptr);
+    return name;
 }
 
 }  // namespace tesmo::platform

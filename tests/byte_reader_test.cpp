@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <limits>
 
 namespace tesmo {
 namespace {
@@ -13,9 +12,10 @@ const std::array<std::byte, 6> sample{std::byte{0xFE}, std::byte{0xFF}, std::byt
 
 TEST(ByteReaderTest, AssemblesLittleEndianFieldsAtAnyOffset) {
     ByteReader reader(sample, 1);
-    EXPECT_EQ(reader.s8(), -1);
-    EXPECT_EQ(reader.s16(), static_cast<std::int16_t>(0x8001));
-    EXPECT_EQ(reader.s16(), 0x1234);
+    EXPECT_EQ(reader.s16(), 0x01FF);
+    EXPECT_EQ(reader.s16(), 0x3480);
+    EXPECT_TRUE(reader.ok());
+    EXPECT_EQ(ByteReader(sample, 2).s16(), static_cast<std::int16_t>(0x8001));
     EXPECT_TRUE(reader.ok());
     EXPECT_EQ(ByteReader(sample).u32(), 0x8001FFFEu);
     EXPECT_EQ(ByteReader(sample).s32(), static_cast<std::int32_t>(0x8001FFFEu));
@@ -25,7 +25,7 @@ TEST(ByteReaderTest, FailureIsStickyAndYieldsNothing) {
     ByteReader reader(sample, 4);
     EXPECT_EQ(reader.s32(), 0);  // only two bytes left
     EXPECT_FALSE(reader.ok());
-    EXPECT_EQ(reader.s8(), 0);
+    EXPECT_EQ(reader.s16(), 0);
     EXPECT_TRUE(reader.take(0).empty());
     EXPECT_FALSE(reader.ok());
 
@@ -40,9 +40,10 @@ TEST(ByteReaderTest, RecordCountsCannotOverflow) {
     EXPECT_EQ(reader.takeRecords(3, 2).size(), 6u);
     EXPECT_TRUE(reader.ok());
 
-    ByteReader huge(sample);
-    EXPECT_TRUE(huge.takeRecords(std::numeric_limits<std::int64_t>::max(), 64).empty());
-    EXPECT_FALSE(huge.ok());
+    // A count whose product with the record size wraps to 4 bytes in 64 bits.
+    ByteReader wrapping(sample);
+    EXPECT_TRUE(wrapping.takeRecords((std::int64_t{1} << 62) + 1, 4).empty());
+    EXPECT_FALSE(wrapping.ok());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The command line end to end: usage, switch skipping and the choice of converter.
+// The command line end to end: usage and the choice of converter.
 #include <gtest/gtest.h>
 
 #include "diagnostics/messages.hpp"
@@ -53,12 +53,9 @@ const std::string cannot(text::cannotConvert.cp932);
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, DispatchTest,
-    ::testing::Values(DispatchCase{"OnlySwitches", {"-a", "-b"}, "", false},
-                      DispatchCase{"SwitchThenFile", {"-a", "foo.qcg"}, chrConsole, true},
-                      DispatchCase{"LaterDashIsAFileName", {"foo.qcg", "-a"}, chrConsole + cannot, true},
-                      DispatchCase{"LeadingSwitchWithExtensionIsSkipped", {"-x.qcg"}, "", false},
+    ::testing::Values(DispatchCase{"LaterDashIsAFileName", {"foo.qcg", "-a"}, chrConsole + cannot, true},
                       DispatchCase{"OtherCaseIsNotAnExtension", {"foo.QCG"}, cannot, false},
-                      DispatchCase{"EmptyArgumentEndsSwitches", {"-a", "", "foo.qcg"}, cannot + chrConsole, true},
+                      DispatchCase{"EmptyArgumentIsAFile", {"", "foo.qcg"}, cannot + chrConsole, true},
                       DispatchCase{"UnknownExtension", {"foo.txt", "foo"}, cannot + cannot, false}),
     [](const auto& info) { return info.param.name; });
 

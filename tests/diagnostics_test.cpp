@@ -50,9 +50,9 @@ const std::string cannotConvert(text::cannotConvert.cp932);
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureLineTest,
     ::testing::Values(
-        FailureCase{"UnknownKind", "notes.txt", "", "not a kind of file tesmo converts (.qcg, .qcl, .qsc, .qce)",
+        FailureCase{"UnknownKind", "notes.txt", "", "not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)",
                     cannotConvert},
-        FailureCase{"KindInAFolderNameOnly", "x.qcg/notes", "x", "not a kind of file tesmo converts (.qcg, .qcl, .qsc, .qce)",
+        FailureCase{"KindInAFolderNameOnly", "x.qcg/notes", "x", "not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)",
                     cannotConvert},
         FailureCase{"Missing", "art/nothere.qcg", "", "cannot open: No such file or directory",
                     std::string(text::characterCannotOpenInput.cp932)},
@@ -114,7 +114,7 @@ TEST(FailureLineTest, OnlyFilesNotConvertedWholeGetALineInArgumentOrder) {
     ws.write("bad.qsc", screenFile(2, 2, 0, "x"));
     ws.write("short.qce", emptyHead + animBlock({}));
 
-    const auto good = ws.run({"-v", "good.qcg", "good.qcl", "good.qsc", "good.qce"});
+    const auto good = ws.run({"good.qcg", "good.qcl", "good.qsc", "good.qce"});
     EXPECT_EQ(good.errors, "");
     EXPECT_EQ(ws.run({}).errors, "");  // the usage text is no failure
 

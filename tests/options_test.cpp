@@ -71,7 +71,6 @@ const std::string missingCell = std::string(text::cellTitle.cp932) + "SEQUENCE M
 INSTANTIATE_TEST_SUITE_P(
     Options, OptionTest,
     ::testing::Values(
-        OptionCase{"OnlySwitchesConvertNothing", {"-a", "-oFILE", "--outputs=x", "-"}, "", "", 0, {}},
         OptionCase{"EveryFileWholeIsZero", {"a.qcg", "art/b.v2.qsc"},
                    chrConsole + std::string(text::screenTitle.cp932) + std::string(text::screenConverted.cp932) +
                        std::string(text::screenIsAffine.cp932) + "width [1] height [1]\n\n",
@@ -84,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "tesmo: m.qce: no CELL block; m.anm holds only the character data, the ACTL mask and the sequences\n",
                    1, {{"m.anm", noCellOutput}}},
         OptionCase{"NoKindOfFileIsOne", {"notes.txt"}, std::string(text::cannotConvert.cp932),
-                   "tesmo: notes.txt: not a kind of file tesmo converts (.qcg, .qcl, .qsc, .qce)\n", 1, {}},
+                   "tesmo: notes.txt: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n", 1, {}},
         OptionCase{"QuietPrintsNothing", {"-q", "a.qcg", "m.qce"}, "",
                    "tesmo: m.qce: no CELL block; m.anm holds only the character data, the ACTL mask and the sequences\n",
                    1, {{"a.chr", chrOutput}, {"m.anm", noCellOutput}}},
@@ -113,8 +112,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "tesmo: a.qcg: cannot create nowhere/a.chr: No such file or directory\n", 1, {}},
         OptionCase{"DoubleDashEndsTheOptions", {"-q", "--", "-x.qcg"}, "", "", 0, {{"-x.chr", chrOutput}}},
         OptionCase{"OptionsAfterAFileAreFiles", {"a.qcg", "-q"}, chrConsole + std::string(text::cannotConvert.cp932),
-                   "tesmo: -q: not a kind of file tesmo converts (.qcg, .qcl, .qsc, .qce)\n", 1,
+                   "tesmo: -q: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce); options go before the "
+                   "first file\n",
+                   1, {{"a.chr", chrOutput}}},
+        // Short options bundle, and -o and -d take the rest of their word as their value.
+        OptionCase{"BundledQuietAndOutput", {"-qo", "build/z.chr", "a.qcg"}, "", "", 0, {{"build/z.chr", chrOutput}}},
+        OptionCase{"AttachedOutput", {"-q", "-obuild/out.chr", "a.qcg"}, "", "", 0, {{"build/out.chr", chrOutput}}},
+        OptionCase{"AttachedDirectoryInABundle", {"-qdbuild", "art/b.v2.qsc"}, "", "", 0, {{"build/b.scn", scnOutput}}},
+        OptionCase{"AValueMayBeAnOptionsName", {"-o", "-q", "a.qcg"}, chrConsole, "", 0, {{"-q", chrOutput}}},
+        OptionCase{"ALongValueMayBeginWithADash", {"-q", "--output-directory", "-d", "a.qcg"},
+                   "", "tesmo: a.qcg: cannot create -d/a.chr: No such file or directory\n", 1, {}},
+        // A lone "-" and an empty argument are files, and end the options.
+        OptionCase{"DashAloneIsAFile", {"-q", "-", "a.qcg"}, "",
+                   "tesmo: -: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n", 1,
                    {{"a.chr", chrOutput}}},
+        OptionCase{"AnEmptyArgumentIsAFile", {"-q", "", "-q"}, "",
+                   "tesmo: : not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n"
+                   "tesmo: -q: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce); options go before the "
+                   "first file\n",
+                   1, {}},
         OptionCase{"Cp932Encoding", {"--encoding", "CP932", "m.qce"}, missingCell,
                    "tesmo: m.qce: no CELL block; m.anm holds only the character data, the ACTL mask and the sequences\n",
                    1, {{"m.anm", noCellOutput}}},
@@ -133,7 +149,8 @@ TEST(HelpTest, TellsEveryOptionAndTheExitStatuses) {
     Workspace ws;
     prepare(ws);
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"-h"}, {"--help", "a.qcg"}, {"-q", "--version", "-o", "x", "--help"}}) {
+         {std::vector<std::string>{"-h"}, {"--help", "a.qcg"}, {"-q", "--version", "-o", "x", "--help"},
+          {"--frobnicate", "-qh"}, {"-x", "--help", "-o"}}) {
         const auto result = ws.run(arguments);
         EXPECT_TRUE(result.console.starts_with(console("usage: tesmo [options] [--] file...\n"))) << result.console;
         for (const char* word : {"-o, --output FILE", "-d, --output-directory DIR", "-q, --quiet", "--encoding WORD",
@@ -149,7 +166,7 @@ TEST(HelpTest, TellsEveryOptionAndTheExitStatuses) {
 TEST(HelpTest, VersionIsTheFirstLine) {
     Workspace ws;
     prepare(ws);
-    const auto result = ws.run({"--version", "a.qcg", "-o"});
+    const auto result = ws.run({"--version", "-x", "--quiet=yes", "-o"});
     EXPECT_TRUE(result.console.starts_with(console("tesmo " TESMO_VERSION "\n"))) << result.console;
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_FILES_EQ(ws.files(), prepared());
@@ -190,7 +207,19 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"OutputAndDirectory", {"-o", "x.chr", "-d", "build", "a.qcg"}, "-o and -d cannot be used together"},
         WrongCase{"UnknownEncoding", {"--encoding", "latin1", "a.qcg"},
                   "unknown encoding \"latin1\" (use auto, utf-8 or cp932)"},
-        WrongCase{"TheFirstMistakeIsTold", {"--encoding=x", "-o"}, "unknown encoding \"x\" (use auto, utf-8 or cp932)"}),
+        WrongCase{"TheFirstMistakeIsTold", {"--encoding=x", "-o"}, "unknown encoding \"x\" (use auto, utf-8 or cp932)"},
+        WrongCase{"UnknownShort", {"-x", "a.qcg"}, "unknown option '-x'"},
+        WrongCase{"AFileNameThatBeginsWithADash", {"-x.qcg"}, "unknown option '-x'"},
+        WrongCase{"UnknownInABundle", {"-qz", "a.qcg"}, "unknown option '-z'"},
+        WrongCase{"UnknownLong", {"--frobnicate", "a.qcg"}, "unknown option '--frobnicate'"},
+        WrongCase{"APrefixOfALongName", {"--output-dir", "build", "a.qcg"},
+                  "unknown option '--output-dir'; did you mean '--output-directory'?"},
+        WrongCase{"AMisspeltLongName", {"--quite", "a.qcg"}, "unknown option '--quite'; did you mean '--quiet'?"},
+        WrongCase{"AnUnknownLongNameWithAValue", {"--outptu=x.chr", "a.qcg"},
+                  "unknown option '--outptu'; did you mean '--output'?"},
+        WrongCase{"AValueForAnOptionThatTakesNone", {"--quiet=yes", "a.qcg"}, "option --quiet takes no value"},
+        WrongCase{"ABundleEndingInAnOptionWithoutItsValue", {"-qo"}, "option -o needs a value"},
+        WrongCase{"ShortOptionsAreOneLetterEach", {"-quiet", "a.qcg"}, "unknown option '-u'"}),
     [](const auto& info) { return info.param.name; });
 
 // cp932 holds on a UTF-8 terminal too.

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/dispatch.hpp"
+#include "driver/kinds.hpp"
 
 namespace tesmo {
 namespace {
@@ -20,13 +20,13 @@ class OutputNameTest : public ::testing::TestWithParam<NamingCase> {};
 
 TEST_P(OutputNameTest, SplitsInTheFileNameOnly) {
     const NamingCase& c = GetParam();
-    const Dispatch* row = dispatchFor(c.input);
+    const Kind* kind = kindFor(c.input);
     if (!c.expected) {
-        EXPECT_EQ(row, nullptr) << row->extension;
+        EXPECT_EQ(kind, nullptr) << kind->extension;
         return;
     }
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(outputName(c.input, row->kind.naming), c.expected);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(outputName(c.input, kind->naming), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, OutputNameTest,
@@ -50,12 +50,12 @@ INSTANTIATE_TEST_SUITE_P(Names, OutputNameTest,
 
 #ifdef _WIN32
 TEST(OutputNameTest, BackslashAndDrivesSeparateFoldersOnWindows) {
-    EXPECT_EQ(outputName("tiles.new\\a.qcg", CharacterConverter::kind.naming), "tiles.new\\a.chr");
-    EXPECT_EQ(outputName("C:a.b.qcg", CharacterConverter::kind.naming), "C:a.chr");
+    EXPECT_EQ(outputName("tiles.new\\a.qcg", kindFor("a.qcg")->naming), "tiles.new\\a.chr");
+    EXPECT_EQ(outputName("C:a.b.qcg", kindFor("a.qcg")->naming), "C:a.chr");
 }
 #else
 TEST(OutputNameTest, BackslashIsPartOfTheFileNameElsewhere) {
-    EXPECT_EQ(outputName("tiles.new\\a.qcg", CharacterConverter::kind.naming), "tiles.chr");
+    EXPECT_EQ(outputName("tiles.new\\a.qcg", kindFor("a.qcg")->naming), "tiles.chr");
 }
 #endif
 

@@ -1,13 +1,14 @@
-#include "formats/sized_data.hpp"
+#include "formats/sized_data_converter.hpp"
 
 #include <cassert>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace tesmo {
 
-Expected<SizedData> readSizedData(const InputView& input, const EntryLayout& layout) {
-    const auto broken = [](std::string why) { return Failure{Stage::brokenInput, std::move(why)}; };
+Expected<SizedData> readSizedData(const InputView& input, const SizedLayout& layout) {
+    const auto broken = [](std::string why) { return Failure{FailureKind::brokenInput, std::move(why)}; };
     if (input.size < layout.dataOffset) {
         return broken("the file has " + std::to_string(input.size) + " bytes, too short for the " +
                       std::to_string(layout.dataOffset) + "-byte header");
@@ -26,19 +27,19 @@ Expected<SizedData> readSizedData(const InputView& input, const EntryLayout& lay
 
     // Compared by division, so that no product of the sizes can overflow.
     const std::uint64_t entries = static_cast<std::uint64_t>(data.width) * static_cast<std::uint64_t>(data.height);
-    const std::size_t entrySize = data.mode == 0 ? layout.modeZero : layout.otherMode;
-    if (entries > (input.size - layout.dataOffset) / entrySize) {
+    data.entrySize = data.mode == 0 ? layout.modeZeroEntry : layout.otherModeEntry;
+    if (entries > (input.size - layout.dataOffset) / data.entrySize) {
         constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-        const std::string total = entries > (most - layout.dataOffset) / entrySize
+        const std::string total = entries > (most - layout.dataOffset) / data.entrySize
                                       ? std::string("more than any file holds")
-                                      : std::to_string(layout.dataOffset + entries * entrySize) + " bytes in all";
+                                      : std::to_string(layout.dataOffset + entries * data.entrySize) + " bytes in all";
         return broken("the header declares " + std::to_string(data.width) + " x " + std::to_string(data.height) + " " +
-                      std::string(layout.entries) + " of " + std::to_string(entrySize) + " bytes from offset " +
+                      std::string(layout.entries) + " of " + std::to_string(data.entrySize) + " bytes from offset " +
                       std::to_string(layout.dataOffset) + " (" + total + ") but the file has " +
                       std::to_string(input.size));
     }
     data.entriesOffset = layout.dataOffset;
-    data.entriesSize = entries * entrySize;
+    data.entriesSize = entries * data.entrySize;
     return data;
 }
 
@@ -46,6 +47,12 @@ void writeSizedData(const SizedData& data, OutputWriter& output) {
     output.writeLe32(static_cast<std::uint32_t>(data.width));
     output.writeLe32(static_cast<std::uint32_t>(data.height));
     output.copyInput(data.entriesOffset, data.entriesSize);
+}
+
+void finishSizedData(const SizedData& data, const SizedLayout& layout, Console& console) {
+    console.print(layout.converted);
+    if (data.mode != 0) console.print(layout.otherModeLine);
+    console.print(text::widthHeight, data.width, data.height);
 }
 
 }  // namespace tesmo

@@ -1,0 +1,75 @@
+// Where an output goes: the folder and the entry that its name leads to once
+// the kernel has followed its links, and what stands there now.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/error.hpp"
+#include "platform/file_handle.hpp"
+
+namespace tesmo::platform {
+
+enum class PlaceKind {
+    absent,           // nothing: a new file is made there
+    regularFile,      // replaced whole
+    characterDevice,  // written straight to (/dev/null)
+};
+
+// Found by OutputPlaces::inspect(). It keeps the folder open, so that every
+// later step (the temporary file, the rename) works in the folder whose
+// entry was looked at, whatever happens to the names on the way.
+class OutputPlace {
+public:
+    OutputPlace() = default;
+    OutputPlace(const OutputPlace&) = delete;
+    OutputPlace& operator=(const OutputPlace&) = delete;
+    ~OutputPlace();
+
+    PlaceKind kind() const { return kind_; }
+    const FileIdentity& identity() const { return identity_; }  // of an existing file or device
+    unsigned permissions() const { return permissions_; }       // of an existing regular file
+    // Why the user may not write the existing regular file, if so: it could
+    // be renamed over, but is not to be.
+    const std::optional<Error>& notWritable() const { return notWritable_; }
+
+    Handle folder() const { return folder_; }  // POSIX: the folder, for the *at() calls
+    // POSIX: the file's name in the folder; Windows: its whole path.
+    const NativeName& name() const { return name_; }
+
+private:
+    friend class OutputPlaces;
+    void releaseFolder();
+
+    SystemCalls* calls_ = nullptr;  // that opened the folder
+    Handle folder_ = noHandle;      // POSIX: the folder; Windows: the folder held open, so it cannot move
+    NativeName name_;
+    PlaceKind kind_ = PlaceKind::absent;
+    FileIdentity identity_;
+    unsigned permissions_ = 0;
+    std::optional<Error> notWritable_;
+};
+
+class OutputPlaces {
+public:
+    // Learns what standard output and standard error go to.
+    explicit OutputPlaces(SystemCalls& calls);
+
+    // Finds where the output name `name` leads, the kernel following its
+    // links by its own rules: a link it will not follow fails here. Refuses
+    // a folder, a FIFO, a socket, a block device, and the file that standard
+    // output or standard error goes to (but the null device).
+    Expected<> inspect(const std::string& name, OutputPlace& place) const;
+
+    // Opens the character device at `place` for writing.
+    Expected<Handle> openDevice(const OutputPlace& place) const;
+
+private:
+    Expected<> refuseStandardStreams(const FileIdentity& identity) const;
+
+    SystemCalls& calls_;
+    // What standard output and standard error go to, and the null device.
+    FileIdentity standardOutput_, standardError_, nullDevice_;
+};
+
+}  // namespace tesmo::platform

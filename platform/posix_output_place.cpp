@@ -1,0 +1,178 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "platform/output_place.hpp"
+#include "platform/paths.hpp"
+#include "platform/posix_file_kind.hpp"
+#include "platform/system_calls.hpp"
+
+namespace tesmo::platform {
+namespace {
+
+// The kernel itself stops at 40.
+constexpr int mostLinksFollowed = 40;
+
+// Closes a descriptor that only named a folder; the working folder
+// (AT_FDCWD) is no descriptor of tesmo's.
+void release(SystemCalls& calls, Handle& folder) {
+    if (folder >= 0) calls.close(folder);
+    folder = noHandle;
+}
+
+// The folder part of `path` ("." for none, "/" for the root), opened for the
+// *at() calls relative to `base`; the kernel follows its links.
+Expected<Handle> openFolder(SystemCalls& calls, Handle base, std::string_view path) {
+    const std::string part(path.substr(0, fileNameStart(path)));
+    const int flags = O_DIRECTORY | O_CLOEXEC |
+#ifdef O_PATH
+                      O_PATH;
+#else
+                      O_RDONLY | O_NONBLOCK;
+#endif
+    const Handle folder = calls.openAt(base, part.empty() ? "." : part.c_str(), flags);
+    if (folder < 0) return Error::system(errno);
+    return folder;
+}
+
+// The target of the symbolic link `name` in `folder`; EINVAL when it is no link.
+Expected<std::string> readLink(SystemCalls& calls, Handle folder, const std::string& name) {
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t length = calls.readLinkAt(folder, name.c_str(), target.data(), target.size());
+        if (length < 0) return Error::system(errno);
+        // A target that fills the buffer may have been cut: read again with more room.
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// Walks the links from `file` in `folder` to the entry they end at, each
+// folder on the way opened by the kernel, and leaves `folder` and `file` there:
+// a new file goes there, under the name the last link gives it, so that a
+// link stays a link. `exists` tells whether the kernel found a file at the end.
+Expected<> walkLinks(SystemCalls& calls, Handle& folder, std::string& file, bool exists) {
+    for (int links = 0;; ++links) {
+        const Expected<std::string> target = readLink(calls, folder, file);
+        if (!target) {
+            if (target.error().code() == EINVAL) return {};             // no link any more: the file itself
+            if (target.error().code() == ENOENT && !exists) return {};  // the end of a dangling link: the file to make
+            return target.error();
+        }
+        if (links == mostLinksFollowed) return Error::system(ELOOP);
+        if (fileNamePart(*target).empty()) return Error::system(EISDIR);  // a link to a folder, "x/"
+        const Expected<Handle> next = openFolder(calls, folder, *target);  // an absolute target ignores the folder
+        if (!next) return next.error();
+        release(calls, folder);
+        folder = *next;
+        file = fileNamePart(*target);
+    }
+}
+
+}  // namespace
+
+OutputPlace::~OutputPlace() { releaseFolder(); }
+
+void OutputPlace::releaseFolder() {
+    if (calls_) release(*calls_, folder_);
+    folder_ = noHandle;
+}
+
+OutputPlaces::OutputPlaces(SystemCalls& calls) : calls_(calls) {
+    struct stat status {};
+    if (calls_.fstat(STDOUT_FILENO, status) == 0) standardOutput_ = identityOf(status);
+    if (calls_.fstat(STDERR_FILENO, status) == 0) standardError_ = identityOf(status);
+    if (calls_.fstatAt(AT_FDCWD, "/dev/null", status, 0) == 0) nullDevice_ = identityOf(status);
+}
+
+Expected<> OutputPlaces::refuseStandardStreams(const FileIdentity& identity) const {
+    // Nothing can mix in the null device: tesmo -o /dev/null x.qcg >/dev/null checks a file.
+    if (identity == nullDevice_) return {};
+    if (identity == standardOutput_) return Error::because("it is where standard output goes");
+    if (identity == standardError_) return Error::because("it is where standard error goes");
+    return {};
+}
+
+Expected<> OutputPlaces::inspect(const std::string& name, OutputPlace& place) const {
+    std::string file(fileNamePart(name));
+    if (file.empty()) return Error::system(EISDIR);
+
+    // The folder first, then everything else relative to it, so that what is
+    // looked at and what is renamed over are one and the same entry, even if
+    // the folder's name comes to lead elsewhere. A bare name's folder is the
+    // working one, which no name can take away.
+    place.releaseFolder();
+    place.calls_ = &calls_;
+    place.folder_ = AT_FDCWD;
+    if (file.size() != name.size()) {
+        const Expected<Handle> folder = openFolder(calls_, AT_FDCWD, name);
+        if (!folder) return folder.error();
+        place.folder_ = *folder;
+    }
+
+    struct stat status {};
+    const bool seen = calls_.fstatAt(place.folder_, file.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!seen && errno != ENOENT) return Error::system(errno);
+    const bool linked = seen && S_ISLNK(status.st_mode);
+    bool exists = seen;
+    if (linked) {
+        // The kernel follows the link, by its own rules (fs.protected_symlinks,
+        // say); one it refuses to follow fails here.
+        exists = calls_.fstatAt(place.folder_, file.c_str(), status, 0) == 0;
+        if (!exists && errno != ENOENT) return Error::system(errno);
+    }
+    // Judged by what the kernel found, before a hand walks any link (to a
+    // pipe's name in /proc, say, that names no entry).
+    if (exists) {
+        if (!S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode)) return Error::because(notRegular(status.st_mode));
+        if (const Expected<> refused = refuseStandardStreams(identityOf(status)); !refused) return refused.error();
+    }
+    if (linked) {
+        if (const Expected<> walked = walkLinks(calls_, place.folder_, file, exists); !walked) return walked.error();
+        // What stands there now must be what the kernel found: links changed
+        // on the way would lead elsewhere.
+        struct stat there {};
+        const bool standsThere = calls_.fstatAt(place.folder_, file.c_str(), there, AT_SYMLINK_NOFOLLOW) == 0;
+        if (standsThere != exists || (exists && identityOf(there) != identityOf(status))) {
+            return Error::because("its links changed while they were followed");
+        }
+    }
+
+    place.name_ = std::move(file);
+    place.kind_ = !exists ? PlaceKind::absent : S_ISREG(status.st_mode) ? PlaceKind::regularFile : PlaceKind::characterDevice;
+    place.identity_ = exists ? identityOf(status) : FileIdentity{};
+    place.permissions_ = static_cast<unsigned>(status.st_mode & 0777);
+    place.notWritable_.reset();
+    if (place.kind_ == PlaceKind::regularFile &&
+        calls_.accessAt(place.folder_, place.name_.c_str(), W_OK, AT_EACCESS) != 0) {
+        place.notWritable_ = Error::system(errno);
+    }
+    return {};
+}
+
+Expected<Handle> OutputPlaces::openDevice(const OutputPlace& place) const {
+    // Some devices wait in open() for a peer; none of them is worth waiting for.
+    Handle handle = calls_.openAt(place.folder_, place.name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0) return Error::system(errno);
+    struct stat status {};
+    const int flags = calls_.fcntl(handle, F_GETFL);
+    if (calls_.fstat(handle, status) != 0 || flags < 0 || calls_.fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const Error error = Error::system(errno);
+        release(calls_, handle);
+        return error;
+    }
+    if (identityOf(status) != place.identity_) {
+        release(calls_, handle);
+        return Error::because("it changed while it was opened");
+    }
+    return handle;
+}
+
+}  // namespace tesmo::platform

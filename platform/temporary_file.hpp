@@ -1,0 +1,62 @@
+// The new file that an output is written to at its place, and its taking the
+// output's name in one step once it is whole.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/error.hpp"
+#include "platform/file_handle.hpp"
+#include "platform/output_place.hpp"
+
+namespace tesmo::platform {
+
+struct TemporaryFile {
+    Handle handle = noHandle;
+    // POSIX: its name in the place's folder; Windows: its whole path; empty
+    // while it has none (an unnamed file on Linux).
+    NativeName name;
+};
+
+// How replace() failed: which step, and why.
+struct ReplaceFailure {
+    enum Step {
+        write,  // the file could not be finished: it was not written whole
+        place,  // it could not take the output's name
+    } step;
+    Error error;
+};
+
+class TemporaryFiles {
+public:
+    // Seeds the temporary names, and learns whether unnamed files can be named.
+    explicit TemporaryFiles(SystemCalls& calls);
+
+    // Creates a new, empty temporary file at `place`, with the permission
+    // bits of the regular file it is to replace (0666 less the umask where
+    // none stands): one without a name where the system allows it, else one
+    // under a short name that stands nowhere yet and holds no input
+    // extension, registered for removal on an interrupt.
+    Expected<TemporaryFile> create(const OutputPlace& place);
+
+    // Closes the temporary file and puts it in place of what stands at
+    // `place` in one step. On failure it is gone, and so is its interrupt
+    // registration.
+    BasicExpected<void, ReplaceFailure> replace(TemporaryFile& file, const OutputPlace& place);
+
+    // Closes and removes a temporary file that will not be used.
+    void remove(TemporaryFile& file, const OutputPlace& place);
+
+private:
+    NativeName temporaryName(NativeNameView outputName);
+    Expected<TemporaryFile> createNamed(const OutputPlace& place);
+#ifndef _WIN32
+    Expected<> nameUnnamed(TemporaryFile& file, const OutputPlace& place);
+    Expected<> copyIntoNamedFile(TemporaryFile& file, const OutputPlace& place);
+#endif
+
+    SystemCalls& calls_;
+    std::uint64_t nameState_;  // the suffixes of temporary names
+    bool unnamedFilesCanBeNamed_ = false;
+};
+
+}  // namespace tesmo::platform
