@@ -25,30 +25,60 @@ include_guard(GLOBAL)
 set(TESMO_EXECUTABLE "" CACHE FILEPATH
     "A tesmo that runs on the build machine, for tesmo_add_assets to run in place of tesmo::tesmo")
 
+# tesmo's own list of the kinds it converts (kinds.def: installed beside this
+# file, or in tesmo's sources), read once: for each kind, in the order tesmo
+# tries them, "<extension>|<cut at>|<output extension>".
+function(_tesmo_read_kinds)
+  set(list "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tesmo_kinds.def")
+  if(NOT EXISTS "${list}")
+    set(list "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../formats/kinds.def")
+  endif()
+  file(STRINGS "${list}" rows REGEX "^TESMO_KIND[(]")
+  set(kinds "")
+  foreach(row IN LISTS rows)
+    if(NOT row MATCHES "^TESMO_KIND[(][a-z]+, \"([^\"|]+)\", \"([^\"|]+)\", \"([^\"|]+)\", [A-Za-z]+[)]$")
+      message(FATAL_ERROR "tesmo: ${list}: a row that is not TESMO_KIND(name, \"ext\", \"cut\", \"out\", Converter): ${row}")
+    endif()
+    list(APPEND kinds "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}|${CMAKE_MATCH_3}")
+  endforeach()
+  set_property(GLOBAL PROPERTY TESMO_KINDS "${kinds}")
+endfunction()
+_tesmo_read_kinds()
+
 # tesmo_output_name(<variable> <input>): sets <variable> to the file name that
-# tesmo gives the output of <input>, or to "" when tesmo converts no such file.
-# Mirrors tesmo's rule: the converter is the first of .qsc, .qcg, .qcl, .qce
-# found anywhere in the file name, and the name is cut at its first "." (for a
-# cell file at its first ".qce") and given the output's extension.
+# tesmo gives the output of <input>, or to "" when tesmo converts no such file:
+# the first kind whose extension the file name holds anywhere, the name cut
+# at the first place that holds the kind's cut text and given its output
+# extension.
 function(tesmo_output_name variable input)
   cmake_path(SET path "${input}")
   cmake_path(GET path FILENAME name)
+  get_property(kinds GLOBAL PROPERTY TESMO_KINDS)
   set(result "")
-  foreach(kind IN ITEMS "qsc;scn" "qcg;chr" "qcl;pal" "qce;anm")
-    list(GET kind 0 from)
-    list(GET kind 1 to)
-    string(FIND "${name}" ".${from}" at)
+  foreach(kind IN LISTS kinds)
+    string(REPLACE "|" ";" kind "${kind}")
+    list(GET kind 0 extension)
+    string(FIND "${name}" "${extension}" at)
     if(at EQUAL -1)
       continue()
     endif()
-    if(NOT from STREQUAL "qce")
-      string(FIND "${name}" "." at)
-    endif()
+    list(GET kind 1 cut)
+    list(GET kind 2 output)
+    string(FIND "${name}" "${cut}" at)
     string(SUBSTRING "${name}" 0 ${at} stem)
-    set(result "${stem}.${to}")
+    set(result "${stem}${output}")
     break()
   endforeach()
   set(${variable} "${result}" PARENT_SCOPE)
+endfunction()
+
+# The kinds as tesmo.mk takes them, "<extension>/<cut at>/<output extension>"
+# each, for the tesmo.mk that the install writes.
+function(_tesmo_make_kinds variable)
+  get_property(kinds GLOBAL PROPERTY TESMO_KINDS)
+  string(REPLACE "|" "/" kinds "${kinds}")
+  string(REPLACE ";" " " kinds "${kinds}")
+  set(${variable} "${kinds}" PARENT_SCOPE)
 endfunction()
 
 # TESMO_EXECUTABLE must be a tesmo that runs here and knows -q and -o (1.1 and
@@ -124,8 +154,11 @@ function(tesmo_add_assets target)
     cmake_path(ABSOLUTE_PATH input BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE source)
     tesmo_output_name(name "${source}")
     if(name STREQUAL "")
+      get_property(kinds GLOBAL PROPERTY TESMO_KINDS)
+      list(TRANSFORM kinds REPLACE "[|].*" "")
+      list(JOIN kinds ", " extensions)
       message(FATAL_ERROR "tesmo_add_assets(${target}): ${input} is no kind of file that tesmo "
-        "converts (its name holds none of .qsc, .qcg, .qcl, .qce)")
+        "converts (its name holds none of ${extensions})")
     endif()
     set(output "${directory}/${name}")
     # Two inputs cut to the same name (hero.qcg, hero.v2.qcg) would overwrite each other.

@@ -23,7 +23,11 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/tesmoConfig.cmake ${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
               cmake/TesmoAssets.cmake cmake/tesmo_failed.cmake
   DESTINATION ${TESMO_CMAKE_DIR} COMPONENT tesmo)
-install(FILES make/tesmo.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo COMPONENT tesmo)
+# tesmo.mk, with tesmo's kinds written in; kinds.def beside TesmoAssets.cmake.
+_tesmo_make_kinds(TESMO_MAKE_KINDS)
+configure_file(make/tesmo.mk.in ${PROJECT_BINARY_DIR}/tesmo.mk @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tesmo.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo COMPONENT tesmo)
+install(FILES formats/kinds.def DESTINATION ${TESMO_CMAKE_DIR} RENAME tesmo_kinds.def COMPONENT tesmo)
 install(FILES docs/README.md docs/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
 

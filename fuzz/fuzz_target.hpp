@@ -11,7 +11,8 @@
 
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
-#include "formats/converter_kind.hpp"
+#include "formats/converter.hpp"
+#include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
 
 namespace tesmo::fuzz {
@@ -36,21 +37,28 @@ private:
     std::string written_;
 };
 
+// The converter's steps as the pass takes them (pass/conversion_pass.hpp),
+// the console handed to one that lists what it reads.
 template <class Converter>
 int convertOnce(const std::uint8_t* data, std::size_t size, const char* name, const char* outputName) {
     const Bytes file(reinterpret_cast<const std::byte*>(data), size);
     std::string printed, errors;
     Console console(printed, errors);
-    const FailedFile failed{name, &Converter::kind.texts, outputName};
-    const InputView input{file.first(std::min(size, Converter::kind.startSize)), size};
-    const auto found = Converter::read(input, console);
+    const FailedFile failed{name, &Converter::texts, outputName};
+    const InputView input{file.first(std::min(size, Converter::startSize)), size};
+    constexpr bool lists = Lists<Converter>;
+    auto found = [&] {
+        if constexpr (lists) return Converter::read(input, console);
+        else return Converter::read(input);
+    }();
     if (!found) {
-        report(console, failed, found.failure());
+        report(console, failed, found.error());
         return 0;
     }
     MemoryOutput output(file);
-    Converter::write(*found, output, console);
-    if (const auto incomplete = Converter::finish(*found, console)) report(console, failed, *incomplete);
+    if constexpr (lists) Converter::write(*found, output, console);
+    else Converter::write(*found, output);
+    if (const auto finished = Converter::finish(*found, console); !finished) report(console, failed, finished.error());
     return 0;
 }
 

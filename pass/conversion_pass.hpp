@@ -10,6 +10,7 @@
 
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
+#include "formats/converter.hpp"
 #include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
 #include "pass/input_file.hpp"
@@ -56,13 +57,8 @@ private:
     std::optional<OutputFile> output_;  // built in place: it owns its temporary file
 };
 
-// A converter that lists what it reads on the console as it goes (the cell
-// converter) is handed the console for it; the others see no console before
-// they finish.
-template <class Converter>
-concept Lists = requires(const InputView& input, Console& listing) { Converter::read(input, listing); };
-
-// The conversion of one kind: the `convert` of its row in the kind table.
+// The conversion of one kind (formats/converter.hpp): the `convert` of its
+// row in the kind table.
 template <class Converter>
 void convertWith(ConversionPass& pass) {
     if (!pass.openInput()) return;

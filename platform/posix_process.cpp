@@ -22,14 +22,20 @@
 namespace tesmo::platform {
 namespace {
 
-enum TemporaryState : int { idle, armed, removing };
+// A temporary file to be removed: its folder and its name there.
+struct Registration {
+    int folder = -1;
+    char name[NAME_MAX + 1];
+};
 
 // Everything that a signal handler reads or writes, and nothing else of the
 // process's at namespace scope.
 struct SignalRegistry {
-    std::atomic<int> temporary{idle};
-    int temporaryFolder = -1;           // while armed: the folder...
-    char temporaryName[NAME_MAX + 1];  // ...and the name in it
+    // Two, so that a name is written into the one no handler can be reading
+    // and then put in place of the other by one store: a handler sees a
+    // whole name or none, whenever it comes.
+    Registration registrations[2];
+    std::atomic<Registration*> armed{nullptr};  // what an interrupt removes, if anything
 
     // The one mapped input, for the bus-error handler.
     std::atomic<const std::byte*> mappedBytes{nullptr};
@@ -40,16 +46,14 @@ struct SignalRegistry {
 
 SignalRegistry registry;
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<const std::byte*>::is_always_lock_free &&
+static_assert(std::atomic<Registration*>::is_always_lock_free && std::atomic<const std::byte*>::is_always_lock_free &&
                   std::atomic<std::size_t>::is_always_lock_free,
               "read inside a signal handler");
 
-// Only async-signal-safe calls in the handlers.
+// Only async-signal-safe calls in the handlers. Taken once: a second signal
+// that comes in the middle finds nothing armed.
 void removeTheTemporaryFile() {
-    int state = armed;
-    if (registry.temporary.compare_exchange_strong(state, removing)) {
-        ::unlinkat(registry.temporaryFolder, registry.temporaryName, 0);
-    }
+    if (const Registration* armed = registry.armed.exchange(nullptr)) ::unlinkat(armed->folder, armed->name, 0);
 }
 
 // The handler resets itself, so the signal raised again ends the process
@@ -123,17 +127,15 @@ void prepareProcess() {
 }
 
 void removeOnInterrupt(Handle folder, std::string_view name) {
-    removeNothingOnInterrupt();
-    if (name.size() >= sizeof registry.temporaryName) return;  // never: temporary names are short
-    registry.temporaryFolder = folder;
-    std::memcpy(registry.temporaryName, name.data(), name.size());
-    registry.temporaryName[name.size()] = '\0';
-    registry.temporary.store(armed);
+    Registration* next = &registry.registrations[registry.armed.load() == &registry.registrations[0] ? 1 : 0];
+    if (name.size() >= sizeof next->name) return removeNothingOnInterrupt();  // never: temporary names are short
+    next->folder = folder;
+    std::memcpy(next->name, name.data(), name.size());
+    next->name[name.size()] = '\0';
+    registry.armed.store(next);
 }
 
-// A handler runs on the interrupted thread and ends the process, so it is
-// never halfway through the path while this runs.
-void removeNothingOnInterrupt() { registry.temporary.store(idle); }
+void removeNothingOnInterrupt() { registry.armed.store(nullptr); }
 
 void watchMapping(const std::byte* bytes, std::size_t size) {
     registry.lostBytes = 0;

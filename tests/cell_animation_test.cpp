@@ -102,6 +102,25 @@ TEST(CellConversionTest, CountsAreSignedAndWrittenAsRead) {
     EXPECT_BYTES_EQ(ws.read("n.anm"), anmHead("", 0) + anmSequencePart(sequences) + le16(-1));
 }
 
+TEST(CellConversionTest, ANegativeRecordCountHasNoRecords) {
+    // The second sequence and the second cell start right after the first's header.
+    const std::string frame = le16(1) + le16(2) + "zzzzzzzzzzzz" + le16(3) + "zz" + le16(4) + "zz";
+    const std::string object = le16(5) + le16(6) + "zz" + "\x07\x08" + "zzzz" + "\x09\x0A" + "z" + "\x0B" + le16(12) + "zz";
+    const std::string file = charBlock("") + actlBlock({}) + "ANIMxxxx" + le16(2) + "xx" + "xxxxxxxx" + le16(-1) + "xx" +
+                             "xxxxxxxx" + le16(1) + "xx" + frame + "CELLxxxx" + le16(2) + "xx" + le16(-5) + "xx" +
+                             le16(1) + "xx" + object;
+    Workspace ws;
+    ws.write("n.qce", file);
+    const auto result = ws.run({"n.qce"});
+    EXPECT_CONSOLE_EQ(result.console,
+                      console(title + "SEQUENCE MAX :2\n 0 SEQUENCE USE CELL :-1\n 1 SEQUENCE USE CELL :1\n" +
+                              "\nCELL DATA MAX :2\n 0 CELL DATA USE OBJECT :-5\n 1 CELL DATA USE OBJECT :1\n" +
+                              "    OBJECT :12\n" + completion));
+    EXPECT_BYTES_EQ(ws.read("n.anm"), anmHead("", 0) + le16(2) + le16(-1) + le16(1) + le16(1) + le16(2) + le16(3) +
+                                          le16(4) + le16(2) + le16(-5) + le16(1) + le16(5) + le16(6) + le16(8) +
+                                          le16(7) + le16(9) + le16(10) + le16(11) + le16(12));
+}
+
 TEST(CellConversionTest, TablesHaveNoFixedLimits) {
     std::vector<Sequence> sequences(70, Sequence{{{1, 2, 3, 4}, {5, 6, 7, 8}}});
     std::vector<Cell> cells{Cell{std::vector<Object>(100, Object{1, 2, 3, 4, 5, 6, 7, 8})}};

@@ -78,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(text::paletteBrokenInput.cp932)},
         FailureCase{"NoCharBlock", "c.qce", actlBlock({}) + animBlock({}) + cellBlock({}),
                     "broken cell file: no CHAR block", "CHAR" + std::string(text::cellBrokenInputAfter.cp932)},
+        FailureCase{"CharHeaderCutShort", "c.qce", "CHARxxxxxxxx" + std::string("\x10\x00", 2),
+                    "broken cell file: the CHAR block at offset 0 is cut short by the end of the file",
+                    "CHAR" + std::string(text::cellBrokenInputAfter.cp932)},
         FailureCase{"CharDataPastTheEnd", "c.qce", "CHARxxxxxxxx" + le32(0xFFFFFFFFu) + pattern(100),
                     "broken cell file: the CHAR block at offset 0 declares 4294967295 bytes of character data but "
                     "only 100 follow",

@@ -20,6 +20,7 @@
 #include "tests/support/compare.hpp"
 #include "fixtures/fixtures.hpp"
 #include "tests/support/kinds.hpp"
+#include "tests/support/one_character.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -355,6 +356,28 @@ TEST_P(FileSafetyTest, AnOutputNameThatReachesTheConsoleIsRefused) {
     EXPECT_FILES_EQ(ws.files(), expected);
 }
 
+// tesmo -o err.log a.qcg 2>err.log: the log of standard error is no output.
+TEST_P(FileSafetyTest, TheFileStandardErrorGoesToIsNoOutput) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "a file under Wine's standard error is a pipe of Wine's";
+    Workspace ws;
+    ws.write(kind().input, kind().sample);
+    const auto result = ws.run({"-q", "-o", "err.log", kind().input}, {.errorsFile = "err.log"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(ws.read("err.log"), "tesmo: " + kind().input + ": cannot create err.log: it is where standard error goes\n");
+}
+
+// tesmo -o /dev/null a.qcg >/dev/null checks a file and writes none: nothing
+// can mix in the null device.
+TEST_P(FileSafetyTest, TheNullDeviceIsAnOutputWhenStandardOutputGoesThereToo) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs the null device of POSIX";
+    Workspace ws;
+    ws.write(kind().input, kind().sample);
+    const auto result = ws.run({"-o", "/dev/null", kind().input}, {.consoleFile = "/dev/null"});
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(ws.files().size(), 1u);
+}
+
 TEST_P(FileSafetyTest, ReplacedOutputsKeepTheirPermissionsAndNewOnesFollowTheUmask) {
     Workspace ws;
     prepare(ws);
@@ -386,12 +409,17 @@ TEST_P(FileSafetyTest, AnOutputTheUserMayNotWriteIsLeftAlone) {
     EXPECT_TRUE(ws.temporaryFiles().empty());
 }
 
+// The large samples write to the console while their output is open (a cell
+// file's listing fills the console's buffer), so a file that took descriptor
+// 1 or 2 would take those bytes in.
 TEST_P(FileSafetyTest, ClosedStandardStreamsAreNotTakenByFiles) {
     Workspace ws;
-    ws.write(kind().input, kind().sample);
-    ws.run({kind().input}, {.closeStandardStreams = true});
-    const std::map<std::string, std::string> expected{{kind().input, kind().sample}, {kind().output, kind().converted}};
-    EXPECT_FILES_EQ(ws.files(), expected);
+    ws.write(kind().input, kind().large);
+    ws.write("small" + kind().input, kind().sample);
+    ws.run({kind().input, "small" + kind().input}, {.closeStandardStreams = true});
+    EXPECT_EQ(ws.read(kind().output).size(), kind().largeOutputSize);
+    EXPECT_BYTES_EQ(ws.read("small" + kind().output), kind().converted);
+    EXPECT_EQ(ws.files().size(), 4u);
 }
 
 TEST_P(FileSafetyTest, AClosedConsoleLosesOnlyTheConsole) {
@@ -471,6 +499,79 @@ TEST_P(ShrinkingInputTest, LeavesTheOldOutputAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Cuts, ShrinkingInputTest, ::testing::ValuesIn(shrinkCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A mapped file cut short and grown back to its size before the end: what it
+// lost while it was read read as zeros, which only the bus error told of.
+TEST(ShrinkingInputTest, BytesLostAndBackInTimeStillFailTheFile) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
+    using namespace fixtures;
+    // Over 1 MiB, so that it is mapped; its blocks after the character data, so
+    // that the search for them reads the pages that the cut takes away.
+    const std::string file = charBlock(pattern(1100000)) + actlBlock({1}) + animBlock({}) + cellBlock({});
+    Workspace ws;
+    ws.write("s.qce", file);
+    ws.write("s.anm", "old output");
+    ToolProcess process(ws, {"s.qce"}, {.stopAt = "map,create"});
+    ASSERT_TRUE(process.waitUntilStopped());
+    fs::resize_file(ws.root() / "s.qce", 4096);
+    process.signal(SIGCONT);
+    // Read (what the cut took reads as zeros, so no ACTL block is found) and
+    // about to be written: the file is whole again.
+    ASSERT_TRUE(process.waitUntilStopped());
+    ws.write("s.qce", file);
+    const auto result = process.finish();
+    testing::expectFailureLines(result.errors, {{"s.qce", "cannot read it: the file shrank while it was read"}});
+    EXPECT_BYTES_EQ(ws.read("s.anm"), "old output");
+}
+
+// Signals that were ignored when tesmo started (nohup, a background job)
+// stay ignored: a SIGTERM or SIGHUP then does not end the run.
+TEST(InterruptTest, SignalsIgnoredAtStartStayIgnored) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux signals";
+    Workspace ws;
+    ws.write("a.qcg", testing::chrInput);
+    ws.write("a.chr", "old output");
+    ToolProcess process(ws, {"a.qcg"}, {.stopAt = "rename", .ignoredSignals = {SIGTERM, SIGHUP}});
+    ASSERT_TRUE(process.waitUntilStopped());
+    process.signal(SIGTERM);
+    process.signal(SIGHUP);
+    const auto result = process.finish();
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_BYTES_EQ(ws.read("a.chr"), testing::chrOutput);
+}
+
+// The output's folder replaced by a link once its name was looked at: the
+// output still goes into the folder that was looked at, never through the
+// link (onto the input, or onto a file the user may not write).
+TEST(FolderSwapTest, TheOutputGoesWhereItsNameWasLookedAt) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
+    struct Swap {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string outputName;  // the file name looked at
+        std::string linkTo;      // what "out" comes to lead to
+    };
+    for (const Swap& swap : {Swap{"-o onto the input's name", {"-o", "out/a.qcg", "a.qcg"}, "a.qcg", "."},
+                             Swap{"-d onto a read-only file", {"-d", "out", "a.qcg"}, "a.chr", "guarded"}}) {
+        SCOPED_TRACE(swap.name);
+        Workspace ws;
+        ws.write("a.qcg", testing::chrInput);
+        ws.write("guarded/a.chr", "read only");
+        fs::permissions(ws.root() / "guarded/a.chr", fs::perms(0444));
+        fs::create_directory(ws.root() / "out");
+        ToolProcess process(ws, swap.arguments, {.stopAt = "look:" + swap.outputName});
+        ASSERT_TRUE(process.waitUntilStopped());
+        fs::rename(ws.root() / "out", ws.root() / "looked-at");
+        fs::create_directory_symlink(swap.linkTo, ws.root() / "out");
+        const auto result = process.finish();
+        EXPECT_EQ(result.errors, "");
+        EXPECT_BYTES_EQ(ws.read("a.qcg"), testing::chrInput);
+        EXPECT_EQ(ws.read("guarded/a.chr"), "read only");
+        EXPECT_EQ(fs::status(ws.root() / "guarded/a.chr").permissions(), fs::perms(0444));
+        EXPECT_BYTES_EQ(ws.read("looked-at/" + swap.outputName), testing::chrOutput);
+    }
+}
 
 // The last steps of putting an output in place fail: the old output, or
 // none, stands as before, and no temporary file is left.

@@ -2,7 +2,8 @@
 # build would wait for a file that never comes. Each name below is given to
 # the real tesmo in a folder of its own; the file it writes, the CMake
 # function's name and tesmo.mk's name must all be the one in the table.
-#   cmake -DTESMO=<tesmo> -DSOURCE_DIR=<tesmo's sources> -DWORK=<scratch folder> -P naming_test.cmake
+#   cmake -DTESMO=<tesmo> -DSOURCE_DIR=<tesmo's sources> -DMAKE_MODULE=<the tesmo.mk the build wrote>
+#         -DWORK=<scratch folder> -P naming_test.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 include("${SOURCE_DIR}/cmake/TesmoAssets.cmake")
@@ -67,7 +68,7 @@ if(NOT make)
   message("package test: skipped the tesmo.mk names: GNU make is not installed")
   return()
 endif()
-file(WRITE "${WORK}/Makefile" "include ${SOURCE_DIR}/make/tesmo.mk\n${make_checks}all: ;\n")
+file(WRITE "${WORK}/Makefile" "include ${MAKE_MODULE}\n${make_checks}all: ;\n")
 execute_process(COMMAND "${make}" -s -C "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
 foreach(at RANGE 0 ${last} 2)
   math(EXPR next "${at} + 1")

@@ -7,6 +7,11 @@
 //   bulk     before the first write of 1 MiB or more: the bulk of a file is yet to come
 //   chunk    before the first pread() past a file's first bytes: its data is yet to be read
 //   map      after the first mmap() of a file: it is mapped, not yet looked at
+//   create   before the first openat() that makes a temporary file: the input
+//            is read and found sound, the output is about to begin
+//   look:N   before the first lstat() or fstatat() of a path whose file name
+//            is N: the output's name is about to be looked at
+// Several stops go in one value, "map,create".
 // Other variables make calls fail as a hostile or broken system would:
 //   TESMO_TEST_REFUSE_LINKAT=1   every linkat() fails with EPERM, as where
 //                                /proc may not be used to name files
@@ -21,8 +26,11 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,7 +43,18 @@ bool chosen(const char* variable, const char* call) {
     return value && std::strcmp(value, call) == 0;
 }
 
-bool stopsAt(const char* call) { return chosen("TESMO_TEST_STOP_AT", call); }
+// TESMO_TEST_STOP_AT may name several stops, "map,create": each is made once.
+bool stopsAt(const char* call) {
+    const char* value = std::getenv("TESMO_TEST_STOP_AT");
+    const std::size_t length = std::strlen(call);
+    for (const char* at = value; at && *at;) {
+        const char* end = std::strchr(at, ',');
+        const std::size_t size = end ? static_cast<std::size_t>(end - at) : std::strlen(at);
+        if (size == length && std::strncmp(at, call, length) == 0) return true;
+        at = end ? end + 1 : nullptr;
+    }
+    return false;
+}
 
 template <class Function>
 Function next(const char* name) {
@@ -49,7 +68,59 @@ void stopOnce(bool& stopped) {
     raise(SIGSTOP);
 }
 
+// Whether a stop is "look:<name>" for the file name of `path`.
+bool looksAt(const char* path) {
+    const char* name = std::strrchr(path, '/');
+    char stop[512] = "look:";
+    std::strncat(stop, name ? name + 1 : path, sizeof stop - 6);
+    return stopsAt(stop);
+}
+
 }  // namespace
+
+extern "C" int fstatat(int folder, const char* path, struct stat* status, int flags) {
+    static const auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    static bool stopped = false;
+    if (looksAt(path)) stopOnce(stopped);
+    return real(folder, path, status, flags);
+}
+
+// On 64-bit Linux struct stat and struct stat64 are one layout.
+extern "C" int fstatat64(int folder, const char* path, struct stat64* status, int flags) {
+    return fstatat(folder, path, reinterpret_cast<struct stat*>(status), flags);
+}
+
+extern "C" int lstat(const char* path, struct stat* status) { return fstatat(AT_FDCWD, path, status, AT_SYMLINK_NOFOLLOW); }
+
+extern "C" int lstat64(const char* path, struct stat64* status) {
+    return lstat(path, reinterpret_cast<struct stat*>(status));
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    static bool stopped = false;
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    const bool temporary = (flags & O_TMPFILE) == O_TMPFILE || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    if (temporary && stopsAt("create")) stopOnce(stopped);
+    return real(folder, path, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    return openat(folder, path, flags, mode);
+}
 
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");

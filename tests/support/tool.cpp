@@ -169,13 +169,14 @@ RunResult Workspace::run(const std::vector<std::string>& arguments, const RunOpt
     // The exit status says what standard error says: 0 with nothing there, 1
     // with a line for each file not converted whole, 2 with the one line of
     // a wrong command line. Anything else is a crash or a sanitizer report.
-    const bool honest = result.exitStatus == 0   ? result.errors.empty()
-                        : result.exitStatus == 1 ? !failureLines(result.errors).empty()
-                        : result.exitStatus == 2 ? std::count(result.errors.begin(), result.errors.end(), '\n') == 1
+    const std::string errors = options.errorsFile.empty() ? result.errors : read(options.errorsFile);
+    const bool honest = result.exitStatus == 0   ? errors.empty()
+                        : result.exitStatus == 1 ? !failureLines(errors).empty()
+                        : result.exitStatus == 2 ? std::count(errors.begin(), errors.end(), '\n') == 1
                                                  : false;
     if (!honest) {
         ADD_FAILURE() << "the tool ended with status " << result.exitStatus << ", signal " << result.signal
-                      << "\nstandard error:\n" << result.errors;
+                      << "\nstandard error:\n" << errors;
     }
     return result;
 }
@@ -186,6 +187,7 @@ ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::stri
     words.insert(words.end(), arguments.begin(), arguments.end());
     const std::string folder = (workspace.root_ / options.folder).string();
     const std::string consoleFile = (workspace.root_ / options.consoleFile).string();
+    const std::string errorsFile = (workspace.root_ / options.errorsFile).string();
     int output[2], errors[2];
     if (pipe(output) != 0 || pipe(errors) != 0) throw std::runtime_error("pipe failed");
     if (options.consoleToTerminal) {
@@ -234,6 +236,12 @@ ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::stri
         if (log < 0 || dup2(log, STDOUT_FILENO) < 0) _exit(127);
         close(log);
     }
+    if (!options.errorsFile.empty()) {
+        const int log = open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log < 0 || dup2(log, STDERR_FILENO) < 0) _exit(127);
+        close(log);
+    }
+    for (const int ignored : options.ignoredSignals) ::signal(ignored, SIG_IGN);
     if (options.fileSizeBytes) {
         ::signal(SIGXFSZ, SIG_DFL);  // the tool must not die of it
         const rlimit limit{*options.fileSizeBytes, *options.fileSizeBytes};

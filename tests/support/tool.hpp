@@ -25,13 +25,17 @@ struct RunOptions {
     bool consoleToClosedPipe = false;   // standard output a pipe whose reading end is closed
     // The tool stops itself (SIGSTOP) before each renameat(), "rename"; before its
     // first write to standard output, "console"; before its first write of 1 MiB or more, "bulk";
-    // before its first pread() past a file's first bytes, "chunk"; after its first mmap() of a file, "map".
+    // before its first pread() past a file's first bytes, "chunk"; after its first mmap() of a file, "map";
+    // before it first makes a temporary file, "create"; before it first looks at a path whose file
+    // name is N with lstat() or fstatat(), "look:N".
     std::string stopAt = {};
     bool refuseLinkat = false;  // every linkat() fails, as where /proc may not be used to name files
     std::string fail = {};      // "rename": every renameat() fails; "close": closing a written file fails
     std::optional<std::size_t> refuseMallocFrom = {};  // malloc() of this many bytes or more fails
     bool consoleToTerminal = false;     // standard output a pseudo-terminal that passes bytes unchanged
     std::string consoleFile = {};       // standard output this file of the workspace, made anew; the console then reads empty
+    std::string errorsFile = {};        // standard error this file of the workspace, made anew; the errors then read empty
+    std::vector<int> ignoredSignals = {};  // ignored when the tool starts, as under nohup
     std::vector<std::string> environment = {};  // "NAME=value" for the tool; LANG, LC_ALL and LC_CTYPE are unset first
 };
 

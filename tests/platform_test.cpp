@@ -1,0 +1,272 @@
+// The races and fallbacks of the file operations, driven inside the test
+// process through replaced system calls, each at the one call where it must
+// strike: a link changed while it is followed, a device swapped as it is
+// opened, unnamed files refused or left unnamed, a copy failing halfway,
+// temporary names taken, a short read, a failed close, memory running out
+// once an output is begun.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <new>
+#include <set>
+#include <string>
+
+#include "diagnostics/messages.hpp"
+#include "fixtures/fixtures.hpp"
+#include "tests/support/compare.hpp"
+#include "tests/support/fake_system_calls.hpp"
+#include "tests/support/in_process.hpp"
+#include "tests/support/one_character.hpp"
+#include "tests/support/tool.hpp"
+
+namespace tesmo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::chrInput;
+using testing::chrOutput;
+using testing::chrTitle;
+using testing::convertInProcess;
+using testing::FakeSystemCalls;
+using testing::Workspace;
+
+bool makesUnnamedFile(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
+bool makesNamedFile(int flags) { return (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL); }
+
+int fail(int error) {
+    errno = error;
+    return -1;
+}
+
+// Refuses unnamed files, as a file system without O_TMPFILE does.
+void refuseUnnamedFiles(FakeSystemCalls& calls) {
+    calls.onOpenAt = [](int folder, const char* path, int flags, mode_t mode) {
+        if (makesUnnamedFile(flags)) return fail(EOPNOTSUPP);
+        return FakeSystemCalls::real().openAt(folder, path, flags, mode);
+    };
+}
+
+const std::string cannotCreate = chrTitle + std::string(text::characterCannotOpenOutput.cp932);
+const std::string writeFailed = chrTitle + std::string(text::characterWriteFailed.cp932);
+
+class PlatformTest : public ::testing::Test {
+protected:
+    PlatformTest() {
+        ws.write("a.qcg", chrInput);
+        input = path("a.qcg");
+        output = path("a.chr");
+    }
+    void SetUp() override {
+        if (testing::runsForeignTool()) GTEST_SKIP() << "tests this build's own POSIX calls, not the tool's";
+    }
+    std::string path(const std::string& name) const { return (ws.root() / name).string(); }
+
+    Workspace ws;
+    FakeSystemCalls calls;
+    std::string input, output;
+};
+
+TEST_F(PlatformTest, ALinkChangedWhileItIsFollowedIsLeftAlone) {
+    ws.write("one/t.chr", "one");
+    ws.write("two/t.chr", "two");
+    fs::create_symlink("one/t.chr", ws.root() / "a.chr");
+    // Once the kernel has followed the link, it comes to lead elsewhere.
+    calls.onFstatAt = [&](int folder, const char* name, struct stat& status, int flags) {
+        const int result = FakeSystemCalls::real().fstatAt(folder, name, status, flags);
+        if (flags == 0 && std::string_view(name) == "a.chr") {
+            fs::remove(ws.root() / "a.chr");
+            fs::create_symlink("two/t.chr", ws.root() / "a.chr");
+        }
+        return result;
+    };
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_CONSOLE_EQ(result.console, cannotCreate);
+    EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot create " + output + ": its links changed while they were followed\n");
+    EXPECT_EQ(ws.read("one/t.chr"), "one");
+    EXPECT_EQ(ws.read("two/t.chr"), "two");
+}
+
+TEST_F(PlatformTest, ADeviceSwappedAsItIsOpenedIsLeftAlone) {
+    fs::create_symlink("/dev/null", ws.root() / "a.chr");
+    calls.onOpenAt = [](int folder, const char* name, int flags, mode_t mode) {
+        if (std::string_view(name) == "null" && (flags & O_ACCMODE) == O_WRONLY) {
+            return FakeSystemCalls::real().openAt(AT_FDCWD, "/dev/zero", flags, mode);
+        }
+        return FakeSystemCalls::real().openAt(folder, name, flags, mode);
+    };
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_CONSOLE_EQ(result.console, cannotCreate);
+    EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot open " + output + ": it changed while it was opened\n");
+}
+
+TEST_F(PlatformTest, ADevicesFailedCloseFailsTheWrite) {
+    fs::create_symlink("/dev/null", ws.root() / "a.chr");
+    int device = -1;
+    calls.onOpenAt = [&](int folder, const char* name, int flags, mode_t mode) {
+        const int handle = FakeSystemCalls::real().openAt(folder, name, flags, mode);
+        if (std::string_view(name) == "null" && (flags & O_ACCMODE) == O_WRONLY) device = handle;
+        return handle;
+    };
+    calls.onClose = [&](int handle) {
+        const int result = FakeSystemCalls::real().close(handle);
+        return handle == device && result == 0 ? fail(EIO) : result;
+    };
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_CONSOLE_EQ(result.console, writeFailed);
+    EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot write " + output + ": Input/output error\n");
+}
+
+TEST_F(PlatformTest, WithoutUnnamedFilesANamedOneIsRenamedIntoPlace) {
+    ws.write("a.chr", "old output");
+    refuseUnnamedFiles(calls);
+    int renames = 0;
+    calls.onRenameAt = [&](int fromFolder, const char* from, int toFolder, const char* to) {
+        ++renames;
+        EXPECT_TRUE(std::string_view(from).starts_with(".tesmo-a_chr-")) << from;
+        return FakeSystemCalls::real().renameAt(fromFolder, from, toFolder, to);
+    };
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(renames, 1);
+    EXPECT_BYTES_EQ(ws.read("a.chr"), chrOutput);
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+}
+
+TEST_F(PlatformTest, UnnamedFilesThatCannotBeNamedAreCopiedAndNotMadeAgain) {
+    ws.write("b.qcg", chrInput);
+    ws.write("b.chr", "old output");
+    int unnamed = 0;
+    calls.onOpenAt = [&](int folder, const char* path, int flags, mode_t mode) {
+        if (makesUnnamedFile(flags)) ++unnamed;
+        return FakeSystemCalls::real().openAt(folder, path, flags, mode);
+    };
+    calls.onLinkAt = [](int, const char*, int, const char*, int) { return fail(EPERM); };
+    const auto result = convertInProcess(calls, {input, path("b.qcg")});
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(unnamed, 1);  // the run learned that naming fails here
+    EXPECT_BYTES_EQ(ws.read("a.chr"), chrOutput);
+    EXPECT_BYTES_EQ(ws.read("b.chr"), chrOutput);
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+}
+
+TEST_F(PlatformTest, ACopyThatFailsHalfwayLeavesTheOldOutput) {
+    // Over one 64 KiB chunk of the copy, so that the second chunk fails.
+    const std::string data = fixtures::pattern(3 * 1024 * 32);
+    ws.write("a.qcg", fixtures::characterFile(3 * 1024, 1, 0, data));
+    ws.write("a.chr", "old output");
+    int named = -1;
+    int writes = 0;
+    calls.onOpenAt = [&](int folder, const char* path, int flags, mode_t mode) {
+        const int handle = FakeSystemCalls::real().openAt(folder, path, flags, mode);
+        if (makesNamedFile(flags)) named = handle;
+        return handle;
+    };
+    calls.onLinkAt = [](int, const char*, int, const char*, int) { return fail(EPERM); };
+    calls.onWrite = [&](int handle, const void* bytes, std::size_t size) -> ssize_t {
+        if (handle == named && ++writes == 2) return fail(ENOSPC);
+        return FakeSystemCalls::real().write(handle, bytes, size);
+    };
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_EQ(writes, 2);
+    EXPECT_CONSOLE_EQ(result.console, writeFailed);
+    EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot write " + output + ": No space left on device\n");
+    EXPECT_EQ(ws.read("a.chr"), "old output");
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+}
+
+TEST_F(PlatformTest, ATemporaryNameIsTriedAgainOnlyWhenAnotherFileHasIt) {
+    struct Refusal {
+        int error;
+        int attempts;  // made in all
+        std::string errors;
+    };
+    for (const Refusal& refusal : {Refusal{EEXIST, 2, ""},
+                                   Refusal{EACCES, 1, "tesmo: " + input + ": cannot create " + output + ": Permission denied\n"}}) {
+        int attempts = 0;
+        calls.onOpenAt = [&](int folder, const char* path, int flags, mode_t mode) {
+            if (makesUnnamedFile(flags)) return fail(EOPNOTSUPP);
+            if (makesNamedFile(flags) && ++attempts == 1) return fail(refusal.error);
+            return FakeSystemCalls::real().openAt(folder, path, flags, mode);
+        };
+        const auto result = convertInProcess(calls, {input});
+        EXPECT_EQ(attempts, refusal.attempts) << refusal.error;
+        EXPECT_EQ(result.errors, refusal.errors);
+        EXPECT_TRUE(ws.temporaryFiles().empty());
+        fs::remove(ws.root() / "a.chr");
+    }
+}
+
+TEST_F(PlatformTest, TakenTemporaryNamesAreGivenUpAfterAHundred) {
+    ws.write("a.chr", "old output");
+    int names = 0;
+    calls.onOpenAt = [&](int folder, const char* path, int flags, mode_t mode) {
+        if (makesNamedFile(flags)) return fail(EEXIST);
+        return FakeSystemCalls::real().openAt(folder, path, flags, mode);
+    };
+    calls.onLinkAt = [&](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+        if (std::string_view(to).starts_with(".tesmo-")) {
+            ++names;
+            return fail(EEXIST);
+        }
+        return FakeSystemCalls::real().linkAt(fromFolder, from, toFolder, to, flags);
+    };
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_EQ(names, 100);
+    EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot write " + output + ": File exists\n");
+    EXPECT_EQ(ws.read("a.chr"), "old output");
+}
+
+TEST_F(PlatformTest, ALinkTargetLongerThanOneReadIsReadWhole) {
+    // 301 bytes, more than the first read takes.
+    std::string target;
+    while (target.size() < 296) target += "./";
+    target += "t.chr";
+    fs::create_symlink(target, ws.root() / "a.chr");
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_EQ(result.errors, "");
+    EXPECT_BYTES_EQ(ws.read("t.chr"), chrOutput);
+    EXPECT_EQ(ws.files().at("a.chr"), "-> " + target);
+}
+
+TEST_F(PlatformTest, ADanglingLinkToAFolderNameGetsNoFile) {
+    fs::create_symlink("missing/", ws.root() / "a.chr");
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot create " + output + ": Is a directory\n");
+    EXPECT_FALSE(ws.exists("missing"));
+}
+
+TEST_F(PlatformTest, AShortReadOfTheStartIsAShrunkInput) {
+    calls.onPread = [](int handle, void* into, std::size_t size, off_t offset) -> ssize_t {
+        // The file ends a byte early, as if cut between its size and its read.
+        if (offset == 0) return FakeSystemCalls::real().pread(handle, into, size - 1, offset);
+        return 0;
+    };
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_CONSOLE_EQ(result.console, chrTitle + std::string(text::characterCannotOpenInput.cp932));
+    EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot read it: the file shrank while it was read\n");
+    EXPECT_FALSE(ws.exists("a.chr"));
+}
+
+TEST_F(PlatformTest, MemoryRunningOutOnceTheOutputIsBegunLeavesNothing) {
+    ws.write("a.chr", "old output");
+    refuseUnnamedFiles(calls);  // so that the temporary file has a name to be seen by
+    calls.onWrite = [](int handle, const void* bytes, std::size_t size) -> ssize_t {
+        if (handle > STDERR_FILENO) throw std::bad_alloc();
+        return FakeSystemCalls::real().write(handle, bytes, size);
+    };
+    // Looked at while the pass still holds its output.
+    std::vector<std::string> left;
+    const auto result = convertInProcess(calls, {input}, [&] { left = ws.temporaryFiles(); });
+    EXPECT_CONSOLE_EQ(result.console, writeFailed);
+    EXPECT_EQ(result.errors, "tesmo: " + input + ": not enough memory to convert it\n");
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(ws.read("a.chr"), "old output");
+}
+
+}  // namespace
+}  // namespace tesmo

@@ -1,0 +1,31 @@
+#include "tests/support/in_process.hpp"
+
+#include <stdexcept>
+
+#include "diagnostics/console.hpp"
+#include "driver/kinds.hpp"
+#include "pass/conversion_pass.hpp"
+#include "pass/run_context.hpp"
+#include "platform/file_system.hpp"
+
+namespace tesmo::testing {
+
+InProcessResult convertInProcess(platform::SystemCalls& calls, const std::vector<std::string>& paths,
+                                 const std::function<void()>& whileOpen) {
+    InProcessResult result;
+    {
+        Console console(result.console, result.errors);
+        platform::FileSystem files(calls);
+        RunContext context{console, files};
+        for (const std::string& path : paths) {
+            const Kind* kind = kindFor(path);
+            if (!kind) throw std::invalid_argument("no kind of file: " + path);
+            ConversionPass pass(path.c_str(), *kind, context);
+            pass.run();
+            if (whileOpen) whileOpen();
+        }
+    }
+    return result;
+}
+
+}  // namespace tesmo::testing

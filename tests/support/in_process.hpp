@@ -1,0 +1,26 @@
+// One conversion run inside the test process, on the platform a test hands
+// it, with the console captured: for the races and fallbacks that only a
+// replaced system call can bring about when the test wants them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/system_calls.hpp"
+
+namespace tesmo::testing {
+
+struct InProcessResult {
+    std::string console;  // code page 932, "\n" line breaks
+    std::string errors;   // the lines "tesmo: ..." of standard error
+};
+
+// Converts each of `paths` (absolute paths of kinds tesmo converts) in turn
+// as one run of tesmo would, with every system call made through `calls`.
+// `whileOpen` runs after each conversion, while its pass still holds what it
+// made.
+InProcessResult convertInProcess(platform::SystemCalls& calls, const std::vector<std::string>& paths,
+                                 const std::function<void()>& whileOpen = {});
+
+}  // namespace tesmo::testing
