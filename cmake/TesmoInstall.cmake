@@ -23,10 +23,29 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/tesmoConfig.cmake ${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
               cmake/TesmoAssets.cmake cmake/tesmo_failed.cmake
   DESTINATION ${TESMO_CMAKE_DIR} COMPONENT tesmo)
-# tesmo.mk, with tesmo's kinds written in; kinds.def beside TesmoAssets.cmake.
+# tesmo.mk, with tesmo's kinds written in, and the path of the tesmo that the
+# install puts beside it, known only when the install runs (its prefix may
+# hold spaces, which make cannot take in the path of the file it includes).
+# The build's own copy, for the tests, names the configured install's tesmo.
 _tesmo_make_kinds(TESMO_MAKE_KINDS)
+set(TESMO_MAKE_TOOL "${CMAKE_INSTALL_FULL_BINDIR}/tesmo${CMAKE_EXECUTABLE_SUFFIX}")
 configure_file(make/tesmo.mk.in ${PROJECT_BINARY_DIR}/tesmo.mk @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/tesmo.mk DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo COMPONENT tesmo)
+set(make_module_code [=[
+ block()
+  set(TESMO_MAKE_KINDS "@TESMO_MAKE_KINDS@")
+  set(TESMO_MAKE_TOOL "@CMAKE_INSTALL_BINDIR@/tesmo@CMAKE_EXECUTABLE_SUFFIX@")
+  cmake_path(ABSOLUTE_PATH TESMO_MAKE_TOOL BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
+  set(folder "@CMAKE_INSTALL_DATADIR@/tesmo")
+  cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
+  string(RANDOM LENGTH 16 scratch)
+  set(scratch "@PROJECT_BINARY_DIR@/make/install-${scratch}")
+  configure_file("@PROJECT_SOURCE_DIR@/make/tesmo.mk.in" "${scratch}/tesmo.mk" @ONLY)
+  file(INSTALL DESTINATION "${folder}" TYPE FILE FILES "${scratch}/tesmo.mk")
+  file(REMOVE_RECURSE "${scratch}")
+ endblock()
+]=])
+string(CONFIGURE "${make_module_code}" make_module_code @ONLY)
+install(CODE "${make_module_code}" COMPONENT tesmo)
 install(FILES formats/kinds.def DESTINATION ${TESMO_CMAKE_DIR} RENAME tesmo_kinds.def COMPONENT tesmo)
 install(FILES docs/README.md docs/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
@@ -43,7 +62,10 @@ if(NOT WIN32)
   # /usr. An install gets the paths under its own prefix, which is known only
   # when it runs (`cmake --install --prefix` may name another than the
   # configure's), so the page is written then.
+  # In a block of its own: no name it sets reaches the rest of the install
+  # script, whose if() would read a quoted "debian" as one.
   set(page_code [=[
+   block()
     set(dirs "@CMAKE_INSTALL_DOCDIR@" "@CMAKE_INSTALL_DATADIR@/cmake/tesmo" "@CMAKE_INSTALL_DATADIR@/tesmo"
              "@CMAKE_INSTALL_MANDIR@/man1")
     set(full "")
@@ -62,6 +84,7 @@ if(NOT WIN32)
     file(WRITE "${folder}/tesmo.1" "${page}")
     file(INSTALL DESTINATION "${full}" TYPE FILE FILES "${folder}/tesmo.1")
     file(REMOVE_RECURSE "${folder}")
+   endblock()
   ]=])
   string(CONFIGURE "${page_code}" page_code @ONLY)
   install(CODE "${page_code}" COMPONENT manual)
