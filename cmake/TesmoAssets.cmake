@@ -83,8 +83,18 @@ endfunction()
 
 # TESMO_EXECUTABLE must be a tesmo that runs here and knows -q and -o (1.1 and
 # later): an older one would skip both, write beside the input and exit 0.
+# The verdict holds for the file as it was checked, by its size and time: one
+# replaced at the same path is checked again, and, as the executable is a
+# dependency of the configure, the next build configures again to do it.
 function(_tesmo_check_executable target)
-  if(TESMO_EXECUTABLE STREQUAL _TESMO_CHECKED_EXECUTABLE)
+  set(identity "${TESMO_EXECUTABLE}")
+  if(EXISTS "${TESMO_EXECUTABLE}" AND NOT IS_DIRECTORY "${TESMO_EXECUTABLE}")
+    file(SIZE "${TESMO_EXECUTABLE}" size)
+    file(TIMESTAMP "${TESMO_EXECUTABLE}" time "%Y-%m-%dT%H:%M:%S.%f" UTC)
+    string(APPEND identity "|${size}|${time}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TESMO_EXECUTABLE}")
+  endif()
+  if(identity STREQUAL _TESMO_CHECKED_EXECUTABLE)
     return()
   endif()
   set(why "")
@@ -101,10 +111,11 @@ function(_tesmo_check_executable target)
     endif()
   endif()
   if(why)
+    unset(_TESMO_CHECKED_EXECUTABLE CACHE)
     message(FATAL_ERROR "tesmo_add_assets(${target}): TESMO_EXECUTABLE is ${TESMO_EXECUTABLE}, "
       "but ${why}. Set it to a tesmo that runs on this machine, or to \"\" for tesmo::tesmo.")
   endif()
-  set(_TESMO_CHECKED_EXECUTABLE "${TESMO_EXECUTABLE}" CACHE INTERNAL "TESMO_EXECUTABLE, once checked")
+  set(_TESMO_CHECKED_EXECUTABLE "${identity}" CACHE INTERNAL "TESMO_EXECUTABLE, once checked: its path, size and time")
 endfunction()
 
 function(tesmo_add_assets target)
@@ -144,8 +155,13 @@ function(tesmo_add_assets target)
       NORMALIZE OUTPUT_VARIABLE directory)
   endif()
   # tesmo writes into an existing folder only. Ninja makes the folders of
-  # its outputs, the Makefile generators do not: made here, once.
+  # its outputs itself; with any other generator each step makes its own, so
+  # that a folder removed between builds comes back.
   file(MAKE_DIRECTORY "${directory}")
+  set(make_folder "")
+  if(NOT CMAKE_GENERATOR MATCHES "^Ninja")
+    set(make_folder COMMAND "${CMAKE_COMMAND}" -E make_directory "${directory}")
+  endif()
   set(failed "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tesmo_failed.cmake")
 
   set(outputs "")
@@ -174,6 +190,7 @@ function(tesmo_add_assets target)
     # Both paths are absolute, so neither is taken for an option.
     add_custom_command(
       OUTPUT "${output}"
+      ${make_folder}
       COMMAND "${tesmo}" -q -o "${output}" "${source}"
               || "${CMAKE_COMMAND}" "-DOUTPUT=${output}" -P "${failed}"
       DEPENDS "${source}" ${tesmo_depends}

@@ -235,14 +235,22 @@ def main():
                          check=True).stdout.strip()
     work = os.path.abspath(os.path.join(top, args.work))
     source, build = os.path.join(work, "source"), os.path.join(work, "build")
-    # A fresh copy of the tracked sources, the working tree as it stands.
-    if os.path.isdir(source):
-        shutil.rmtree(source)
+    # The tracked sources as the working tree holds them. A file is copied
+    # only when its bytes differ, and then with a new time, so that the build
+    # remakes what changed, a mutant left by a run cut short included.
     files = subprocess.run(["git", "ls-files", "-z"], cwd=top, stdout=subprocess.PIPE, check=True).stdout
     for name in filter(None, files.decode().split("\0")):
-        target = os.path.join(source, name)
+        origin, target = os.path.join(top, name), os.path.join(source, name)
+        if not os.path.isfile(origin):
+            continue
+        with open(origin, "rb") as handle:
+            wanted = handle.read()
+        if os.path.isfile(target):
+            with open(target, "rb") as handle:
+                if handle.read() == wanted:
+                    continue
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copy2(os.path.join(top, name), target)
+        shutil.copy(origin, target)
 
     print(f"building the unmutated copy in {build}", flush=True)
     configure = run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"])

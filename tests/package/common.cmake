@@ -37,15 +37,19 @@ function(expect_build what)
 endfunction()
 
 # expect_failure(<what> COMMAND <command>... NAMING <text>... GONE <path>...):
-# the command fails, its log holds every text, and none of the paths exists.
+# the command fails, its log holds every text (each a line or less), and none
+# of the paths exists.
 function(expect_failure what)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "COMMAND;NAMING;GONE")
   execute_process(COMMAND ${arg_COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
   if(status EQUAL 0)
     fail("${what}: the build succeeded:\n${log}")
   endif()
+  # CMake's messages are wrapped: a text is looked for with every run of
+  # spaces and line breaks as one space.
+  string(REGEX REPLACE "[ \n]+" " " flat "${log}")
   foreach(text IN LISTS arg_NAMING)
-    string(FIND "${log}" "${text}" at)
+    string(FIND "${flat}" "${text}" at)
     if(at EQUAL -1)
       fail("${what}: the log does not say \"${text}\":\n${log}")
     endif()

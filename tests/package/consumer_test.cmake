@@ -88,6 +88,11 @@ else()
 endif()
 if(DEFINED TOOLCHAIN)
   list(APPEND route "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}" -DCONSUMER_GAME=ON)
+  # As an SDK's environment script leaves it: the cross compiler in CC and
+  # CXX, which the tesmo for the build machine must not take.
+  string(REGEX REPLACE "g[+][+]-posix$" "gcc-posix" cross_c_compiler "${cross_compiler}")
+  set(ENV{CC} "${cross_c_compiler}")
+  set(ENV{CXX} "${cross_compiler}")
 endif()
 if(DEFINED HOST_TESMO)
   set(log "${WORK}/host tesmo.log")
@@ -185,6 +190,26 @@ expect_build("boss.v2.qce mended" COMMAND ${build_command} CONVERTS boss.v2.qce)
 expect_same("${boss_out}" "${EXAMPLES}/sample.anm")
 expect_pack()
 expect_outputs("${build}" hero.chr "my palette.pal" boss.v2.anm)
+
+# A folder of outputs removed between builds comes back with them.
+file(REMOVE_RECURSE "${build}/out dir")
+expect_build("after removing the outputs' folder" COMMAND ${build_command} CONVERTS walk.qce.old x.qcg.qsc)
+expect_outputs("${build}/out dir/levels" x.scn walk.anm)
+
+if(DEFINED HOST_TESMO)
+  # TESMO_EXECUTABLE replaced at its path by one that is no tesmo 1.1 (it
+  # would skip -o and exit 0): the next build checks it again and stops.
+  file(WRITE "${WORK}/host tesmo" "#!/bin/sh\nexit 0\n")
+  make_newer("${WORK}/host tesmo" "${build}/CMakeCache.txt")
+  make_newer("${hero}" "${hero_out}")
+  expect_failure("with TESMO_EXECUTABLE replaced" COMMAND ${build_command}
+    NAMING "TESMO_EXECUTABLE is ${WORK}/host tesmo" "did not name a tesmo")
+  expect_same("${hero_out}" "${EXAMPLES}/sample.chr")
+  tree_listing(sources_now "${source}")
+  if(NOT sources_now STREQUAL sources_before)
+    fail("the replaced TESMO_EXECUTABLE wrote into the sources:\n  before ${sources_before}\n  after  ${sources_now}")
+  endif()
+endif()
 
 if(DEFINED TESMO_SOURCE_DIR)
   # The consumer's install holds nothing of tesmo's.

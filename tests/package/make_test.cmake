@@ -3,12 +3,15 @@
 # everything, the next does nothing, a touched or missing output is remade
 # alone, and a broken input fails the build, shows tesmo's line and leaves no
 # output. make cannot handle spaces in names, so none are used here.
+# Then names that make would read as more than a name convert as they are or
+# stop make before anything runs, with tesmo installed under a prefix whose
+# path holds a space.
 #   cmake -DWORK=<scratch folder> -DEXAMPLES=<examples/> -DPACKAGE_DIR=<tests/package/>
-#         -DPREFIX=<installed tesmo> -P make_test.cmake
+#         -DPREFIX=<installed tesmo> -DBUILD_DIR=<tesmo's build> -P make_test.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 
-foreach(variable IN ITEMS WORK EXAMPLES PACKAGE_DIR PREFIX)
+foreach(variable IN ITEMS WORK EXAMPLES PACKAGE_DIR PREFIX BUILD_DIR)
   if(NOT DEFINED ${variable})
     fail("${variable} is not set")
   endif()
@@ -128,4 +131,52 @@ foreach(mistake text IN ZIP_LISTS mistakes texts)
     fail("the mistake ${mistake} did not stop make with \"${text}\" (${status}):\n${log}")
   endif()
 endforeach()
+# tesmo.mk under a prefix with a space, which make takes escaped ("\ ") in an
+# include; its default TESMO is the tesmo installed beside it.
+set(spaced "${WORK}/spaced prefix")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${spaced}" --component tesmo
+  RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT status EQUAL 0)
+  fail("cannot install into ${spaced} (${status}):\n${log}")
+endif()
+string(REPLACE " " "\\ " escaped "${spaced}/share/tesmo/tesmo.mk")
+set(names "${WORK}/names")
+file(MAKE_DIRECTORY "${names}/art")
+file(WRITE "${names}/Makefile" "include ${escaped}\nART := $(call tesmo_assets,$(wildcard art/*.q*))\nall: $(ART)\n")
+# Taken as they stand: each is converted, and to its own output.
+set(plain "a$b.qcg" "h#i.qcg" "e=f.qcg" "q'u\"o.qcg" "p(1),x.qcg" "back\\slash.qcg" "-dash.qcg")
+foreach(name IN LISTS plain)
+  file(COPY_FILE "${EXAMPLES}/sample.qcg" "${names}/art/${name}")
+endforeach()
+expect_build("names that make could misread" COMMAND "${make}" -C "${names}" CONVERTS ${plain})
+foreach(name IN LISTS plain)
+  string(REGEX REPLACE "[.]qcg$" ".chr" output "${name}")
+  expect_same("${names}/art/${output}" "${EXAMPLES}/sample.chr")
+endforeach()
+# Refused before anything runs, with the character named; nothing the name
+# holds is run.
+# (A CMake list cannot hold ";", "[" or "]": they stand as "@", "<" and ">" here.)
+set(refused "x.chr@touch PWNED@#.qcg" "a:b.qcg" "a|b.qcg" "p%c.qcg" "s*r.qcg" "q?m.qcg" "<ab>.qcg" "my hero.qcg")
+set(texts "holds \"@\"" "holds \":\"" "holds \"|\"" "holds \"%\"" "holds \"*\"" "holds \"?\"" "holds \"<\""
+  "make cannot take that name: it splits names at spaces")
+foreach(coded_name coded_text IN ZIP_LISTS refused texts)
+  foreach(variable IN ITEMS name text)
+    string(REPLACE "@" ";" ${variable} "${coded_${variable}}")
+    string(REPLACE "<" "[" ${variable} "${${variable}}")
+    string(REPLACE ">" "]" ${variable} "${${variable}}")
+  endforeach()
+  file(COPY_FILE "${EXAMPLES}/sample.qcg" "${names}/art/${name}")
+  execute_process(COMMAND "${make}" -C "${names}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  string(FIND "${log}" "tesmo.mk: art/" at)
+  string(FIND "${log}" "${text}" said)
+  if(status EQUAL 0 OR at EQUAL -1 OR said EQUAL -1 OR log MATCHES "Converting")
+    fail("the name \"${name}\" did not stop make with \"${text}\" before any conversion (${status}):\n${log}")
+  endif()
+  file(REMOVE "${names}/art/${name}")
+endforeach()
+file(GLOB_RECURSE pwned "${WORK}/*PWNED")
+list(FILTER pwned EXCLUDE REGEX "[.]qcg$")
+if(pwned)
+  fail("a name ran a command: ${pwned}")
+endif()
 message(STATUS "package test: the tesmo.mk consumer converted, settled, remade and failed as it should")
