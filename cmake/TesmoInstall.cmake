@@ -4,6 +4,7 @@
 #            as the guide's links expect
 #   manual   the manual page (not on Windows)
 #   license  LICENSE
+#   examples the bundled samples that formats.md shows, in examples/ beside it
 #   debian   the Debian package's own forms of the docs, the page and the
 #            licence (see TesmoPackaging.cmake); installed only when asked for
 #            by name
@@ -47,7 +48,15 @@ set(make_module_code [=[
 string(CONFIGURE "${make_module_code}" make_module_code @ONLY)
 install(CODE "${make_module_code}" COMPONENT tesmo)
 install(FILES formats/kinds.def DESTINATION ${TESMO_CMAKE_DIR} RENAME tesmo_kinds.def COMPONENT tesmo)
-install(FILES docs/README.md docs/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+# formats.md as installed: the bundled samples it shows stand in examples/ beside it.
+file(READ docs/formats.md formats)
+string(REPLACE "](../examples/" "](examples/" formats "${formats}")
+string(REPLACE "](../examples)" "](examples/)" formats "${formats}")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/doc/formats.md CONTENT "${formats}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/formats.md)
+install(FILES docs/README.md ${PROJECT_BINARY_DIR}/doc/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+file(GLOB tesmo_samples examples/sample.* examples/expected-console.txt)
+install(FILES ${tesmo_samples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT examples)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
 
 # The page's version must be this one.

@@ -33,25 +33,30 @@ endif()
 
 # The page must be more than the placeholder it replaced.
 file(READ "${page}" source)
-foreach(section IN ITEMS NAME SYNOPSIS DESCRIPTION OPTIONS "OUTPUT FILES" MESSAGES DIAGNOSTICS "EXIT STATUS"
-                         EXAMPLES "SEE ALSO")
-  if(NOT source MATCHES "\n\\.SH \"?${section}\"?\n")
-    message(FATAL_ERROR "install_test: the manual page has no ${section} section")
-  endif()
-endforeach()
+# Its sections, in the order of man-pages(7): what it is and how it is
+# called first, the guarantees after the exit status, COPYRIGHT and SEE ALSO last.
+string(REGEX MATCHALL "\n\\.SH [^\n]*" headings "${source}")
+list(TRANSFORM headings REPLACE "^\n\\.SH \"?([^\"]*)\"?$" "\\1")
+set(order NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" GUARANTEES "OUTPUT FILES" MESSAGES DIAGNOSTICS ENVIRONMENT
+  FILES EXAMPLES COPYRIGHT "SEE ALSO")
+if(NOT headings STREQUAL order)
+  message(FATAL_ERROR "install_test: the manual page's sections are [${headings}], not [${order}]")
+endif()
 
-# Render it with every groff warning on (-ww) and preconv (-k) for its UTF-8
-# text; any warning is a failure.
+# Render it with every groff warning on (-ww), on groff's default device, on
+# a terminal's and in plain ASCII; any warning is a failure.
 find_program(GROFF groff)
 if(NOT GROFF)
   message("install_test: skipped the rendering check: groff is not installed (Debian: groff-base)")
   return()
 endif()
-execute_process(COMMAND "${GROFF}" -k -man -Tutf8 -ww -z "${page}"
-  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE warnings)
-if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
-  message(FATAL_ERROR "install_test: groff reports on ${page} (${status}):\n${warnings}")
-endif()
+foreach(device IN ITEMS "" -Tutf8 -Tascii)
+  execute_process(COMMAND "${GROFF}" -man ${device} -ww -z "${page}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE warnings)
+  if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+    message(FATAL_ERROR "install_test: groff ${device} reports on ${page} (${status}):\n${warnings}")
+  endif()
+endforeach()
 execute_process(COMMAND "${GROFF}" -k -man -Tutf8 -P-cbou "${page}"
   RESULT_VARIABLE status OUTPUT_VARIABLE rendered ERROR_VARIABLE warnings)
 if(NOT status EQUAL 0 OR NOT rendered MATCHES "EXIT STATUS")

@@ -157,6 +157,13 @@ TEST(HelpTest, TellsEveryOptionAndTheExitStatuses) {
                                  "-h, --help", "--version", "Exit status:", "  2  the command line was wrong"}) {
             EXPECT_NE(result.console.find(word), std::string::npos) << word;
         }
+        // The installed formats.md, by its path.
+        const std::size_t formats = result.console.find("The formats and every message: ");
+        ASSERT_NE(formats, std::string::npos) << result.console;
+        const std::string line = result.console.substr(formats, result.console.find('\n', formats) - formats);
+        EXPECT_NE(line.find("doc"), std::string::npos) << line;
+        EXPECT_TRUE(line.ends_with("formats.md, and man tesmo.") || line.ends_with("formats.md, and man tesmo.\r"))
+            << line;
         EXPECT_EQ(result.errors, "");
         EXPECT_EQ(result.exitStatus, 0);
     }
@@ -167,7 +174,9 @@ TEST(HelpTest, VersionIsTheFirstLine) {
     Workspace ws;
     prepare(ws);
     const auto result = ws.run({"--version", "-x", "--quiet=yes", "-o"});
-    EXPECT_TRUE(result.console.starts_with(console("tesmo " TESMO_VERSION "\n"))) << result.console;
+    EXPECT_TRUE(result.console.starts_with(console("tesmo " TESMO_VERSION "\nCopyright (c) 2026 the tesmo authors.\n"
+                                                   "License MIT: <https://opensource.org/licenses/MIT>.\n")))
+        << result.console;
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_FILES_EQ(ws.files(), prepared());
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <new>
@@ -89,6 +90,24 @@ TEST_F(PlatformTest, ALinkChangedWhileItIsFollowedIsLeftAlone) {
     EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot create " + output + ": its links changed while they were followed\n");
     EXPECT_EQ(ws.read("one/t.chr"), "one");
     EXPECT_EQ(ws.read("two/t.chr"), "two");
+}
+
+TEST_F(PlatformTest, LinksThatChangeIntoALoopAreFollowedFortyTimesAtMost) {
+    ws.write("t.chr", "old");
+    fs::create_symlink("t.chr", ws.root() / "a.chr");
+    // The kernel found t.chr; by the time they are followed by hand, the
+    // link leads to itself, again and again.
+    int reads = 0;
+    calls.onReadLinkAt = [&](int, const char*, char* into, std::size_t size) -> ssize_t {
+        ++reads;
+        const std::string_view self = "a.chr";
+        std::copy_n(self.data(), std::min(size, self.size()), into);
+        return static_cast<ssize_t>(self.size());
+    };
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_EQ(reads, 41);
+    EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot create " + output + ": Too many levels of symbolic links\n");
+    EXPECT_EQ(ws.read("t.chr"), "old");
 }
 
 TEST_F(PlatformTest, ADeviceSwappedAsItIsOpenedIsLeftAlone) {

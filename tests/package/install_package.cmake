@@ -1,9 +1,10 @@
 # Installs a build into a scratch prefix for the consumer tests, and checks the
-# parts of the install that they do not use: the user's guide, formats.md and
-# the licence, as in the sources, every link of the guide reaching a file
-# beside it (and a heading there), and the manual page naming the installed
-# files by their paths under the scratch prefix, which the configure did not
-# know.
+# parts of the install that they do not use: the install says no warning; the
+# user's guide, formats.md and the licence are as in the sources (formats.md
+# with its links to the samples made to reach examples/ beside it); every
+# link of the guide and of formats.md reaches a file of the install (and a
+# heading there); and the manual page names the installed files by their
+# paths under the scratch prefix, which the configure did not know.
 #   cmake -DBUILD_DIR=<build dir> -DPREFIX=<scratch prefix> -DSOURCE_DIR=<tesmo's sources>
 #         -DDOCDIR=<docs folder, relative> -P install_package.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -15,6 +16,9 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT status EQUAL 0)
   fail("cmake --install failed (${status}):\n${log}")
 endif()
+if(log MATCHES "Warning|Error")
+  fail("cmake --install warns:\n${log}")
+endif()
 
 foreach(file IN ITEMS share/cmake/tesmo/tesmoConfig.cmake share/cmake/tesmo/tesmoConfigVersion.cmake
                       share/tesmo/tesmo.mk)
@@ -23,7 +27,15 @@ foreach(file IN ITEMS share/cmake/tesmo/tesmoConfig.cmake share/cmake/tesmo/tesm
   endif()
 endforeach()
 expect_same("${PREFIX}/${DOCDIR}/README.md" "${SOURCE_DIR}/docs/README.md")
-expect_same("${PREFIX}/${DOCDIR}/formats.md" "${SOURCE_DIR}/docs/formats.md")
+file(READ "${SOURCE_DIR}/docs/formats.md" formats)
+string(REPLACE "](../examples/" "](examples/" formats "${formats}")
+string(REPLACE "](../examples)" "](examples/)" formats "${formats}")
+file(WRITE "${PREFIX}.formats.md" "${formats}")
+expect_same("${PREFIX}/${DOCDIR}/formats.md" "${PREFIX}.formats.md")
+foreach(sample IN ITEMS sample.qcg sample.chr sample.qcl sample.pal sample.qsc sample.scn sample.qce sample.anm
+                        expected-console.txt)
+  expect_same("${PREFIX}/${DOCDIR}/examples/${sample}" "${SOURCE_DIR}/examples/${sample}")
+endforeach()
 expect_same("${PREFIX}/${DOCDIR}/LICENSE" "${SOURCE_DIR}/LICENSE")
 
 # A heading's anchor as Markdown renderers make it: lower case, spaces made
@@ -35,41 +47,50 @@ function(anchor_of variable heading)
   set(${variable} "${anchor}" PARENT_SCOPE)
 endfunction()
 set(docs "${PREFIX}/${DOCDIR}")
-file(READ "${docs}/README.md" guide)
-# No brackets in the list: CMake would not split it inside them.
-string(REPLACE "[" "<" guide "${guide}")
-string(REPLACE "]" ">" guide "${guide}")
-string(REGEX MATCHALL ">\\([^)]*\\)" links "${guide}")
-if(NOT links)
-  fail("the installed guide has no links")
-endif()
-foreach(link IN LISTS links)
-  string(REGEX REPLACE "^>\\((.*)\\)$" "\\1" target "${link}")
-  string(REGEX MATCH "^([^#]*)(#(.*))?$" parts "${target}")
-  set(file "${CMAKE_MATCH_1}")
-  set(anchor "${CMAKE_MATCH_3}")
-  if(file MATCHES "^[a-z]+:" OR file MATCHES "^/" OR NOT EXISTS "${docs}/${file}")
-    fail("the installed guide links to ${target}, which is not beside it in ${docs}")
+foreach(document IN ITEMS README.md formats.md)
+  file(READ "${docs}/${document}" text)
+  # No brackets in the list: CMake would not split it inside them.
+  string(REPLACE "[" "<" text "${text}")
+  string(REPLACE "]" ">" text "${text}")
+  string(REGEX MATCHALL ">\\([^)]*\\)" links "${text}")
+  if(document STREQUAL "README.md" AND NOT links)
+    fail("the installed guide has no links")
   endif()
-  if(anchor)
-    file(STRINGS "${docs}/${file}" headings REGEX "^#+ ")
-    set(found FALSE)
-    foreach(heading IN LISTS headings)
-      string(REGEX REPLACE "^#+ +" "" heading "${heading}")
-      anchor_of(made "${heading}")
-      if(made STREQUAL anchor)
-        set(found TRUE)
-      endif()
-    endforeach()
-    if(NOT found)
-      fail("the installed guide links to ${target}, but ${file} has no heading with that anchor")
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "^>\\((.*)\\)$" "\\1" target "${link}")
+    string(REGEX MATCH "^([^#]*)(#(.*))?$" parts "${target}")
+    set(file "${CMAKE_MATCH_1}")
+    set(anchor "${CMAKE_MATCH_3}")
+    if(file MATCHES "^[a-z]+:")
+      continue()  # a web address
     endif()
-  endif()
+    if(file STREQUAL "")
+      set(file "${document}")  # an anchor of its own
+    endif()
+    if(file MATCHES "^/" OR NOT EXISTS "${docs}/${file}")
+      fail("the installed ${document} links to ${target}, which is not in ${docs}")
+    endif()
+    if(anchor)
+      file(STRINGS "${docs}/${file}" headings REGEX "^#+ ")
+      set(found FALSE)
+      foreach(heading IN LISTS headings)
+        string(REGEX REPLACE "^#+ +" "" heading "${heading}")
+        anchor_of(made "${heading}")
+        if(made STREQUAL anchor)
+          set(found TRUE)
+        endif()
+      endforeach()
+      if(NOT found)
+        fail("the installed ${document} links to ${target}, but ${file} has no heading with that anchor")
+      endif()
+    endif()
+  endforeach()
 endforeach()
 
 # The page names the files where this install put them, and no other place.
 file(READ "${PREFIX}/share/man/man1/tesmo.1" page)
 foreach(path IN ITEMS "${PREFIX}/${DOCDIR}/formats.md" "${PREFIX}/${DOCDIR}/README.md"
+                      "${PREFIX}/${DOCDIR}/examples/" "${PREFIX}/${DOCDIR}/LICENSE"
                       "${PREFIX}/share/cmake/tesmo/" "${PREFIX}/share/tesmo/tesmo.mk")
   string(FIND "${page}" "\n.I ${path}\n" named)
   if(named EQUAL -1)
@@ -82,5 +103,11 @@ foreach(path IN ITEMS "${PREFIX}/${DOCDIR}/formats.md" "${PREFIX}/${DOCDIR}/READ
 endforeach()
 if(page MATCHES "/usr/share")
   fail("the manual page of an install into ${PREFIX} still names paths under /usr/share")
+endif()
+# --help names formats.md where this install put it.
+execute_process(COMMAND "${PREFIX}/bin/tesmo" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+string(FIND "${help}" "The formats and every message: ${PREFIX}/${DOCDIR}/formats.md, and man tesmo." named)
+if(NOT status EQUAL 0 OR named EQUAL -1)
+  fail("the installed tesmo's --help does not name ${PREFIX}/${DOCDIR}/formats.md (${status}):\n${help}")
 endif()
 message(STATUS "package test: installed into ${PREFIX}")
