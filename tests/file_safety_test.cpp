@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/statfs.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -637,6 +639,39 @@ TEST(BusErrorTest, OneSentByKillEndsTheRunWithoutATrace) {
     ASSERT_TRUE(process.waitUntilStopped());
     ASSERT_EQ(ws.temporaryFiles().size(), 1u);
     process.signal(SIGBUS);
+    process.signal(SIGCONT);
+    const auto result = process.finish();
+    EXPECT_EQ(result.signal, SIGBUS);
+    EXPECT_EQ(ws.read("big.chr"), "old output");
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+}
+
+// A bus error sent with an address inside the mapped input, as only a
+// sender may forge one: it is still a signal sent, not a fault of the
+// mapping, and ends the run.
+TEST(BusErrorTest, OneSentWithTheMappingsAddressEndsTheRunToo) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux signals";
+    const std::string big = fixtures::characterFile(200, 90, 1, fixtures::pattern(200 * 90 * 64));  // mapped: over 1 MiB
+    Workspace ws;
+    ws.write("big.qcg", big);
+    ws.write("big.chr", "old output");
+    ToolProcess process(ws, {"big.qcg"}, {.stopAt = "bulk"});
+    ASSERT_TRUE(process.waitUntilStopped());
+    // Where the input is mapped, from the process's own map.
+    std::ifstream maps("/proc/" + std::to_string(process.pid()) + "/maps");
+    std::uintptr_t start = 0;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.ends_with("/big.qcg")) {
+            start = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
+            break;
+        }
+    }
+    ASSERT_NE(start, 0u) << "big.qcg is not mapped";
+    siginfo_t info{};
+    info.si_signo = SIGBUS;
+    info.si_code = SI_QUEUE;
+    info.si_addr = reinterpret_cast<void*>(start);
+    ASSERT_EQ(syscall(SYS_rt_sigqueueinfo, process.pid(), SIGBUS, &info), 0) << std::strerror(errno);
     process.signal(SIGCONT);
     const auto result = process.finish();
     EXPECT_EQ(result.signal, SIGBUS);

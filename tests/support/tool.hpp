@@ -116,6 +116,7 @@ public:
 
     // Waits until the tool stops itself; false if it ended first.
     bool waitUntilStopped();
+    pid_t pid() const { return child_; }
     void signal(int number) const;
 
     // Lets a stopped tool go on, waits for it to end and gives what it printed.
