@@ -7,6 +7,7 @@
 #include "diagnostics/messages.hpp"
 #include "driver/kinds.hpp"
 #include "driver/options.hpp"
+#include "driver/side_files.hpp"
 #include "pass/conversion_pass.hpp"
 #include "pass/run_context.hpp"
 #include "platform/file_system.hpp"
@@ -74,9 +75,15 @@ int runCommandLine(int argc, char* argv[]) {
         return allConverted;
     }
 
-    Console console(encodingFor(options.encoding), options.quiet);
     platform::FileSystem files;
-    RunContext context{console, files, {options.output, options.outputDirectory}};
+    if (const BasicExpected<void, CommandLineError> clear = refuseSideFileClashes(files, options, argc, argv); !clear) {
+        Console(Encoding::cp932).reportCommandLineError(clear.error().what);
+        return commandLineWrong;
+    }
+    Console console(encodingFor(options.encoding), options.quiet);
+    std::vector<FileOutcome> outcomes;
+    RunContext context{console, files, {options.output, options.outputDirectory}, options.header,
+                       options.report.empty() ? nullptr : &outcomes};
 
     if (argc == 1) {
         console.print(text::usageHeading);
@@ -85,10 +92,16 @@ int runCommandLine(int argc, char* argv[]) {
     for (int i = options.firstFile; i < argc; ++i) {
         if (const Kind* kind = kindFor(argv[i])) {
             ConversionPass(argv[i], *kind, context).run();
-        } else {
-            report(console, {argv[i], nullptr}, notConvertible(argv[i]));
+            continue;
+        }
+        const Failure failure = notConvertible(argv[i]);
+        report(console, {argv[i], nullptr}, failure);
+        if (context.outcomes) {
+            outcomes.push_back({argv[i], nullptr, std::nullopt, FileOutcome::Status::failed, failure.kind,
+                                reasonOf({argv[i], nullptr}, failure), {}});
         }
     }
+    if (context.outcomes) writeReport(files, console, std::string(options.report), outcomes);
     console.flush();
     return console.failuresReported() == 0 ? allConverted : notAllConverted;
 }

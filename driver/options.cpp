@@ -30,7 +30,7 @@ std::optional<EncodingChoice> encodingNamed(std::string_view word) {
 }
 
 // The one list of options, in the order the help text tells them.
-constexpr std::array<Option, 6> optionTable{{
+constexpr std::array<Option, 8> optionTable{{
     {'o', "output", "FILE", "write the output of the one file named to FILE",
      [](Options& options, std::string_view value) -> Applied {
          options.output = value;
@@ -39,6 +39,16 @@ constexpr std::array<Option, 6> optionTable{{
     {'d', "output-directory", "DIR", "write every output into DIR, which must exist",
      [](Options& options, std::string_view value) -> Applied {
          options.outputDirectory = value;
+         return {};
+     }},
+    {0, "report", "FILE", "write a JSON report of every file named to FILE",
+     [](Options& options, std::string_view value) -> Applied {
+         options.report = value;
+         return {};
+     }},
+    {0, "header", "FILE", "write a C header of the one file's output to FILE",
+     [](Options& options, std::string_view value) -> Applied {
+         options.header = value;
          return {};
      }},
     {'q', "quiet", "", "print nothing on standard output",
@@ -196,9 +206,16 @@ BasicExpected<Options, CommandLineError> readOptions(int argc, char* argv[]) {
     if (!options.output.empty() && !options.outputDirectory.empty()) {
         return CommandLineError{"-o and -d cannot be used together"};
     }
-    if (!options.output.empty() && files != 1) {
-        return CommandLineError{"-o names the output of one file, but " +
+    const auto oneFile = [&](std::string_view option, std::string_view what) -> Applied {
+        if (files == 1) return {};
+        return CommandLineError{std::string(option) + " names " + std::string(what) + " of one file, but " +
                                 (files == 0 ? std::string("no file is named") : std::to_string(files) + " are named")};
+    };
+    if (!options.output.empty()) {
+        if (Applied one = oneFile("-o", "the output"); !one) return std::move(one).error();
+    }
+    if (!options.header.empty()) {
+        if (Applied one = oneFile("--header", "the header"); !one) return std::move(one).error();
     }
     return options;
 }

@@ -18,6 +18,8 @@ struct Options {
     bool quiet = false;
     std::string_view output;           // -o: the one output's name, or empty
     std::string_view outputDirectory;  // -d: the folder of every output, or empty
+    std::string_view report;           // --report: the JSON report of the run, or empty
+    std::string_view header;           // --header: the C header of the one file's output, or empty
     EncodingChoice encoding = EncodingChoice::automatic;
     int firstFile = 1;  // the index of the first file argument
 };

@@ -5,6 +5,7 @@
 #include "diagnostics/failure.hpp"
 #include "diagnostics/messages.hpp"
 #include "formats/cell_file.hpp"
+#include "formats/description.hpp"
 #include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
 
@@ -31,6 +32,11 @@ public:
     // The parts of the .anm up to a missing block, with the listing of
     // sequences and cells.
     static void write(const CellFile& cells, OutputWriter& output, Console& listing);
+
+    // The size of the character data, and, as far as the blocks were found,
+    // the mask, the counts of sequences, frames, cells and objects, and
+    // where in the output each part begins.
+    static Description describe(const CellFile& cells);
 
     // The completion lines once the output is in place; the failure of a
     // missing block instead, whose output is kept short.

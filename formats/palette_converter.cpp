@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tesmo {
 namespace {
@@ -33,6 +35,23 @@ void PaletteConverter::write(const PaletteTable& table, OutputWriter& output) {
     for (std::size_t i = 0; i < PaletteTable::count; ++i) {
         if (table.used[i]) output.write(palette(table.palettes, i));
     }
+}
+
+Description PaletteConverter::describe(const PaletteTable& table) {
+    std::vector<std::int64_t> slots;
+    std::vector<std::int64_t> indexOfSlot;
+    std::int64_t mask = 0;
+    for (std::size_t slot = 0; slot < PaletteTable::count; ++slot) {
+        indexOfSlot.push_back(table.used[slot] ? static_cast<std::int64_t>(slots.size()) : -1);
+        if (!table.used[slot]) continue;
+        slots.push_back(static_cast<std::int64_t>(slot));
+        mask |= std::int64_t{1} << slot;
+    }
+    const auto count = static_cast<std::int64_t>(slots.size());
+    return {{"slots", std::move(slots), Fact::report},
+            {"palette_count", count, Fact::header},
+            {"slot_mask", mask, Fact::header, true},
+            {"index_of_slot", std::move(indexOfSlot), Fact::header}};
 }
 
 Expected<> PaletteConverter::finish(const PaletteTable& table, Console& console) {

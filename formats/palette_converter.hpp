@@ -7,6 +7,7 @@
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
 #include "diagnostics/messages.hpp"
+#include "formats/description.hpp"
 #include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
 
@@ -43,6 +44,9 @@ public:
 
     // The palettes in use, in order.
     static void write(const PaletteTable& table, OutputWriter& output);
+
+    // The slots kept, in order: palette i of the output is slot slots[i].
+    static Description describe(const PaletteTable& table);
 
     // The completion lines, with the palettes kept and dropped, once the output is in place.
     static Expected<> finish(const PaletteTable& table, Console& console);

@@ -56,3 +56,21 @@ void finishSizedData(const SizedData& data, const SizedLayout& layout, Console& 
 }
 
 }  // namespace tesmo
+
+namespace tesmo {
+
+// The width and height stand at offsets 0 and 4 of the output, the data from 8.
+constexpr std::int64_t dataOffset = 8;
+
+Description describeCharacters(const SizedData& data) {
+    const auto bytes = static_cast<std::int64_t>(data.entrySize);
+    return {{"width", data.width}, {"height", data.height}, {"bytes_per_character", bytes},
+            {"bits_per_pixel", bytes * 8 / 64}, {"data_offset", dataOffset, Fact::header}};
+}
+
+Description describeScreen(const SizedData& data) {
+    return {{"width", data.width}, {"height", data.height}, {"affine", data.mode != 0},
+            {"bytes_per_entry", static_cast<std::int64_t>(data.entrySize)}, {"data_offset", dataOffset, Fact::header}};
+}
+
+}  // namespace tesmo

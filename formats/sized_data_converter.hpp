@@ -12,10 +12,13 @@
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
 #include "diagnostics/messages.hpp"
+#include "formats/description.hpp"
 #include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
 
 namespace tesmo {
+
+struct SizedData;
 
 // What tells the two kinds apart.
 struct SizedLayout {
@@ -26,7 +29,13 @@ struct SizedLayout {
     KindTexts texts;
     Text converted;         // the first completion line
     Text otherModeLine;     // a completion line for a mode other than 0, if any
+    Description (*describe)(const SizedData& data);  // what a loader needs to know of the output
 };
+
+// A character file's output: its size in characters, and its depth.
+Description describeCharacters(const SizedData& data);
+// A screen file's output: its size in entries, and whether it is affine.
+Description describeScreen(const SizedData& data);
 
 // Width and height at offset 24, the colour mode at 32, the characters from 36:
 // 32 bytes each in colour mode 0, 64 in any other.
@@ -46,6 +55,7 @@ inline constexpr SizedLayout characterLayout{
     },
     .converted = text::characterConverted,
     .otherModeLine = {},
+    .describe = describeCharacters,
 };
 
 // Width and height at offset 24, the affine flag at 32, 4 bytes that play no
@@ -66,6 +76,7 @@ inline constexpr SizedLayout screenLayout{
     },
     .converted = text::screenConverted,
     .otherModeLine = text::screenIsAffine,
+    .describe = describeScreen,
 };
 
 struct SizedData {
@@ -99,6 +110,8 @@ public:
 
     // The width, the height and the entries.
     static void write(const SizedData& data, OutputWriter& output) { writeSizedData(data, output); }
+
+    static Description describe(const SizedData& data) { return layout.describe(data); }
 
     // The completion lines, once the output is in place.
     static Expected<> finish(const SizedData& data, Console& console) {

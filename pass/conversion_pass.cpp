@@ -2,12 +2,18 @@
 
 #include <new>
 
+#include "pass/c_header.hpp"
 #include "pass/output_name.hpp"
+#include "pass/whole_file.hpp"
+#include "platform/paths.hpp"
 
 namespace tesmo {
 
 ConversionPass::ConversionPass(const char* argument, const Kind& kind, RunContext& context)
-    : argument_(argument), kind_(kind), context_(context), input_(context.files.inputs) {}
+    : argument_(argument), kind_(kind), context_(context), input_(context.files.inputs) {
+    outcome_.argument = argument;
+    outcome_.kind = &kind;
+}
 
 void ConversionPass::run() {
     try {
@@ -18,6 +24,7 @@ void ConversionPass::run() {
         if (output_) output_->drop();
         report(Failure{begun ? FailureKind::noMemoryForOutput : FailureKind::noMemory});
     }
+    if (context_.outcomes) context_.outcomes->push_back(std::move(outcome_));
 }
 
 void ConversionPass::printTitle() {
@@ -39,9 +46,14 @@ void ConversionPass::refuseInput(const Failure& failure) {
     report(input_.shrank() ? Failure{FailureKind::inputShrank} : failure);
 }
 
-OutputWriter* ConversionPass::beginOutput() {
+void ConversionPass::found(Description facts) {
+    outcome_.facts = std::move(facts);
     outputName_ = outputPath(argument_, kind_.naming, context_.placement);
-    output_.emplace(input_, context_.files);
+    outcome_.output = outputName_;
+}
+
+OutputWriter* ConversionPass::beginOutput() {
+    output_.emplace(&input_, context_.files);
     if (const Expected<> begun = output_->begin(outputName_); !begun) {
         output_.reset();
         report(begun.error());
@@ -63,8 +75,29 @@ bool ConversionPass::commitOutput() {
     return true;
 }
 
+void ConversionPass::finish(const Expected<>& finished) {
+    if (!finished) return report(finished.error());
+    if (context_.header.empty()) return;
+    const std::string header(context_.header);
+    const std::string text =
+        cHeader(platform::fileNamePart(outputName_), outcome_.facts, output_ ? output_->size() : 0);
+    // The header's failure is its own: no converter's message, and the output stays.
+    if (Expected<> written = writeWholeFile(context_.files, header, text, true); !written) {
+        tesmo::report(context_.console, {argument_, nullptr, header}, written.error());
+        record(written.error(), header);
+    }
+}
+
 void ConversionPass::report(const Failure& failure) {
-    tesmo::report(context_.console, {argument_, &kind_.texts, outputName_}, failure);
+    const FailedFile file{argument_, &kind_.texts, outputName_};
+    tesmo::report(context_.console, file, failure);
+    record(failure, outputName_);
+}
+
+void ConversionPass::record(const Failure& failure, std::string_view outputName) {
+    outcome_.status = keepsOutput(failure.kind) ? FileOutcome::Status::partial : FileOutcome::Status::failed;
+    outcome_.failure = failure.kind;
+    outcome_.reason = reasonOf({argument_, &kind_.texts, outputName}, failure);
 }
 
 }  // namespace tesmo

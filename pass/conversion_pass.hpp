@@ -11,10 +11,12 @@
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
 #include "formats/converter.hpp"
+#include "formats/description.hpp"
 #include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
 #include "pass/input_file.hpp"
 #include "pass/kind.hpp"
+#include "pass/outcome.hpp"
 #include "pass/output_file.hpp"
 #include "pass/run_context.hpp"
 
@@ -38,21 +40,28 @@ public:
     Console& console() { return context_.console; }
     // Refuses the input for what its converter found wrong.
     void refuseInput(const Failure& failure);
-    // Names and begins the output; nullptr, with the failure reported, when it cannot be.
+    // Takes what the input holds, read and found sound, and names the output.
+    void found(Description facts);
+    // Begins the output; nullptr, with the failure reported, when it cannot be.
     OutputWriter* beginOutput();
     // Puts the output in place; false, with the failure reported, when it cannot be.
     bool commitOutput();
-    // Tells a failure after the output is in place.
-    void report(const Failure& failure);
+    // Takes the converter's last word, once the output is in place: the C
+    // header follows an output converted whole, when one is asked for.
+    void finish(const Expected<>& finished);
 
 private:
     void printTitle();
+    void report(const Failure& failure);
+    // Keeps the failure, told of already, for the report.
+    void record(const Failure& failure, std::string_view outputName);
 
     const char* argument_;
     const Kind& kind_;
     RunContext& context_;
     bool titlePrinted_ = false;
     std::string outputName_;
+    FileOutcome outcome_;
     InputFile input_;
     std::optional<OutputFile> output_;  // built in place: it owns its temporary file
 };
@@ -67,12 +76,13 @@ void convertWith(ConversionPass& pass) {
         else return Converter::read(pass.input());
     }();
     if (!found) return pass.refuseInput(found.error());
+    pass.found(Converter::describe(*found));
     OutputWriter* output = pass.beginOutput();
     if (!output) return;
     if constexpr (Lists<Converter>) Converter::write(*found, *output, pass.console());
     else Converter::write(*found, *output);
     if (!pass.commitOutput()) return;
-    if (const Expected<> finished = Converter::finish(*found, pass.console()); !finished) pass.report(finished.error());
+    pass.finish(Converter::finish(*found, pass.console()));
 }
 
 }  // namespace tesmo

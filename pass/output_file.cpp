@@ -17,7 +17,7 @@ Expected<> OutputFile::begin(const std::string& name) {
     if (const platform::Expected<> found = files_.places.inspect(name, place_); !found) {
         return Failure::of(FailureKind::createOutput, found.error());
     }
-    if (place_.kind() != PlaceKind::absent && place_.identity() == input_.identity()) {
+    if (input_ && place_.kind() != PlaceKind::absent && place_.identity() == input_->identity()) {
         return Failure{FailureKind::outputReachesInput};
     }
     if (place_.notWritable()) return Failure::of(FailureKind::createOutput, *place_.notWritable());
@@ -35,17 +35,18 @@ Expected<> OutputFile::begin(const std::string& name) {
 }
 
 void OutputFile::copyInput(std::uint64_t offset, std::uint64_t length) {
+    assert(input_ && "only an output of an input copies it");
     if (failure_) return;
     // A part that fits the buffer is read straight into it, to go out with the rest.
-    if (const std::span<std::byte> room = spareRoom(); length <= room.size() && offset >= input_.view().start.size()) {
-        if (Expected<> read = input_.readInto(offset, room.first(static_cast<std::size_t>(length))); !read) {
+    if (const std::span<std::byte> room = spareRoom(); length <= room.size() && offset >= input_->view().start.size()) {
+        if (Expected<> read = input_->readInto(offset, room.first(static_cast<std::size_t>(length))); !read) {
             return fail(std::move(read).error());
         }
         return wrote(static_cast<std::size_t>(length));
     }
     flush();
     while (length > 0 && !failure_) {
-        const Expected<Bytes> piece = input_.bytesAt(offset, length);
+        const Expected<Bytes> piece = input_->bytesAt(offset, length);
         if (!piece) return fail(piece.error());
         writeOut(*piece);
         offset += piece->size();
@@ -57,8 +58,9 @@ void OutputFile::writeOut(Bytes bytes) {
     if (failure_ || bytes.empty()) return;
     if (const platform::Expected<> written = platform::writeAll(files_.calls, handle(), bytes.data(), bytes.size());
         !written) {
-        fail(Failure::of(FailureKind::writeOutput, written.error()));
+        return fail(Failure::of(FailureKind::writeOutput, written.error()));
     }
+    size_ += bytes.size();
 }
 
 void OutputFile::fail(Failure failure) {

@@ -19,12 +19,16 @@ namespace tesmo {
 // kept and every later write skipped.
 class OutputFile final : public OutputWriter {
 public:
-    // An output whose copyInput() takes the bytes of `input`.
-    OutputFile(InputFile& input, platform::FileSystem& files) : input_(input), files_(files) {}
+    // An output whose copyInput() takes the bytes of `input`, and whose name
+    // must not reach it; with no input, one of bytes written alone.
+    OutputFile(InputFile* input, platform::FileSystem& files) : input_(input), files_(files) {}
     ~OutputFile();
 
     // Prepares the output named `name`, which must not reach the input.
     Expected<> begin(const std::string& name);
+
+    // How many bytes have gone out so far: all of them once committed.
+    std::uint64_t size() const { return size_; }
 
     void copyInput(std::uint64_t offset, std::uint64_t length) override;
 
@@ -40,13 +44,14 @@ private:
     void fail(Failure failure);
     platform::Handle handle() const { return device_ != platform::noHandle ? device_ : temporary_.handle; }
 
-    InputFile& input_;
+    InputFile* input_;
     platform::FileSystem& files_;
     bool begun_ = false;                 // begun, and neither committed nor given up yet
     platform::OutputPlace place_;        // where it goes in the end; outlives the temporary file in it
     platform::TemporaryFile temporary_;
     platform::Handle device_ = platform::noHandle;  // written straight to instead
     std::optional<Failure> failure_;     // the first, which every later write skips for
+    std::uint64_t size_ = 0;
 };
 
 }  // namespace tesmo

@@ -1,7 +1,11 @@
 // What one run of tesmo keeps from one conversion to the next.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "diagnostics/console.hpp"
+#include "pass/outcome.hpp"
 #include "pass/output_name.hpp"
 #include "platform/file_system.hpp"
 
@@ -12,6 +16,8 @@ struct RunContext {
     Console& console;
     platform::FileSystem& files;  // what the platform has learned so far
     OutputPlacement placement = {};
+    std::string_view header = {};              // --header: the C header of the one file's output, or empty
+    std::vector<FileOutcome>* outcomes = nullptr;  // --report: what became of each file, in order
 };
 
 }  // namespace tesmo

@@ -50,6 +50,9 @@ public:
     // The size of the file now.
     Expected<std::uint64_t> sizeOf(Handle handle) const;
 
+    // The identity of the file that `path` reaches, its links followed.
+    Expected<FileIdentity> identityOf(const char* path) const;
+
     void close(Handle handle) const;
 
 private:

@@ -34,6 +34,8 @@ public:
     const std::optional<Error>& notWritable() const { return notWritable_; }
 
     Handle folder() const { return folder_; }  // POSIX: the folder, for the *at() calls
+    // The file's name in its folder.
+    NativeNameView fileName() const;
     // POSIX: the file's name in the folder; Windows: its whole path.
     const NativeName& name() const { return name_; }
 
@@ -63,6 +65,10 @@ public:
 
     // Opens the character device at `place` for writing.
     Expected<Handle> openDevice(const OutputPlace& place) const;
+
+    // The identity of the folder that `place` stands in: with its name there,
+    // what tells two places apart before either file exists.
+    Expected<FileIdentity> folderIdentity(const OutputPlace& place) const;
 
 private:
     Expected<> refuseStandardStreams(const FileIdentity& identity) const;

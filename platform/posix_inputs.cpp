@@ -27,7 +27,7 @@ Expected<OpenedInput> Inputs::open(const char* path) const {
         calls_.close(handle);
         return Error::because(notRegular(status.st_mode));
     }
-    return OpenedInput{handle, static_cast<std::uint64_t>(status.st_size), identityOf(status)};
+    return OpenedInput{handle, static_cast<std::uint64_t>(status.st_size), platform::identityOf(status)};
 }
 
 Expected<std::size_t> Inputs::readAt(Handle handle, std::uint64_t offset, std::byte* bytes, std::size_t size) const {
@@ -71,6 +71,12 @@ Expected<std::uint64_t> Inputs::sizeOf(Handle handle) const {
     struct stat status {};
     if (calls_.fstat(handle, status) != 0) return Error::system(errno);
     return static_cast<std::uint64_t>(status.st_size);
+}
+
+Expected<FileIdentity> Inputs::identityOf(const char* path) const {
+    struct stat status {};
+    if (calls_.fstatAt(AT_FDCWD, path, status, 0) != 0) return Error::system(errno);
+    return platform::identityOf(status);
 }
 
 bool Inputs::mappingLostBytes() const { return platform::mappingLostBytes(); }

@@ -80,6 +80,8 @@ Expected<> walkLinks(SystemCalls& calls, Handle& folder, std::string& file, bool
 
 OutputPlace::~OutputPlace() { releaseFolder(); }
 
+NativeNameView OutputPlace::fileName() const { return name_; }
+
 void OutputPlace::releaseFolder() {
     if (calls_) release(*calls_, folder_);
     folder_ = noHandle;
@@ -155,6 +157,12 @@ Expected<> OutputPlaces::inspect(const std::string& name, OutputPlace& place) co
         place.notWritable_ = Error::system(errno);
     }
     return {};
+}
+
+Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) const {
+    struct stat status {};
+    if (calls_.fstatAt(place.folder_, ".", status, 0) != 0) return Error::system(errno);
+    return identityOf(status);
 }
 
 Expected<Handle> OutputPlaces::openDevice(const OutputPlace& place) const {

@@ -7,4 +7,6 @@ std::size_t fileNameStart(std::string_view path) {
     return lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
 }
 
+std::string utf8Name(std::string_view name) { return std::string(name); }
+
 }  // namespace tesmo::platform

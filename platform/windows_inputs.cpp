@@ -83,6 +83,21 @@ void Inputs::unmap(MappedFile& mapped) const {
 
 bool Inputs::mappingLostBytes() const { return false; }
 
+Expected<FileIdentity> Inputs::identityOf(const char* name) const {
+    const Expected<std::wstring> path = windows::widePath(name);
+    if (!path) return path.error();
+    const HANDLE file = CreateFileW(path->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return lastError();
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information);
+    const FileIdentity identity = windows::identityOf(file, information);
+    const Error error = lastError();
+    CloseHandle(file);
+    if (!known) return error;
+    return identity;
+}
+
 Expected<std::uint64_t> Inputs::sizeOf(Handle handle) const {
     LARGE_INTEGER length{};
     if (!GetFileSizeEx(osHandle(handle), &length)) return lastError();

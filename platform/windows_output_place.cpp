@@ -31,6 +31,8 @@ Expected<Handle> holdFolder(std::wstring_view path) {
 
 OutputPlace::~OutputPlace() { releaseFolder(); }
 
+NativeNameView OutputPlace::fileName() const { return NativeNameView(name_).substr(windows::wideNameStart(name_)); }
+
 void OutputPlace::releaseFolder() {
     if (folder_ != noHandle) _close(folder_);
     folder_ = noHandle;
@@ -104,6 +106,14 @@ Expected<> OutputPlaces::inspect(const std::string& name, OutputPlace& place) co
     // The one permission the C runtime knows: a read-only file is not replaced.
     if (information->dwFileAttributes & FILE_ATTRIBUTE_READONLY) place.notWritable_ = Error::system(EACCES);
     return {};
+}
+
+Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) const {
+    if (place.folder_ == noHandle) return FileIdentity{};  // a device stands in no folder
+    const HANDLE folder = windows::osHandle(place.folder_);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(folder, &information)) return lastError();
+    return windows::identityOf(folder, information);
 }
 
 Expected<Handle> OutputPlaces::openDevice(const OutputPlace& place) const {

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <cwchar>
 
 #include "platform/paths.hpp"
@@ -31,6 +33,18 @@ std::size_t fileNameStart(std::string_view path) {
         at += length;
     }
     return start;
+}
+
+std::string utf8Name(std::string_view name) {
+    const auto size = static_cast<int>(name.size());
+    const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+    if (units <= 0) return std::string(name);
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), units);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
 }
 
 }  // namespace tesmo::platform

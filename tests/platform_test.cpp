@@ -140,6 +140,26 @@ TEST_F(PlatformTest, ADevicesFailedCloseFailsTheWrite) {
     EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot write " + output + ": Input/output error\n");
 }
 
+TEST_F(PlatformTest, OfTwoFailuresTheFirstIsTold) {
+    // A device whose write fails, and then its close as well.
+    fs::create_symlink("/dev/null", ws.root() / "a.chr");
+    int device = -1;
+    calls.onOpenAt = [&](int folder, const char* name, int flags, mode_t mode) {
+        const int handle = FakeSystemCalls::real().openAt(folder, name, flags, mode);
+        if (std::string_view(name) == "null" && (flags & O_ACCMODE) == O_WRONLY) device = handle;
+        return handle;
+    };
+    calls.onWrite = [&](int handle, const void* bytes, std::size_t size) -> ssize_t {
+        return handle == device ? fail(ENOSPC) : FakeSystemCalls::real().write(handle, bytes, size);
+    };
+    calls.onClose = [&](int handle) {
+        const int result = FakeSystemCalls::real().close(handle);
+        return handle == device && result == 0 ? fail(EIO) : result;
+    };
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot write " + output + ": No space left on device\n");
+}
+
 TEST_F(PlatformTest, WithoutUnnamedFilesANamedOneIsRenamedIntoPlace) {
     ws.write("a.chr", "old output");
     refuseUnnamedFiles(calls);

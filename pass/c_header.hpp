@@ -1,0 +1,26 @@
+// The C header of an output (--header): its facts as macros, and its bytes
+// declared as the symbol that the build modules link them in as.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "formats/description.hpp"
+
+namespace tesmo {
+
+// "BOSS_V2_ANM_" for boss.v2.anm: the output's file name in upper case,
+// every character but A-Z and 0-9 made "_", then "_", and a "_" in front of
+// a leading digit.
+std::string headerPrefix(std::string_view outputFileName);
+
+// "boss_v2_anm": the prefix in lower case, without its last "_".
+std::string symbolName(std::string_view outputFileName);
+
+// The header's text, clean in C89 and C++: the include guard, SIZE (the
+// output's `size` in bytes), the facts the header tells, and the declaration.
+// No time and no path in it, so the same output gives the same text.
+std::string cHeader(std::string_view outputFileName, const Description& facts, std::uint64_t size);
+
+}  // namespace tesmo

@@ -1,0 +1,25 @@
+// What became of one file argument, as the report (--report) tells it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "diagnostics/failure.hpp"
+#include "formats/description.hpp"
+#include "pass/kind.hpp"
+
+namespace tesmo {
+
+struct FileOutcome {
+    enum class Status { converted, partial, failed };
+
+    std::string argument;              // as the command line gave it
+    const Kind* kind = nullptr;        // nullptr: the name holds no extension tesmo converts
+    std::optional<std::string> output;  // the output's name, once the input was read and found sound
+    Status status = Status::converted;
+    std::optional<FailureKind> failure;
+    std::string reason;                // the words after "tesmo: <argument>: " on standard error
+    Description facts;                 // what the input holds, once it was read and found sound
+};
+
+}  // namespace tesmo
