@@ -108,6 +108,20 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(text::characterCannotOpenOutput.cp932)}),
     [](const auto& info) { return info.param.name; });
 
+// Where the two streams meet (2>&1, a terminal, one log) each file's failure
+// line follows its console text.
+TEST(FailureLineTest, FollowsItsFilesConsoleTextWhereTheStreamsMeet) {
+    Workspace ws;
+    ws.write("a.qcg", characterFile(1, 1, 0, pattern(32)));
+    const auto result = ws.run({"gone.qcg", "a.qcg", "notes.txt"}, {.errorsIntoConsole = true});
+    EXPECT_CONSOLE_EQ(result.console,
+                      console(std::string(text::characterTitle.cp932) + std::string(text::characterCannotOpenInput.cp932) +
+                              "tesmo: gone.qcg: cannot open: No such file or directory\n" +
+                              std::string(text::characterTitle.cp932) + std::string(text::characterConverted.cp932) +
+                              "width [1] height [1]\n\n" + std::string(text::cannotConvert.cp932) +
+                              "tesmo: notes.txt: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n"));
+}
+
 TEST(FailureLineTest, OnlyFilesNotConvertedWholeGetALineInArgumentOrder) {
     Workspace ws;
     ws.write("good.qcg", characterFile(1, 1, 0, pattern(32)));

@@ -36,5 +36,17 @@ TEST(TagSearchTest, FindsWhatASearchForEachTagFinds) {
     }
 }
 
+// A tag cut off by the end of the file is not there, whatever bytes follow
+// the file in memory: here the rest of each tag.
+TEST(TagSearchTest, ATagCutOffByTheEndIsNotThere) {
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const std::string memory = "xxxx" + std::string(tags[i]);
+        for (std::size_t cut = 1; cut < tags[i].size(); ++cut) {
+            const Bytes file(reinterpret_cast<const std::byte*>(memory.data()), 4 + cut);
+            EXPECT_FALSE(findTag(file, tags)[i]) << tags[i] << " cut at " << cut;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tesmo

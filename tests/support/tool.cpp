@@ -47,6 +47,20 @@ void expectOnlyFailureLines(const std::string& errors, bool commandLineWrong) {
     }
 }
 
+// The failure lines in a console that standard error was sent into: each
+// from "tesmo: " to the end of its line (a missing-block message ends in no
+// line break, so one may start mid-line).
+std::string errorLinesIn(std::string_view mixed) {
+    std::string lines;
+    for (std::size_t at = mixed.find("tesmo: "); at != std::string_view::npos; at = mixed.find("tesmo: ", at)) {
+        const std::size_t end = mixed.find('\n', at);
+        const std::size_t next = end == std::string_view::npos ? mixed.size() : end + 1;
+        lines.append(mixed.substr(at, next - at));
+        at = next;
+    }
+    return lines;
+}
+
 std::filesystem::path makeTemporaryFolder(const std::filesystem::path& parent, const char* pattern) {
     std::string name = (parent / pattern).string();
     if (!mkdtemp(name.data())) throw std::runtime_error("cannot create a temporary folder");
@@ -169,7 +183,9 @@ RunResult Workspace::run(const std::vector<std::string>& arguments, const RunOpt
     // The exit status says what standard error says: 0 with nothing there, 1
     // with a line for each file not converted whole, 2 with the one line of
     // a wrong command line. Anything else is a crash or a sanitizer report.
-    const std::string errors = options.errorsFile.empty() ? result.errors : read(options.errorsFile);
+    const std::string errors = !options.errorsFile.empty() ? read(options.errorsFile)
+                               : options.errorsIntoConsole ? errorLinesIn(result.console)
+                                                           : result.errors;
     const bool honest = result.exitStatus == 0   ? errors.empty()
                         : result.exitStatus == 1 ? !failureLines(errors).empty()
                         : result.exitStatus == 2 ? std::count(errors.begin(), errors.end(), '\n') == 1
@@ -241,6 +257,7 @@ ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::stri
         if (log < 0 || dup2(log, STDERR_FILENO) < 0) _exit(127);
         close(log);
     }
+    if (options.errorsIntoConsole) dup2(STDOUT_FILENO, STDERR_FILENO);
     for (const int ignored : options.ignoredSignals) ::signal(ignored, SIG_IGN);
     if (options.fileSizeBytes) {
         ::signal(SIGXFSZ, SIG_DFL);  // the tool must not die of it

@@ -35,6 +35,7 @@ struct RunOptions {
     bool consoleToTerminal = false;     // standard output a pseudo-terminal that passes bytes unchanged
     std::string consoleFile = {};       // standard output this file of the workspace, made anew; the console then reads empty
     std::string errorsFile = {};        // standard error this file of the workspace, made anew; the errors then read empty
+    bool errorsIntoConsole = false;     // standard error where standard output goes (2>&1); the errors then read empty
     std::vector<int> ignoredSignals = {};  // ignored when the tool starts, as under nohup
     std::vector<std::string> environment = {};  // "NAME=value" for the tool; LANG, LC_ALL and LC_CTYPE are unset first
 };
