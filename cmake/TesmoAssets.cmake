@@ -1,7 +1,8 @@
 # tesmo_add_assets(): converts art with tesmo as part of a CMake build.
 #
 #   tesmo_add_assets(<target> FILES <input>...
-#                    [OUTPUT_DIRECTORY <dir>] [OUTPUTS <variable>] [EXCLUDE_FROM_ALL])
+#                    [OUTPUT_DIRECTORY <dir>] [OUTPUTS <variable>] [EXCLUDE_FROM_ALL]
+#                    [HEADERS] [EMBED])
 #
 # Makes the target <target>, which depends on the output of every input, each
 # converted into <dir> (default: the current binary folder; a relative <dir> is
@@ -10,11 +11,22 @@
 # folder. OUTPUTS sets <variable> to the list of output paths. The target is
 # part of the default build unless EXCLUDE_FROM_ALL is given.
 #
-# Each input is one custom command that runs `tesmo -q -o <output> <input>`,
-# remade when its input or tesmo changes, or when the output is missing. When
-# tesmo fails (exit status not 0), its line "tesmo: <input>: <reason>" is in
-# the build's log, the step fails and the output is removed: an earlier one,
-# or the shortened .anm that tesmo keeps for a cell file with a missing block.
+# HEADERS writes a C header beside each output, <output>.h (hero.chr.h), with
+# what a loader needs of it (tesmo --header), and makes <target> a library:
+# linking it puts <dir> on the include path and builds the headers before any
+# source of the linking target compiles. EMBED implies HEADERS and links each
+# output's bytes into the program as the array the header declares
+# (hero_chr): read-only data, 4-byte aligned, with GCC or Clang (any target:
+# ELF, PE, Mach-O, bare metal). A changed output is linked in again; a header
+# whose text stays the same is left alone, so nothing that includes it is
+# compiled again. Both need C or C++ enabled in the project.
+#
+# Each input is one custom command that runs `tesmo -q -o <output> <input>`
+# (with `--header <output>.h` for HEADERS), remade when its input or tesmo
+# changes, or when the output is missing. When tesmo fails (exit status not
+# 0), its line "tesmo: <input>: <reason>" is in the build's log, the step
+# fails and the output is removed: an earlier one, or the shortened .anm that
+# tesmo keeps for a cell file with a missing block.
 #
 # The tesmo run is TESMO_EXECUTABLE when that is set, else the executable
 # target tesmo::tesmo: the installed one (find_package(tesmo)), or the one
@@ -44,6 +56,9 @@ function(_tesmo_read_kinds)
   set_property(GLOBAL PROPERTY TESMO_KINDS "${kinds}")
 endfunction()
 _tesmo_read_kinds()
+
+# The source that links an output in (EMBED), beside this file once installed.
+set(_TESMO_EMBED_SOURCE "${CMAKE_CURRENT_LIST_DIR}/tesmo_embed.c" CACHE INTERNAL "tesmo_add_assets' EMBED source")
 
 # tesmo_output_name(<variable> <input>): sets <variable> to the file name that
 # tesmo gives the output of <input>, or to "" when tesmo converts no such file:
@@ -82,12 +97,13 @@ function(_tesmo_make_kinds variable)
 endfunction()
 
 # TESMO_EXECUTABLE must be a tesmo that runs here and knows -q and -o (1.1 and
-# later): an older one would skip both, write beside the input and exit 0.
+# later; --header, for HEADERS and EMBED, 1.2): an older one would skip them,
+# write beside the input and exit 0.
 # The verdict holds for the file as it was checked, by its size and time: one
 # replaced at the same path is checked again, and, as the executable is a
 # dependency of the configure, the next build configures again to do it.
-function(_tesmo_check_executable target)
-  set(identity "${TESMO_EXECUTABLE}")
+function(_tesmo_check_executable target minimum)
+  set(identity "${TESMO_EXECUTABLE}|${minimum}")
   if(EXISTS "${TESMO_EXECUTABLE}" AND NOT IS_DIRECTORY "${TESMO_EXECUTABLE}")
     file(SIZE "${TESMO_EXECUTABLE}" size)
     file(TIMESTAMP "${TESMO_EXECUTABLE}" time "%Y-%m-%dT%H:%M:%S.%f" UTC)
@@ -106,8 +122,8 @@ function(_tesmo_check_executable target)
     if(NOT status EQUAL 0 OR NOT said MATCHES "^tesmo ([0-9]+[.][0-9]+[.][0-9]+)")
       string(STRIP "${said}" said)
       set(why "`--version` did not name a tesmo (${status}): ${said}")
-    elseif(CMAKE_MATCH_1 VERSION_LESS 1.1 OR NOT CMAKE_MATCH_1 VERSION_LESS 2)
-      set(why "it is tesmo ${CMAKE_MATCH_1}, and tesmo_add_assets needs 1.1 or a later 1.x")
+    elseif(CMAKE_MATCH_1 VERSION_LESS minimum OR NOT CMAKE_MATCH_1 VERSION_LESS 2)
+      set(why "it is tesmo ${CMAKE_MATCH_1}, and tesmo_add_assets needs ${minimum} or a later 1.x")
     endif()
   endif()
   if(why)
@@ -119,7 +135,7 @@ function(_tesmo_check_executable target)
 endfunction()
 
 function(tesmo_add_assets target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "EXCLUDE_FROM_ALL" "OUTPUT_DIRECTORY;OUTPUTS" "FILES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "EXCLUDE_FROM_ALL;HEADERS;EMBED" "OUTPUT_DIRECTORY;OUTPUTS" "FILES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tesmo_add_assets: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -127,8 +143,32 @@ function(tesmo_add_assets target)
     message(FATAL_ERROR "tesmo_add_assets(${target}): no FILES given")
   endif()
 
+  if(arg_EMBED)
+    set(arg_HEADERS TRUE)
+  endif()
+  set(language "")
+  if(arg_HEADERS)
+    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    if("C" IN_LIST languages)
+      set(language C)
+      set(source_extension c)
+    elseif("CXX" IN_LIST languages)
+      set(language CXX)
+      set(source_extension cpp)
+    else()
+      message(FATAL_ERROR "tesmo_add_assets(${target}): HEADERS and EMBED need C or C++: enable_language(C)")
+    endif()
+    if(arg_EMBED AND CMAKE_${language}_COMPILER_ID MATCHES "MSVC")
+      message(FATAL_ERROR "tesmo_add_assets(${target}): EMBED needs GCC or Clang, which take .incbin")
+    endif()
+  endif()
+
   if(NOT TESMO_EXECUTABLE STREQUAL "")
-    _tesmo_check_executable(${target})
+    set(minimum 1.1)
+    if(arg_HEADERS)
+      set(minimum 1.2)
+    endif()
+    _tesmo_check_executable(${target} ${minimum})
     set(tesmo "${TESMO_EXECUTABLE}")
     set(tesmo_depends "${TESMO_EXECUTABLE}")
   elseif(TARGET tesmo::tesmo)
@@ -165,6 +205,8 @@ function(tesmo_add_assets target)
   set(failed "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tesmo_failed.cmake")
 
   set(outputs "")
+  set(headers "")
+  set(embedded "")
   get_property(taken GLOBAL PROPERTY TESMO_ASSET_OUTPUTS)
   foreach(input IN LISTS arg_FILES)
     cmake_path(ABSOLUTE_PATH input BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE source)
@@ -185,17 +227,30 @@ function(tesmo_add_assets target)
     list(APPEND taken "${output}")
     list(APPEND outputs "${output}")
 
+    # The header is a byproduct: tesmo leaves it as it was, its time included,
+    # when its text is the same, and the step runs again for the output alone.
+    set(header_arguments "")
+    set(byproducts "")
+    if(arg_HEADERS)
+      set(header_arguments --header "${output}.h")
+      set(byproducts BYPRODUCTS "${output}.h")
+      list(APPEND headers "${output}.h")
+    endif()
     # tesmo alone when it succeeds. "||" is handed to the shell as it is, and
     # the script runs only after a failure: it removes the output and fails.
-    # Both paths are absolute, so neither is taken for an option.
+    # Every path is absolute, so none is taken for an option.
     add_custom_command(
       OUTPUT "${output}"
+      ${byproducts}
       ${make_folder}
-      COMMAND "${tesmo}" -q -o "${output}" "${source}"
+      COMMAND "${tesmo}" -q -o "${output}" ${header_arguments} "${source}"
               || "${CMAKE_COMMAND}" "-DOUTPUT=${output}" -P "${failed}"
       DEPENDS "${source}" ${tesmo_depends}
       COMMENT "Converting ${input} with tesmo"
       VERBATIM)
+    if(arg_EMBED)
+      list(APPEND embedded "${output}")
+    endif()
   endforeach()
   set_property(GLOBAL PROPERTY TESMO_ASSET_OUTPUTS "${taken}")
 
@@ -203,8 +258,75 @@ function(tesmo_add_assets target)
   if(arg_EXCLUDE_FROM_ALL)
     set(all "")
   endif()
-  add_custom_target(${target} ${all} DEPENDS ${outputs})
+  if(NOT arg_HEADERS)
+    add_custom_target(${target} ${all} DEPENDS ${outputs})
+  else()
+    # A library, so that linking it gives the include path and the order of
+    # the build. Its one source of its own includes every header, so that a
+    # header that does not compile shows here; EMBED adds one source an output.
+    set(sources "${CMAKE_CURRENT_BINARY_DIR}/${target}_tesmo/headers.${source_extension}")
+    set(text "/* Written by tesmo_add_assets(${target}): every header of its outputs. */\n")
+    foreach(header IN LISTS headers)
+      cmake_path(GET header FILENAME name)
+      string(APPEND text "#include \"${name}\"\n")
+    endforeach()
+    _tesmo_write_if_changed("${sources}" "${text}")
+    foreach(output IN LISTS embedded)
+      cmake_path(GET output FILENAME name)
+      _tesmo_symbol(symbol "${name}")
+      set(embed "${CMAKE_CURRENT_BINARY_DIR}/${target}_tesmo/${symbol}.${source_extension}")
+      _tesmo_embed_source(text "${output}" "${symbol}")
+      _tesmo_write_if_changed("${embed}" "${text}")
+      # .incbin reads the output, which no compiler's list of dependencies names.
+      set_source_files_properties("${embed}" PROPERTIES OBJECT_DEPENDS "${output}")
+      list(APPEND sources "${embed}")
+    endforeach()
+    set_source_files_properties(${outputs} ${headers} PROPERTIES HEADER_FILE_ONLY ON)
+    add_library(${target} OBJECT ${sources} ${outputs} ${headers})
+    target_include_directories(${target} PUBLIC "${directory}")
+    if(NOT all)
+      set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+  endif()
   if(DEFINED arg_OUTPUTS)
     set(${arg_OUTPUTS} "${outputs}" PARENT_SCOPE)
   endif()
+endfunction()
+
+# _tesmo_symbol(<variable> <output file name>): the array an output is linked
+# in as, by tesmo's rule for its header: boss.v2.anm -> boss_v2_anm, a "_" in
+# front of a leading digit.
+function(_tesmo_symbol variable name)
+  string(TOLOWER "${name}" symbol)
+  string(REGEX REPLACE "[^a-z0-9]" "_" symbol "${symbol}")
+  if(symbol MATCHES "^[0-9]")
+    string(PREPEND symbol "_")
+  endif()
+  set(${variable} "${symbol}" PARENT_SCOPE)
+endfunction()
+
+# _tesmo_embed_source(<variable> <output> <symbol>): a C (or C++) source
+# that links the bytes of <output> in as the array <symbol>: tesmo_embed.c,
+# told which.
+function(_tesmo_embed_source variable output symbol)
+  # The path stands in a string of the assembler's, in a string of C's.
+  string(REPLACE "\\" "\\\\\\\\" path "${output}")
+  string(REPLACE "\"" "\\\\\\\"" path "${path}")
+  set(${variable} "/* Written by tesmo_add_assets: the bytes of ${output}, linked in as ${symbol}. */
+#define TESMO_SYMBOL ${symbol}
+#define TESMO_FILE \"${path}\"
+#include \"${_TESMO_EMBED_SOURCE}\"
+" PARENT_SCOPE)
+endfunction()
+
+# _tesmo_write_if_changed(<file> <text>): a generated source, rewritten only
+# when its text changes, so that a configure compiles nothing again for it.
+function(_tesmo_write_if_changed file text)
+  if(EXISTS "${file}")
+    file(READ "${file}" old)
+    if(old STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE "${file}" "${text}")
 endfunction()

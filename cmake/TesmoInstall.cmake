@@ -22,14 +22,16 @@ configure_package_config_file(cmake/tesmoConfig.cmake.in ${PROJECT_BINARY_DIR}/t
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${PROJECT_BINARY_DIR}/tesmoConfig.cmake ${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
-              cmake/TesmoAssets.cmake cmake/tesmo_failed.cmake
+              cmake/TesmoAssets.cmake cmake/tesmo_failed.cmake cmake/tesmo_embed.c
   DESTINATION ${TESMO_CMAKE_DIR} COMPONENT tesmo)
+install(FILES cmake/tesmo_embed.c DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo COMPONENT tesmo)
 # tesmo.mk, with tesmo's kinds written in, and the path of the tesmo that the
 # install puts beside it, known only when the install runs (its prefix may
 # hold spaces, which make cannot take in the path of the file it includes).
 # The build's own copy, for the tests, names the configured install's tesmo.
 _tesmo_make_kinds(TESMO_MAKE_KINDS)
 set(TESMO_MAKE_TOOL "${CMAKE_INSTALL_FULL_BINDIR}/tesmo${CMAKE_EXECUTABLE_SUFFIX}")
+set(TESMO_MAKE_EMBED "${CMAKE_INSTALL_FULL_DATADIR}/tesmo/tesmo_embed.c")
 configure_file(make/tesmo.mk.in ${PROJECT_BINARY_DIR}/tesmo.mk @ONLY)
 set(make_module_code [=[
  block()
@@ -38,6 +40,7 @@ set(make_module_code [=[
   cmake_path(ABSOLUTE_PATH TESMO_MAKE_TOOL BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
   set(folder "@CMAKE_INSTALL_DATADIR@/tesmo")
   cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
+  set(TESMO_MAKE_EMBED "${folder}/tesmo_embed.c")
   string(RANDOM LENGTH 16 scratch)
   set(scratch "@PROJECT_BINARY_DIR@/make/install-${scratch}")
   configure_file("@PROJECT_SOURCE_DIR@/make/tesmo.mk.in" "${scratch}/tesmo.mk" @ONLY)

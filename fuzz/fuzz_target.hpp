@@ -55,6 +55,8 @@ int convertOnce(const std::uint8_t* data, std::size_t size, const char* name, co
         report(console, failed, found.error());
         return 0;
     }
+    // What the report and the header would tell of it.
+    (void)Converter::describe(*found);
     MemoryOutput output(file);
     if constexpr (lists) Converter::write(*found, output, console);
     else Converter::write(*found, output);
