@@ -113,31 +113,31 @@ std::int64_t recordsOf(const GroupList& list) {
 Description CellAnimationConverter::describe(const CellFile& cells) {
     // Parts 1 and 2: the character data's size (4 bytes), then the data.
     const auto characterBytes = static_cast<std::int64_t>(cells.characterData.size());
-    Description facts{{"character_bytes", characterBytes}, {"characters_offset", 4, Fact::header}};
+    Description facts{{"character_bytes", characterBytes}, {"characters_offset", 4, Fact::inHeader}};
     if (cells.missing == CellBlock::actl) return facts;
     // Part 3: the mask's 4 bytes.
     const std::int64_t maskOffset = 4 + characterBytes;
     facts.push_back({"mask", cells.actlMask});
-    facts.push_back({"mask_offset", maskOffset, Fact::header});
+    facts.push_back({"mask_offset", maskOffset, Fact::inHeader});
     if (cells.missing == CellBlock::anim) return facts;
     // Parts 4 to 6: the count, one count per sequence, 8 bytes per frame.
     const std::int64_t sequencesOffset = maskOffset + 4;
     const std::int64_t frames = recordsOf(cells.sequences);
-    facts.push_back({"sequences", cells.sequences.count, Fact::report});
-    facts.push_back({"sequence_count", cells.sequences.count, Fact::header});
-    facts.push_back({"frames", frames, Fact::report});
-    facts.push_back({"frame_count", frames, Fact::header});
-    facts.push_back({"sequences_offset", sequencesOffset, Fact::header});
+    facts.push_back({"sequences", cells.sequences.count, Fact::inReport});
+    facts.push_back({"sequence_count", cells.sequences.count, Fact::inHeader});
+    facts.push_back({"frames", frames, Fact::inReport});
+    facts.push_back({"frame_count", frames, Fact::inHeader});
+    facts.push_back({"sequences_offset", sequencesOffset, Fact::inHeader});
     if (cells.missing == CellBlock::cell) return facts;
     // Parts 7 to 9: the count, one count per cell, 16 bytes per object.
     const std::int64_t cellsOffset =
         sequencesOffset + 2 + 2 * static_cast<std::int64_t>(cells.sequences.groups.size()) + 8 * frames;
     const std::int64_t objects = recordsOf(cells.cells);
-    facts.push_back({"cells", cells.cells.count, Fact::report});
-    facts.push_back({"cell_count", cells.cells.count, Fact::header});
-    facts.push_back({"objects", objects, Fact::report});
-    facts.push_back({"object_count", objects, Fact::header});
-    facts.push_back({"cells_offset", cellsOffset, Fact::header});
+    facts.push_back({"cells", cells.cells.count, Fact::inReport});
+    facts.push_back({"cell_count", cells.cells.count, Fact::inHeader});
+    facts.push_back({"objects", objects, Fact::inReport});
+    facts.push_back({"object_count", objects, Fact::inHeader});
+    facts.push_back({"cells_offset", cellsOffset, Fact::inHeader});
     return facts;
 }
 

@@ -12,11 +12,11 @@ namespace tesmo {
 
 struct Fact {
     // Where a fact is told: in the report, in the header, or in both.
-    enum Use : unsigned { report = 1, header = 2, both = 3 };
+    enum Use : unsigned { inReport = 1, inHeader = 2, inBoth = 3 };
 
     std::string_view name;  // snake_case: the report's key; upper-cased, the header's macro name
     std::variant<std::int64_t, bool, std::vector<std::int64_t>> value;
-    Use use = both;
+    Use use = inBoth;
     bool hex = false;  // a mask: written in hex in a header
 };
 

@@ -48,10 +48,10 @@ Description PaletteConverter::describe(const PaletteTable& table) {
         mask |= std::int64_t{1} << slot;
     }
     const auto count = static_cast<std::int64_t>(slots.size());
-    return {{"slots", std::move(slots), Fact::report},
-            {"palette_count", count, Fact::header},
-            {"slot_mask", mask, Fact::header, true},
-            {"index_of_slot", std::move(indexOfSlot), Fact::header}};
+    return {{"slots", std::move(slots), Fact::inReport},
+            {"palette_count", count, Fact::inHeader},
+            {"slot_mask", mask, Fact::inHeader, true},
+            {"index_of_slot", std::move(indexOfSlot), Fact::inHeader}};
 }
 
 Expected<> PaletteConverter::finish(const PaletteTable& table, Console& console) {

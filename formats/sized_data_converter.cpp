@@ -65,12 +65,12 @@ constexpr std::int64_t dataOffset = 8;
 Description describeCharacters(const SizedData& data) {
     const auto bytes = static_cast<std::int64_t>(data.entrySize);
     return {{"width", data.width}, {"height", data.height}, {"bytes_per_character", bytes},
-            {"bits_per_pixel", bytes * 8 / 64}, {"data_offset", dataOffset, Fact::header}};
+            {"bits_per_pixel", bytes * 8 / 64}, {"data_offset", dataOffset, Fact::inHeader}};
 }
 
 Description describeScreen(const SizedData& data) {
     return {{"width", data.width}, {"height", data.height}, {"affine", data.mode != 0},
-            {"bytes_per_entry", static_cast<std::int64_t>(data.entrySize)}, {"data_offset", dataOffset, Fact::header}};
+            {"bytes_per_entry", static_cast<std::int64_t>(data.entrySize)}, {"data_offset", dataOffset, Fact::inHeader}};
 }
 
 }  // namespace tesmo

@@ -70,7 +70,7 @@ std::string cHeader(std::string_view outputFileName, const Description& facts, s
                        "\n"
                        "#define " + prefix + "SIZE " + constant(static_cast<std::int64_t>(size)) + "\n";
     for (const Fact& fact : facts) {
-        if (fact.use & Fact::header) text += "#define " + prefix + upper(fact.name) + " " + valueOf(fact) + "\n";
+        if (fact.use & Fact::inHeader) text += "#define " + prefix + upper(fact.name) + " " + valueOf(fact) + "\n";
     }
     text += "\n"
             "#ifdef __cplusplus\n"

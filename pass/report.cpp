@@ -78,7 +78,7 @@ std::string entryOf(const FileOutcome& outcome) {
         entry += "null";
     }
     for (const Fact& fact : outcome.facts) {
-        if (fact.use & Fact::report) entry += ", \"" + std::string(fact.name) + "\": " + valueOf(fact);
+        if (fact.use & Fact::inReport) entry += ", \"" + std::string(fact.name) + "\": " + valueOf(fact);
     }
     return entry + "}";
 }
