@@ -7,6 +7,7 @@
 #include "diagnostics/messages.hpp"
 #include "driver/kinds.hpp"
 #include "driver/options.hpp"
+#include "driver/preview_files.hpp"
 #include "driver/side_files.hpp"
 #include "pass/conversion_pass.hpp"
 #include "pass/run_context.hpp"
@@ -80,10 +81,19 @@ int runCommandLine(int argc, char* argv[]) {
         Console(Encoding::cp932).reportCommandLineError(clear.error().what);
         return commandLineWrong;
     }
+    BasicExpected<std::unique_ptr<PreviewFiles>, CommandLineError> preview = readPreviewFiles(files, options);
+    if (!preview) {
+        Console(Encoding::cp932).reportCommandLineError(preview.error().what);
+        return commandLineWrong;
+    }
     Console console(encodingFor(options.encoding), options.quiet);
     std::vector<FileOutcome> outcomes;
-    RunContext context{console, files, {options.output, options.outputDirectory}, options.header,
-                       options.report.empty() ? nullptr : &outcomes};
+    RunContext context{console,
+                       files,
+                       {options.output, options.outputDirectory},
+                       options.header,
+                       options.report.empty() ? nullptr : &outcomes,
+                       options.preview ? &(*preview)->settings : nullptr};
 
     if (argc == 1) {
         console.print(text::usageHeading);

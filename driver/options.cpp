@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -30,7 +31,7 @@ std::optional<EncodingChoice> encodingNamed(std::string_view word) {
 }
 
 // The one list of options, in the order the help text tells them.
-constexpr std::array<Option, 8> optionTable{{
+constexpr std::array<Option, 12> optionTable{{
     {'o', "output", "FILE", "write the output of the one file named to FILE",
      [](Options& options, std::string_view value) -> Applied {
          options.output = value;
@@ -49,6 +50,31 @@ constexpr std::array<Option, 8> optionTable{{
     {0, "header", "FILE", "write a C header of the one file's output to FILE",
      [](Options& options, std::string_view value) -> Applied {
          options.header = value;
+         return {};
+     }},
+    {0, "preview", "", "write a PNG picture beside each output",
+     [](Options& options, std::string_view) -> Applied {
+         options.preview = true;
+         return {};
+     }},
+    {0, "palette", "FILE", "the palette file (.qcl) whose 16 palettes the\npictures are drawn in",
+     [](Options& options, std::string_view value) -> Applied {
+         options.palette = value;
+         return {};
+     }},
+    {0, "characters", "FILE", "the character file (.qcg) a screen's picture is\ndrawn with",
+     [](Options& options, std::string_view value) -> Applied {
+         options.characters = value;
+         return {};
+     }},
+    {0, "palette-slot", "N", "the slot, 0 to 15, of pixels that name none",
+     [](Options& options, std::string_view value) -> Applied {
+         unsigned slot = 0;
+         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), slot);
+         if (error != std::errc() || end != value.data() + value.size() || slot > 15) {
+             return CommandLineError{"unknown palette slot \"" + std::string(value) + "\" (use 0 to 15)"};
+         }
+         options.paletteSlot = slot;
          return {};
      }},
     {'q', "quiet", "", "print nothing on standard output",
@@ -216,6 +242,13 @@ BasicExpected<Options, CommandLineError> readOptions(int argc, char* argv[]) {
     }
     if (!options.header.empty()) {
         if (Applied one = oneFile("--header", "the header"); !one) return std::move(one).error();
+    }
+    if (!options.preview) {
+        for (const auto& [given, option] : {std::pair{!options.palette.empty(), "--palette"},
+                                            std::pair{!options.characters.empty(), "--characters"},
+                                            std::pair{options.paletteSlot.has_value(), "--palette-slot"}}) {
+            if (given) return CommandLineError{std::string(option) + " draws pictures, which only --preview makes"};
+        }
     }
     return options;
 }

@@ -3,6 +3,7 @@
 // ones are known by their full names (--output FILE, --output=FILE).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ struct Options {
     std::string_view outputDirectory;  // -d: the folder of every output, or empty
     std::string_view report;           // --report: the JSON report of the run, or empty
     std::string_view header;           // --header: the C header of the one file's output, or empty
+    bool preview = false;              // --preview: a PNG picture beside each output
+    std::string_view palette;          // --palette: the palette file the pictures take their colours from
+    std::string_view characters;       // --characters: the character file a screen's picture is drawn with
+    std::optional<unsigned> paletteSlot;  // --palette-slot: the slot of 4-bit pixels that name none
     EncodingChoice encoding = EncodingChoice::automatic;
     int firstFile = 1;  // the index of the first file argument
 };

@@ -8,16 +8,26 @@
 //                                  in place; a failure when that output, though
 //                                  kept, is not whole
 //
+//   describe(found)                what a loader needs to know of the output
+//
 // A converter that lists what it reads on the console as it goes (the cell
-// converter) takes it as a last argument of read() and write() as well.
+// converter) takes it as a last argument of read() and write() as well. One
+// whose output can be drawn (--preview) has
+//   picture(found, input, settings)  the picture, drawn from the input; nullptr for none
 #pragma once
 
 #include "diagnostics/console.hpp"
 #include "formats/input_view.hpp"
+#include "formats/picture.hpp"
 
 namespace tesmo {
 
 template <class Converter>
 concept Lists = requires(const InputView& input, Console& listing) { Converter::read(input, listing); };
+
+template <class Converter, class Found>
+concept Draws = requires(const Found& found, ByteSource& input, const PreviewSettings& settings) {
+    Converter::picture(found, input, settings);
+};
 
 }  // namespace tesmo

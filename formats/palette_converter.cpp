@@ -54,6 +54,32 @@ Description PaletteConverter::describe(const PaletteTable& table) {
             {"index_of_slot", std::move(indexOfSlot), Fact::inHeader}};
 }
 
+namespace {
+
+class PalettePicture final : public Picture {
+public:
+    explicit PalettePicture(Bytes palettes) {
+        width = height = 8 * 16;
+        colours = coloursOf(palettes);
+    }
+
+    Expected<> drawRow(std::span<std::uint8_t> row) override {
+        for (std::size_t x = 0; x < row.size(); ++x) row[x] = static_cast<std::uint8_t>(y_ / 8 * 16 + x / 8);
+        ++y_;
+        return {};
+    }
+
+private:
+    std::uint32_t y_ = 0;
+};
+
+}  // namespace
+
+Expected<std::unique_ptr<Picture>> PaletteConverter::picture(const PaletteTable& table, ByteSource&,
+                                                             const PreviewSettings&) {
+    return std::unique_ptr<Picture>(std::make_unique<PalettePicture>(table.palettes));
+}
+
 Expected<> PaletteConverter::finish(const PaletteTable& table, Console& console) {
     console.print(text::paletteConverted);
     console.print(text::paletteUsageOpen);

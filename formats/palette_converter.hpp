@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
@@ -10,6 +11,7 @@
 #include "formats/description.hpp"
 #include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
+#include "formats/picture.hpp"
 
 namespace tesmo {
 
@@ -47,6 +49,11 @@ public:
 
     // The slots kept, in order: palette i of the output is slot slots[i].
     static Description describe(const PaletteTable& table);
+
+    // All 16 slots, the dropped ones too: 128 × 128 pixels, slot s the row s
+    // and colour c the column c of 8 × 8 squares.
+    static Expected<std::unique_ptr<Picture>> picture(const PaletteTable& table, ByteSource& input,
+                                                      const PreviewSettings& settings);
 
     // The completion lines, with the palettes kept and dropped, once the output is in place.
     static Expected<> finish(const PaletteTable& table, Console& console);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "diagnostics/console.hpp"
@@ -15,6 +16,7 @@
 #include "formats/description.hpp"
 #include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
+#include "formats/picture.hpp"
 
 namespace tesmo {
 
@@ -30,12 +32,25 @@ struct SizedLayout {
     Text converted;         // the first completion line
     Text otherModeLine;     // a completion line for a mode other than 0, if any
     Description (*describe)(const SizedData& data);  // what a loader needs to know of the output
+    // The output's picture, drawn from the input; nullptr for none.
+    Expected<std::unique_ptr<Picture>> (*picture)(const SizedData& data, ByteSource& input,
+                                                  const PreviewSettings& settings);
 };
 
 // A character file's output: its size in characters, and its depth.
 Description describeCharacters(const SizedData& data);
 // A screen file's output: its size in entries, and whether it is affine.
 Description describeScreen(const SizedData& data);
+
+// The characters, `width` to a row, each 8 × 8 pixels; with the --palette's
+// colours, or greys.
+Expected<std::unique_ptr<Picture>> pictureOfCharacters(const SizedData& data, ByteSource& input,
+                                                       const PreviewSettings& settings);
+// Each entry drawn as the character it names from --characters, mirrored and
+// in the slot it says (an affine entry: the character alone, in
+// --palette-slot); none without --characters.
+Expected<std::unique_ptr<Picture>> pictureOfScreen(const SizedData& data, ByteSource& input,
+                                                   const PreviewSettings& settings);
 
 // Width and height at offset 24, the colour mode at 32, the characters from 36:
 // 32 bytes each in colour mode 0, 64 in any other.
@@ -56,6 +71,7 @@ inline constexpr SizedLayout characterLayout{
     .converted = text::characterConverted,
     .otherModeLine = {},
     .describe = describeCharacters,
+    .picture = pictureOfCharacters,
 };
 
 // Width and height at offset 24, the affine flag at 32, 4 bytes that play no
@@ -77,6 +93,7 @@ inline constexpr SizedLayout screenLayout{
     .converted = text::screenConverted,
     .otherModeLine = text::screenIsAffine,
     .describe = describeScreen,
+    .picture = pictureOfScreen,
 };
 
 struct SizedData {
@@ -112,6 +129,11 @@ public:
     static void write(const SizedData& data, OutputWriter& output) { writeSizedData(data, output); }
 
     static Description describe(const SizedData& data) { return layout.describe(data); }
+
+    static Expected<std::unique_ptr<Picture>> picture(const SizedData& data, ByteSource& input,
+                                                      const PreviewSettings& settings) {
+        return layout.picture(data, input, settings);
+    }
 
     // The completion lines, once the output is in place.
     static Expected<> finish(const SizedData& data, Console& console) {

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
@@ -39,6 +41,37 @@ private:
 
 // The converter's steps as the pass takes them (pass/conversion_pass.hpp),
 // the console handed to one that lists what it reads.
+// The input's bytes as a picture reads them, each range checked to lie in the file.
+class MemoryInput final : public ByteSource {
+public:
+    explicit MemoryInput(Bytes file) : file_(file) {}
+    Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length) override {
+        assert(length > 0 && offset <= file_.size() && length <= file_.size() - offset);
+        return file_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    }
+
+private:
+    Bytes file_;
+};
+
+// Draws every row of the output's picture, with characters of both depths for a screen's.
+template <class Converter, class Found>
+void drawPicture(const Found& found, Bytes file) {
+    static const std::string characters(3 * 64, '\x5A');
+    PreviewSettings settings;
+    settings.slot = 15;
+    const std::size_t size = file.size() % 2 ? 32 : 64;
+    settings.characters = CharacterSheet{3, size, std::as_bytes(std::span(characters)).first(3 * size)};
+    MemoryInput input(file);
+    auto picture = Converter::picture(found, input, settings);
+    if (!picture || !*picture) return;
+    std::vector<std::uint8_t> row((*picture)->width);
+    for (std::uint32_t y = 0; y < (*picture)->height; ++y) {
+        [[maybe_unused]] const Expected<> drawn = (*picture)->drawRow(row);
+        assert(drawn);
+    }
+}
+
 template <class Converter>
 int convertOnce(const std::uint8_t* data, std::size_t size, const char* name, const char* outputName) {
     const Bytes file(reinterpret_cast<const std::byte*>(data), size);
@@ -60,7 +93,11 @@ int convertOnce(const std::uint8_t* data, std::size_t size, const char* name, co
     MemoryOutput output(file);
     if constexpr (lists) Converter::write(*found, output, console);
     else Converter::write(*found, output);
-    if (const auto finished = Converter::finish(*found, console); !finished) report(console, failed, finished.error());
+    if (const auto finished = Converter::finish(*found, console); !finished) {
+        report(console, failed, finished.error());
+        return 0;
+    }
+    if constexpr (Draws<Converter, std::remove_cvref_t<decltype(*found)>>) drawPicture<Converter>(*found, file);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "pass/c_header.hpp"
 #include "pass/output_name.hpp"
+#include "pass/png_file.hpp"
 #include "pass/whole_file.hpp"
 #include "platform/paths.hpp"
 
@@ -75,9 +76,12 @@ bool ConversionPass::commitOutput() {
     return true;
 }
 
-void ConversionPass::finish(const Expected<>& finished) {
-    if (!finished) return report(finished.error());
-    if (context_.header.empty()) return;
+bool ConversionPass::finish(const Expected<>& finished) {
+    if (!finished) {
+        report(finished.error());
+        return false;
+    }
+    if (context_.header.empty()) return true;
     const std::string header(context_.header);
     const std::string text =
         cHeader(platform::fileNamePart(outputName_), outcome_.facts, output_ ? output_->size() : 0);
@@ -85,6 +89,20 @@ void ConversionPass::finish(const Expected<>& finished) {
     if (Expected<> written = writeWholeFile(context_.files, header, text, true); !written) {
         tesmo::report(context_.console, {argument_, nullptr, header}, written.error());
         record(written.error(), header);
+        return false;
+    }
+    return true;
+}
+
+void ConversionPass::preview(Expected<std::unique_ptr<Picture>> picture) {
+    // The picture's failure is its own, as the header's is: the output stays.
+    const std::string name = outputName_ + ".png";
+    Expected<> written = !picture ? Expected<>(std::move(picture).error())
+                         : *picture ? writePng(context_.files, input_, name, **picture)
+                                    : Expected<>();
+    if (!written) {
+        tesmo::report(context_.console, {argument_, nullptr, name}, written.error());
+        record(written.error(), name);
     }
 }
 

@@ -5,8 +5,10 @@
 // only checks its input and says what to write.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
@@ -47,8 +49,14 @@ public:
     // Puts the output in place; false, with the failure reported, when it cannot be.
     bool commitOutput();
     // Takes the converter's last word, once the output is in place: the C
-    // header follows an output converted whole, when one is asked for.
-    void finish(const Expected<>& finished);
+    // header follows an output converted whole, when one is asked for. False
+    // when the file was not converted whole.
+    bool finish(const Expected<>& finished);
+    // The settings of the pictures, when a picture of each output is asked for.
+    const PreviewSettings* previewing() const { return context_.preview; }
+    ByteSource& inputBytes() { return input_; }
+    // Writes the output's picture, if it has one, beside it.
+    void preview(Expected<std::unique_ptr<Picture>> picture);
 
 private:
     void printTitle();
@@ -82,7 +90,12 @@ void convertWith(ConversionPass& pass) {
     if constexpr (Lists<Converter>) Converter::write(*found, *output, pass.console());
     else Converter::write(*found, *output);
     if (!pass.commitOutput()) return;
-    pass.finish(Converter::finish(*found, pass.console()));
+    if (!pass.finish(Converter::finish(*found, pass.console()))) return;
+    if constexpr (Draws<Converter, std::remove_cvref_t<decltype(*found)>>) {
+        if (const PreviewSettings* settings = pass.previewing()) {
+            pass.preview(Converter::picture(*found, pass.inputBytes(), *settings));
+        }
+    }
 }
 
 }  // namespace tesmo

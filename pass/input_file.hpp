@@ -9,6 +9,7 @@
 
 #include "diagnostics/failure.hpp"
 #include "formats/input_view.hpp"
+#include "formats/picture.hpp"
 #include "platform/inputs.hpp"
 
 namespace tesmo {
@@ -17,7 +18,7 @@ namespace tesmo {
 // file. The pass then copies the data that a character or screen file's
 // header declares. A part of 1 MiB or more is mapped, so that its bytes are
 // never copied to be read; a smaller one is read into memory the input owns.
-class InputFile {
+class InputFile final : public ByteSource {
 public:
     explicit InputFile(const platform::Inputs& inputs) : inputs_(inputs) {}
     InputFile(const InputFile&) = delete;
@@ -43,7 +44,7 @@ public:
     // Up to `length` bytes (at least one) of the file from `offset`, which
     // must lie within the file as opened: a view of the start, of a mapping,
     // or of a chunk read into memory the input owns, good until the next call.
-    Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length);
+    Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length) override;
 
 private:
     const platform::Inputs& inputs_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "diagnostics/console.hpp"
+#include "formats/picture.hpp"
 #include "pass/outcome.hpp"
 #include "pass/output_name.hpp"
 #include "platform/file_system.hpp"
@@ -18,6 +19,7 @@ struct RunContext {
     OutputPlacement placement = {};
     std::string_view header = {};              // --header: the C header of the one file's output, or empty
     std::vector<FileOutcome>* outcomes = nullptr;  // --report: what became of each file, in order
+    const PreviewSettings* preview = nullptr;      // --preview: how to draw each output
 };
 
 }  // namespace tesmo

@@ -1,0 +1,79 @@
+// A picture of an output, for people to check by eye (--preview): 8-bit
+// indexed, so that a palette of the editor's survives, and drawn a row at a
+// time, so that no picture stands whole in memory. What each kind draws is
+// its converter's (picture()); the conventions they share are here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "diagnostics/failure.hpp"
+#include "formats/byte_reader.hpp"
+
+namespace tesmo {
+
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+
+// 256 colours; slot s's colour c is entry 16 × s + c.
+using Colours = std::array<Rgb, 256>;
+
+// The 16 palettes of a palette file's table (16 × 32 bytes) as 256 colours:
+// each colour 15 bits, little-endian, red in bits 0-4, green in 5-9, blue in
+// 10-14, each 5-bit value v made 8 bits as (v << 3) | (v >> 2).
+Colours coloursOf(Bytes palettes);
+
+// Greys for characters drawn without a palette: (i & 15) × 17 for 4-bit
+// pixels, i for 8-bit ones.
+Colours greys(unsigned bitsPerPixel);
+
+// Where a picture reads the bytes it draws: its input, or another file.
+class ByteSource {
+public:
+    // Up to `length` bytes (at least one) of the file from `offset`, which lie
+    // within it: good until the next call.
+    virtual Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length) = 0;
+
+protected:
+    ~ByteSource() = default;
+};
+
+class Picture {
+public:
+    virtual ~Picture() = default;
+
+    std::uint32_t width = 0;   // in pixels
+    std::uint32_t height = 0;
+    Colours colours{};
+
+    // Draws the next row into `row`, `width` pixel indices: the first row
+    // first, each once.
+    virtual Expected<> drawRow(std::span<std::uint8_t> row) = 0;
+};
+
+// The characters that a screen's picture draws its entries with (--characters).
+struct CharacterSheet {
+    std::uint64_t count;      // characters in the file
+    std::size_t size;         // bytes each: 32 (4-bit pixels) or 64 (8-bit)
+    Bytes characters;         // all of them, back to back
+};
+
+// What --palette, --characters and --palette-slot give every picture of a run.
+struct PreviewSettings {
+    std::optional<Colours> palette;          // the 16 palettes of a palette file
+    std::optional<CharacterSheet> characters;
+    unsigned slot = 0;                       // for 4-bit pixels that name no slot of their own
+};
+
+// Draws row `row` (0 to 7) of the 8 × 8 character `character` (`size` bytes:
+// 32 for 4-bit pixels, 8 rows of 4 bytes, the low nibble the left pixel; 64
+// for 8-bit ones) into `pixels` (8 indices), mirrored when `mirrored`: a 4-bit
+// pixel is index 16 × slot + its value, an 8-bit one its byte.
+void drawCharacterRow(Bytes character, std::size_t size, unsigned row, unsigned slot, bool mirrored,
+                      std::span<std::uint8_t, 8> pixels);
+
+}  // namespace tesmo

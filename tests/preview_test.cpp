@@ -1,0 +1,295 @@
+// The pictures of the outputs (--preview), end to end: each PNG decoded by
+// libpng and compared, pixel by pixel and colour by colour, with a picture
+// that this test draws itself from the fixture's own bytes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "fixtures/fixtures.hpp"
+#include "tests/support/one_character.hpp"
+#include "tests/support/png.hpp"
+#include "tests/support/tool.hpp"
+
+namespace tesmo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace fixtures;
+using testing::decodePng;
+using testing::DecodedPng;
+using testing::Workspace;
+
+using Colour = std::array<std::uint8_t, 3>;
+
+struct Expected {
+    std::uint32_t width = 0, height = 0;
+    std::vector<Colour> palette = std::vector<Colour>(256);
+    std::vector<std::uint8_t> pixels = {};
+};
+
+unsigned byteAt(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
+
+// A palette file's 16 palettes as 256 colours: 15 bits each, little-endian,
+// red low; 5 bits v made 8 as (v << 3) | (v >> 2).
+std::vector<Colour> coloursOf(std::string_view table) {
+    std::vector<Colour> colours;
+    const auto eight = [](unsigned v) { return static_cast<std::uint8_t>(v << 3 | v >> 2); };
+    for (std::size_t i = 0; i < 256; ++i) {
+        const unsigned c = byteAt(table, 2 * i) | byteAt(table, 2 * i + 1) << 8;
+        colours.push_back({eight(c & 31), eight(c >> 5 & 31), eight(c >> 10 & 31)});
+    }
+    return colours;
+}
+
+std::vector<Colour> greys(bool fourBit) {
+    std::vector<Colour> colours;
+    for (unsigned i = 0; i < 256; ++i) {
+        const auto g = static_cast<std::uint8_t>(fourBit ? (i & 15) * 17 : i);
+        colours.push_back({g, g, g});
+    }
+    return colours;
+}
+
+// Pixel (x, y), 0 to 7, of a character of `size` bytes (32: 4-bit pixels,
+// the low nibble of each byte the left one; 64: a byte each), in `slot`.
+std::uint8_t characterPixel(std::string_view character, std::size_t size, unsigned x, unsigned y, unsigned slot) {
+    if (size == 64) return static_cast<std::uint8_t>(byteAt(character, 8 * y + x));
+    const unsigned byte = byteAt(character, 4 * y + x / 2);
+    return static_cast<std::uint8_t>(16 * slot + (x % 2 == 0 ? byte & 15 : byte >> 4));
+}
+
+Expected charactersPicture(int width, int height, std::size_t size, std::string_view data, unsigned slot,
+                           const std::optional<std::string>& table) {
+    Expected e{static_cast<std::uint32_t>(8 * width), static_cast<std::uint32_t>(8 * height)};
+    e.palette = table ? coloursOf(*table) : greys(size == 32);
+    for (std::uint32_t y = 0; y < e.height; ++y) {
+        for (std::uint32_t x = 0; x < e.width; ++x) {
+            const std::size_t character = (y / 8) * static_cast<std::size_t>(width) + x / 8;
+            e.pixels.push_back(characterPixel(data.substr(character * size, size), size, x % 8, y % 8, slot));
+        }
+    }
+    return e;
+}
+
+Expected screenPicture(int width, int height, bool affine, std::string_view entries, std::size_t size,
+                       std::string_view characters, unsigned slotOfAffine, const std::optional<std::string>& table) {
+    Expected e{static_cast<std::uint32_t>(8 * width), static_cast<std::uint32_t>(8 * height)};
+    e.palette = table ? coloursOf(*table) : greys(size == 32);
+    const std::size_t count = characters.size() / size;
+    for (std::uint32_t y = 0; y < e.height; ++y) {
+        for (std::uint32_t x = 0; x < e.width; ++x) {
+            const std::size_t at = (y / 8) * static_cast<std::size_t>(width) + x / 8;
+            const unsigned entry = affine ? byteAt(entries, at) : byteAt(entries, 2 * at) | byteAt(entries, 2 * at + 1) << 8;
+            const unsigned tile = affine ? entry : entry & 0x3FF;
+            const unsigned px = !affine && (entry & 0x400) ? 7 - x % 8 : x % 8;
+            const unsigned py = !affine && (entry & 0x800) ? 7 - y % 8 : y % 8;
+            const unsigned slot = affine ? slotOfAffine : entry >> 12;
+            e.pixels.push_back(tile < count ? characterPixel(characters.substr(tile * size, size), size, px, py, slot) : 0);
+        }
+    }
+    return e;
+}
+
+Expected palettePicture(std::string_view table) {
+    Expected e{128, 128, coloursOf(table)};
+    for (unsigned y = 0; y < 128; ++y) {
+        for (unsigned x = 0; x < 128; ++x) e.pixels.push_back(static_cast<std::uint8_t>(y / 8 * 16 + x / 8));
+    }
+    return e;
+}
+
+void expectPicture(const std::string& png, const Expected& want) {
+    const DecodedPng got = decodePng(png);
+    const std::vector<std::string> chunks{"IHDR", "PLTE"};
+    ASSERT_GE(got.chunks.size(), 4u);
+    EXPECT_EQ(got.chunks[0], "IHDR");
+    EXPECT_EQ(got.chunks[1], "PLTE");
+    for (std::size_t i = 2; i + 1 < got.chunks.size(); ++i) EXPECT_EQ(got.chunks[i], "IDAT") << i;
+    EXPECT_EQ(got.chunks.back(), "IEND");
+    EXPECT_EQ(got.bitDepth, 8);
+    EXPECT_EQ(got.colourType, 3);
+    EXPECT_EQ(got.interlace, 0);
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    EXPECT_EQ(got.palette, want.palette);
+    ASSERT_EQ(got.pixels.size(), want.pixels.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < got.pixels.size(); ++i) {
+        if (got.pixels[i] != want.pixels[i] && differ++ == 0) {
+            ADD_FAILURE() << "pixel (" << i % want.width << ", " << i / want.width << ") is "
+                          << int{got.pixels[i]} << ", not " << int{want.pixels[i]};
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+}
+
+// The fixtures: a palette file whose 16 palettes all differ (slot 5 all zero,
+// so dropped from the .pal but still drawn), characters of both depths, and
+// screens that use them.
+std::string table() {
+    std::string t = pattern(512, 61);
+    std::fill(t.begin() + 5 * 32, t.begin() + 6 * 32, '\0');
+    return t;
+}
+const std::string qcl = paletteFile(table());
+const std::string fourBit = pattern(3 * 2 * 32, 62);
+const std::string eightBit = pattern(2 * 2 * 64, 63);
+
+// Text entries: character, mirrored, flipped, slot; one past the characters there are.
+std::string textEntries() {
+    std::string e;
+    for (const unsigned entry : {0x0000u, 0x1401u, 0x2802u, 0x3C03u, 0xF004u, 0x5005u, 0x0006u, 0x03FFu}) {
+        e += le16(static_cast<std::int16_t>(entry));
+    }
+    return e;
+}
+
+struct PreviewCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> arguments;  // after --preview
+    std::string png;
+    std::function<Expected()> picture;
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
+
+class PreviewTest : public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(PreviewTest, DrawsTheOutput) {
+    const PreviewCase& c = GetParam();
+    Workspace ws;
+    for (const auto& [name, content] : c.files) ws.write(name, content);
+    fs::create_directory(ws.root() / "out");
+    std::vector<std::string> arguments{"-q", "--preview"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto result = ws.run(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    ASSERT_TRUE(ws.exists(c.png)) << c.png;
+    expectPicture(ws.read(c.png), c.picture());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PreviewTest,
+    ::testing::Values(
+        PreviewCase{"FourBitCharactersInGrey", {{"a.qcg", characterFile(3, 2, 0, fourBit)}}, {"a.qcg"}, "a.chr.png",
+                    [] { return charactersPicture(3, 2, 32, fourBit, 0, std::nullopt); }},
+        PreviewCase{"FourBitCharactersInASlotOfAPalette", {{"a.qcg", characterFile(3, 2, 0, fourBit)}, {"p.qcl", qcl}},
+                    {"--palette", "p.qcl", "--palette-slot", "7", "a.qcg"}, "a.chr.png",
+                    [] { return charactersPicture(3, 2, 32, fourBit, 7, table()); }},
+        PreviewCase{"EightBitCharacters", {{"b.qcg", characterFile(2, 2, 1, eightBit)}, {"p.qcl", qcl}},
+                    {"--palette=p.qcl", "b.qcg"}, "b.chr.png",
+                    [] { return charactersPicture(2, 2, 64, eightBit, 0, table()); }},
+        PreviewCase{"EightBitCharactersInGrey", {{"b.qcg", characterFile(2, 2, 1, eightBit)}}, {"b.qcg"}, "b.chr.png",
+                    [] { return charactersPicture(2, 2, 64, eightBit, 0, std::nullopt); }},
+        PreviewCase{"EverySlotOfAPalette", {{"p.qcl", qcl}}, {"p.qcl"}, "p.pal.png",
+                    [] { return palettePicture(table()); }},
+        PreviewCase{"AScreenWithFlipsSlotsAndACharacterPastTheEnd",
+                    {{"m.qsc", screenFile(4, 2, 0, textEntries())}, {"c.qcg", characterFile(3, 2, 0, fourBit)}, {"p.qcl", qcl}},
+                    {"--characters", "c.qcg", "--palette", "p.qcl", "m.qsc"}, "m.scn.png",
+                    [] { return screenPicture(4, 2, false, textEntries(), 32, fourBit, 0, table()); }},
+        PreviewCase{"AnAffineScreenOfEightBitCharacters",
+                    {{"f.qsc", screenFile(3, 1, 1, std::string("\x01\x00\x09", 3))}, {"c.qcg", characterFile(2, 2, 1, eightBit)}},
+                    {"--characters", "c.qcg", "--palette-slot", "2", "f.qsc"}, "f.scn.png",
+                    [] { return screenPicture(3, 1, true, std::string("\x01\x00\x09", 3), 64, eightBit, 2, std::nullopt); }},
+        PreviewCase{"AnAffineScreenInASlot",
+                    {{"f.qsc", screenFile(2, 2, 1, std::string("\x00\x01\x02\x05", 4))}, {"c.qcg", characterFile(3, 2, 0, fourBit)}},
+                    {"--characters", "c.qcg", "--palette-slot", "9", "f.qsc"}, "f.scn.png",
+                    [] { return screenPicture(2, 2, true, std::string("\x00\x01\x02\x05", 4), 32, fourBit, 9, std::nullopt); }},
+        PreviewCase{"BesideTheOutputOfO", {{"a.qcg", characterFile(3, 2, 0, fourBit)}}, {"-o", "out/x.bin", "a.qcg"},
+                    "out/x.bin.png", [] { return charactersPicture(3, 2, 32, fourBit, 0, std::nullopt); }},
+        PreviewCase{"InTheFolderOfD", {{"art/a.v2.qcg", characterFile(3, 2, 0, fourBit)}}, {"-d", "out", "art/a.v2.qcg"},
+                    "out/a.chr.png", [] { return charactersPicture(3, 2, 32, fourBit, 0, std::nullopt); }}),
+    [](const auto& info) { return info.param.name; });
+
+// No picture: where nothing converted whole, where none can be drawn, and
+// where one would have no pixels.
+TEST(PreviewTest, NoneWhereNoneIsToBeMade) {
+    Workspace ws;
+    ws.write("broken.qcg", pattern(10));
+    ws.write("m.qce", charBlock("") + actlBlock({}) + animBlock({}));
+    ws.write("c.qce", charBlock("") + actlBlock({}) + animBlock({}) + cellBlock({}));
+    ws.write("s.qsc", screenFile(2, 1, 0, "abcd"));
+    ws.write("empty.qcg", characterFile(0, 5, 0, ""));
+    const auto result = ws.run({"-q", "--preview", "broken.qcg", "m.qce", "c.qce", "s.qsc", "empty.qcg"});
+    EXPECT_EQ(result.exitStatus, 1);
+    for (const char* png : {"broken.chr.png", "m.anm.png", "c.anm.png", "s.scn.png", "empty.chr.png"}) {
+        EXPECT_FALSE(ws.exists(png)) << png;
+    }
+    EXPECT_TRUE(ws.exists("s.scn") && ws.exists("empty.chr") && ws.exists("c.anm"));
+}
+
+// The same input gives the same file, byte for byte.
+TEST(PreviewTest, TheSameInputGivesTheSameFile) {
+    Workspace ws;
+    ws.write("a.qcg", characterFile(3, 2, 0, fourBit));
+    ws.run({"-q", "--preview", "a.qcg"});
+    const std::string first = ws.read("a.chr.png");
+    ws.run({"-q", "--preview", "a.qcg"});
+    EXPECT_EQ(ws.read("a.chr.png"), first);
+}
+
+// A picture that cannot be written: one line, exit 1, the output stands.
+TEST(PreviewTest, OneThatCannotBeWrittenFailsItsFile) {
+    Workspace ws;
+    ws.write("a.qcg", testing::chrInput);
+    ws.write("a.chr.png/keep", "");
+    const auto result = ws.run({"--preview", "a.qcg"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors, testing::console("tesmo: a.qcg: cannot create a.chr.png: it is a folder\n"));
+    EXPECT_EQ(result.console, testing::console(testing::chrConsole));
+    EXPECT_EQ(ws.read("a.chr"), testing::chrOutput);
+}
+
+struct WrongPreview {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string error;
+};
+
+void PrintTo(const WrongPreview& c, std::ostream* os) { *os << c.name; }
+
+class PreviewCommandLineTest : public ::testing::TestWithParam<WrongPreview> {};
+
+TEST_P(PreviewCommandLineTest, IsAnErrorAndConvertsNothing) {
+    const WrongPreview& c = GetParam();
+    Workspace ws;
+    ws.write("a.qcg", testing::chrInput);
+    ws.write("p.qcl", qcl);
+    ws.write("short.qcl", paletteFile(pattern(100)));
+    ws.write("broken.qcg", characterFile(4, 4, 0, pattern(10)));
+    const auto result = ws.run(c.arguments);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.errors, testing::console("tesmo: " + c.error + "\n"));
+    EXPECT_FALSE(ws.exists("a.chr"));
+    EXPECT_FALSE(ws.exists("a.chr.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, PreviewCommandLineTest,
+    ::testing::Values(
+        WrongPreview{"APaletteWithoutPreview", {"--palette", "p.qcl", "a.qcg"},
+                     "--palette draws pictures, which only --preview makes"},
+        WrongPreview{"CharactersWithoutPreview", {"--characters", "a.qcg", "a.qcg"},
+                     "--characters draws pictures, which only --preview makes"},
+        WrongPreview{"ASlotWithoutPreview", {"--palette-slot", "1", "a.qcg"},
+                     "--palette-slot draws pictures, which only --preview makes"},
+        WrongPreview{"ASlotPastFifteen", {"--preview", "--palette-slot", "16", "a.qcg"},
+                     "unknown palette slot \"16\" (use 0 to 15)"},
+        WrongPreview{"ASlotThatIsNoNumber", {"--preview", "--palette-slot=x", "a.qcg"},
+                     "unknown palette slot \"x\" (use 0 to 15)"},
+        WrongPreview{"AMissingPalette", {"--preview", "--palette", "gone.qcl", "a.qcg"},
+                     "--palette gone.qcl: cannot open: No such file or directory"},
+        WrongPreview{"AShortPalette", {"--preview", "--palette", "short.qcl", "a.qcg"},
+                     "--palette short.qcl: broken palette file: the file has 132 bytes, too short for the 16 palettes "
+                     "of 32 bytes from offset 32 (544 bytes in all)"},
+        WrongPreview{"BrokenCharacters", {"--preview", "--characters", "broken.qcg", "a.qcg"},
+                     "--characters broken.qcg: broken character file: the header declares 4 x 4 characters of 32 bytes "
+                     "from offset 36 (548 bytes in all) but the file has 46"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tesmo
