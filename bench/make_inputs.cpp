@@ -2,7 +2,7 @@
 //
 //   make_inputs ROOT [WORKLOAD...]
 //
-// writes the named workloads (batch cells chr64 scn16 anm4 anm8 anm16 build),
+// writes the named workloads (batch cells chr64 preview scn16 anm4 anm8 anm16 build),
 // or all of them when none is named. For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
 // expected outputs under the same names) and ROOT/W/inputs.txt and
 // ROOT/W/outputs.txt (one name a line, in the same order).
@@ -260,6 +260,8 @@ void makeCells(const fs::path& root) {
 template <typename Wanted>
 void makeLarge(const fs::path& root, Wanted wanted) {
     if (wanted("chr64")) Workload(root, "chr64").add(characterFile("big", 64 * MiB, 1, 32));
+    // The same file again, drawn with --preview as well.
+    if (wanted("preview")) Workload(root, "preview").add(characterFile("big", 64 * MiB, 1, 32));
     if (wanted("scn16")) Workload(root, "scn16").add(screenFile("big", 16 * MiB, 0, 64));
     // Records grow with the file: 500 sequences and 500 cells per MiB. The
     // records of every size are drawn, so each file is the same whichever are
@@ -276,7 +278,7 @@ void makeLarge(const fs::path& root, Wanted wanted) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    constexpr std::string_view known[] = {"batch", "cells", "chr64", "scn16", "anm4", "anm8", "anm16", "build"};
+    constexpr std::string_view known[] = {"batch", "cells", "chr64", "preview", "scn16", "anm4", "anm8", "anm16", "build"};
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_inputs ROOT [WORKLOAD...]\n");
         return 2;

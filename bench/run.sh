@@ -14,7 +14,7 @@
 set -euo pipefail
 
 reps=${REPS:-9}
-all_workloads="batch cells chr64 scn16 anm4 anm8 anm16 build"
+all_workloads="batch cells chr64 preview scn16 anm4 anm8 anm16 build"
 workloads=(${WORKLOADS:-$all_workloads})
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$bench_dir")
@@ -66,7 +66,7 @@ clean() {
     local side=$1 dir=$work/$2
     case $side in
         # Both builds write the same outputs beside the inputs.
-        tesmo | base) (cd "$dir/in" && xargs rm -f <../outputs.txt) ;;
+        tesmo | base) (cd "$dir/in" && xargs rm -f <../outputs.txt && rm -f ./*.png) ;;
         cp) rm -rf "$dir/cp" && mkdir "$dir/cp" ;;
         floor) find "$dir/in" -maxdepth 1 -name '*.copy' -delete ;;
     esac
@@ -77,6 +77,8 @@ clean() {
 run() {
     local side=$1 wl=$2 dir=$work/$2 names result
     mapfile -t names <"$dir/inputs.txt"
+    # The preview workload is chr64 with a picture of it drawn as well.
+    [[ $wl == preview && $side == tesmo ]] && names=(--preview "${names[@]}")
     clean "$side" "$wl"
     sync
     cd "$dir/in"
@@ -106,6 +108,12 @@ check_build() {
     failures=$(LC_ALL=C grep -c -a -e $'\x83\x74\x83\x40\x83\x43\x83\x8B' -e $'\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1' \
         "$dir/$side.out" || true)
     [[ $failures == 0 ]] || die "$side on $wl: $failures failure messages on the console"
+    if [[ $wl == preview ]]; then
+        while read -r out; do
+            [[ $(head -c 8 "$dir/in/$out.png" | od -An -tx1 | tr -d ' ') == 89504e470d0a1a0a ]] ||
+                die "$side on $wl: no PNG $out.png"
+        done <"$dir/outputs.txt"
+    fi
 }
 
 # cp and the floor must have copied every input.
@@ -123,7 +131,11 @@ sides=(tesmo cp floor)
 n=${#sides[@]}
 for wl in "${file_workloads[@]}"; do
     echo "== $wl: warm-up and check" >&2
-    for side in "${sides[@]}"; do
+    # An older build may not draw pictures: the preview has no base side.
+    wl_sides=("${sides[@]}")
+    [[ $wl == preview && -n $base ]] && wl_sides=(tesmo cp floor)
+    n=${#wl_sides[@]}
+    for side in "${wl_sides[@]}"; do
         run "$side" "$wl"
         [[ $side == tesmo || $side == base ]] && check_build "$side" "$wl"
     done
@@ -132,7 +144,7 @@ for wl in "${file_workloads[@]}"; do
     echo "== $wl: $reps alternating runs of each side" >&2
     for ((r = 0; r < reps; r++)); do
         # Rotates the order, so no side always runs right after another.
-        for ((k = 0; k < n; k++)); do run "${sides[(r + k) % n]}" "$wl"; done
+        for ((k = 0; k < n; k++)); do run "${wl_sides[(r + k) % n]}" "$wl"; done
     done
 done
 
@@ -195,7 +207,7 @@ for wl in "${file_workloads[@]}"; do
     f=$(awk '{ print $1 / 1e6 }' "$dir/floor.times" | median)
     rss=$(awk '$2 > m { m = $2 } END { print m }' "$dir/tesmo.times")
     b=
-    [[ -n $base ]] && b=$(awk '{ print $1 / 1e6 }' "$dir/base.times" | median)
+    [[ -n $base && -f $dir/base.times ]] && b=$(awk '{ print $1 / 1e6 }' "$dir/base.times" | median)
     echo "$wl $(wc -l <"$dir/inputs.txt") $sizes $t $c $f $rss $b" >>"$results"
 done
 
@@ -230,9 +242,10 @@ BEGIN {
     wl = $1; order[NR] = wl; t = $5; c = $6; f = $7; rss = $8 * 1024
     limit = $4 + 8 * 1048576  # one file at a time: the largest input bounds the memory
     printf "%-7s %6d %11s %10s %9.2f %9.2f %9.2f %7.2fx %7.2fx", wl, $2, mib($3), mib($4), t, c, f, t / c, t / f
-    if (with_base) printf " %9.2f %7.2fx", $9, t / $9
+    if (with_base && $9 != "") printf " %9.2f %7.2fx", $9, t / $9
+    else if (with_base) printf " %9s %8s", "-", "-"
     printf " %10s %10s\n", mib(rss), mib(limit)
-    ratio_cp[wl] = t / c; ratio_floor[wl] = t / f; time[wl] = t; mem_ok[wl] = rss <= limit; mem[wl] = mib(rss) " <= " mib(limit)
+    ratio_cp[wl] = t / c; ratio_floor[wl] = t / f; time[wl] = t; rss_of[wl] = rss; mem_ok[wl] = rss <= limit; mem[wl] = mib(rss) " <= " mib(limit)
 }
 function verdict(ok) { return ok ? "pass" : "MISS" }
 END {
@@ -243,11 +256,16 @@ END {
     for (i = 1; i < n; i += 2) {
         wl = goal[i]; most = goal[i + 1]
         if (!(wl in time)) continue
-        printf "  %-4s %-5s tesmo/cp <= %.1fx              %.2fx\n", verdict(ratio_cp[wl] <= most + 0), wl, most, ratio_cp[wl]
+        printf "  %-4s %-7s tesmo/cp <= %.1fx              %.2fx\n", verdict(ratio_cp[wl] <= most + 0), wl, most, ratio_cp[wl]
         if (wl == "batch")
             printf "  %-4s batch tesmo/floor <= 1.3x           %.2fx\n", verdict(ratio_floor[wl] <= 1.3), ratio_floor[wl]
     }
-    for (i = 1; i <= NR; i++) printf "  %-4s %-5s peak RSS <= largest input + 8 MiB   %s\n", verdict(mem_ok[order[i]]), order[i], mem[order[i]]
+    for (i = 1; i <= NR; i++) printf "  %-4s %-7s peak RSS <= largest input + 8 MiB   %s\n", verdict(mem_ok[order[i]]), order[i], mem[order[i]]
+    if (("preview" in time) && ("chr64" in time)) {
+        # Rows are drawn and compressed as they go: the picture is never whole.
+        more = rss_of["preview"] - rss_of["chr64"]
+        printf "  %-4s preview peak RSS <= chr64 + 16 MiB   %+.1f MiB\n", verdict(more <= 16 * 1048576), more / 1048576
+    }
     if (("anm4" in time) && ("anm8" in time) && ("anm16" in time)) {
         # Doubling the size should double the time, give or take fixed costs and noise.
         a = time["anm8"] / time["anm4"]; b = time["anm16"] / time["anm8"]
