@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "diagnostics/failure.hpp"
 #include "driver/kinds.hpp"
@@ -43,26 +44,44 @@ BasicExpected<void, CommandLineError> refuseSideFileClashes(platform::FileSystem
     struct Side {
         std::string_view option;
         std::string_view name;
+        bool written;  // --report, --header; the others are read
         std::optional<Place> place;
+        std::string said() const { return std::string(option) + " " + std::string(name); }
     };
     std::vector<Side> sides;
-    for (const auto& [option, name] : {std::pair{"--report", options.report}, std::pair{"--header", options.header}}) {
-        if (!name.empty()) sides.push_back({option, name, placeOf(files, std::string(name))});
+    for (const auto& [option, name, written] :
+         {std::tuple{"--report", options.report, true}, std::tuple{"--header", options.header, true},
+          std::tuple{"--palette", options.palette, false}, std::tuple{"--characters", options.characters, false}}) {
+        if (!name.empty()) sides.push_back({option, name, written, placeOf(files, std::string(name))});
     }
-    if (sides.size() == 2 && sides[0].place && sides[1].place && sides[0].place->sameAs(*sides[1].place)) {
-        return CommandLineError{"--report and --header name one file, " + std::string(options.report)};
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        for (std::size_t j = i + 1; j < sides.size(); ++j) {
+            // Two files that are only read may well be one.
+            if (!sides[i].written && !sides[j].written) continue;
+            if (sides[i].place && sides[j].place && sides[i].place->sameAs(*sides[j].place)) {
+                return CommandLineError{std::string(sides[i].option) + " and " + std::string(sides[j].option) +
+                                        " name one file, " + std::string(sides[i].name)};
+            }
+        }
     }
     for (int i = options.firstFile; i < argc && !sides.empty(); ++i) {
         const Kind* kind = kindFor(argv[i]);
         if (!kind) continue;
         const platform::Expected<platform::FileIdentity> input = files.inputs.identityOf(argv[i]);
-        const std::optional<Place> output =
-            placeOf(files, outputPath(argv[i], kind->naming, {options.output, options.outputDirectory}));
+        const std::string outputName = outputPath(argv[i], kind->naming, {options.output, options.outputDirectory});
+        const std::optional<Place> output = placeOf(files, outputName);
+        const std::optional<Place> picture =
+            options.preview ? placeOf(files, outputName + ".png") : std::optional<Place>();
         for (const Side& side : sides) {
             if (!side.place) continue;
-            const std::string said = std::string(side.option) + " " + std::string(side.name);
-            if (input && side.place->file == *input) return CommandLineError{said + " is the input " + argv[i]};
-            if (output && side.place->sameAs(*output)) return CommandLineError{said + " is the output of " + std::string(argv[i])};
+            // An input may be read as a --palette or --characters file too.
+            if (side.written && input && side.place->file == *input) {
+                return CommandLineError{side.said() + " is the input " + argv[i]};
+            }
+            if (output && side.place->sameAs(*output)) return CommandLineError{side.said() + " is the output of " + argv[i]};
+            if (picture && side.place->sameAs(*picture)) {
+                return CommandLineError{side.said() + " is the picture of " + std::string(argv[i])};
+            }
         }
     }
     return {};

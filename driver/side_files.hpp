@@ -13,8 +13,9 @@
 namespace tesmo {
 
 // Refuses, before anything is converted, a report or header name that reaches
-// an input or an output of the run, or the other of the two: writing it
-// would take that file's place.
+// an input, an output or a picture of the run, or another of the files the
+// options name; and a --palette or --characters file that an output or a
+// picture would take the place of.
 BasicExpected<void, CommandLineError> refuseSideFileClashes(platform::FileSystem& files, const Options& options,
                                                             int argc, char* argv[]);
 

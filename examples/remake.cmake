@@ -1,9 +1,12 @@
 # Writes the sample inputs and converts them, leaving beside them the expected
-# outputs and the expected console text. Run by the build target `samples`:
-#   cmake -DMAKE_SAMPLES=<generator> -DTESMO=<tesmo> -DEXAMPLES_DIR=<examples/> -P remake.cmake
+# outputs and the expected console text, and draws the sample screen with its
+# characters and palette as the README's picture. Run by the build target
+# `samples`:
+#   cmake -DMAKE_SAMPLES=<generator> -DTESMO=<tesmo> -DEXAMPLES_DIR=<examples/>
+#         -DPICTURE=<docs/sample.scn.png> -DSCRATCH_DIR=<a build folder> -P remake.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable MAKE_SAMPLES TESMO EXAMPLES_DIR)
+foreach(variable MAKE_SAMPLES TESMO EXAMPLES_DIR PICTURE SCRATCH_DIR)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "remake.cmake: ${variable} is not set")
   endif()
@@ -36,4 +39,16 @@ foreach(name IN LISTS outputs)
     message(FATAL_ERROR "tesmo did not write ${name}: see ${EXAMPLES_DIR}/expected-console.txt")
   endif()
 endforeach()
-message(STATUS "Remade the samples, their outputs and expected-console.txt in ${EXAMPLES_DIR}")
+
+# The screen's preview is drawn in the scratch folder, so that no second
+# sample.scn lands beside the picture.
+file(REMOVE_RECURSE "${SCRATCH_DIR}")
+file(MAKE_DIRECTORY "${SCRATCH_DIR}")
+execute_process(COMMAND "${TESMO}" -q --preview --characters sample.qcg --palette sample.qcl -d "${SCRATCH_DIR}" sample.qsc
+  WORKING_DIRECTORY "${EXAMPLES_DIR}"
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "tesmo ended with status ${status} drawing the sample screen")
+endif()
+file(COPY_FILE "${SCRATCH_DIR}/sample.scn.png" "${PICTURE}")
+message(STATUS "Remade the samples, their outputs and expected-console.txt in ${EXAMPLES_DIR}, and ${PICTURE}")

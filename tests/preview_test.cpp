@@ -288,7 +288,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "of 32 bytes from offset 32 (544 bytes in all)"},
         WrongPreview{"BrokenCharacters", {"--preview", "--characters", "broken.qcg", "a.qcg"},
                      "--characters broken.qcg: broken character file: the header declares 4 x 4 characters of 32 bytes "
-                     "from offset 36 (548 bytes in all) but the file has 46"}),
+                     "from offset 36 (548 bytes in all) but the file has 46"},
+        // The files the pictures are drawn from are inputs: nothing written may take their place.
+        WrongPreview{"APaletteAnOutputWouldReplace", {"--preview", "--palette", "p.qcl", "-o", "p.qcl", "a.qcg"},
+                     "--palette p.qcl is the output of a.qcg"},
+        WrongPreview{"CharactersAPictureWouldReplace", {"--preview", "--characters", "./pic.png", "-o", "pic", "a.qcg"},
+                     "--characters ./pic.png is the picture of a.qcg"},
+        WrongPreview{"AReportOverThePalette", {"--preview", "--palette", "p.qcl", "--report", "./p.qcl", "a.qcg"},
+                     "--report and --palette name one file, ./p.qcl"},
+        WrongPreview{"AHeaderOverAPicture", {"--preview", "--header", "a.chr.png", "a.qcg"},
+                     "--header a.chr.png is the picture of a.qcg"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

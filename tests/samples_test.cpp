@@ -1,6 +1,6 @@
 // The bundled samples in examples/: converting copies of them gives exactly the
-// committed expected outputs and console text, and the committed inputs are
-// what the sample generator writes.
+// committed expected outputs and console text, the committed inputs are what
+// the sample generator writes, and the README's picture is their screen's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +13,7 @@
 
 #include "tests/support/compare.hpp"
 #include "tests/support/cuts.hpp"
+#include "tests/support/png.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -25,9 +26,10 @@ const std::filesystem::path examples = TESMO_EXAMPLES_DIR;
 const std::vector<std::string> inputs{"sample.qcg", "sample.qcl", "sample.qsc", "sample.qce"};
 const std::vector<std::string> outputs{"sample.chr", "sample.pal", "sample.scn", "sample.anm"};
 
-// A committed file of examples/, byte for byte; a failure when it is missing.
-std::string committed(const std::string& name) {
-    const std::filesystem::path path = examples / name;
+// A committed file of examples/ (or another folder), byte for byte; a failure
+// when it is missing.
+std::string committed(const std::string& name, const std::filesystem::path& folder = examples) {
+    const std::filesystem::path path = folder / name;
     std::ifstream stream(path, std::ios::binary);
     if (!stream) ADD_FAILURE() << "missing: " << path;
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
@@ -73,6 +75,21 @@ TEST(SamplesTest, CommittedInputsAreWhatTheGeneratorWrites) {
         SCOPED_TRACE(name);
         EXPECT_BYTES_EQ(ws.read(name), committed(name)) << "remake the samples with examples/remake.sh";
     }
+}
+
+// Compared as pictures: the deflate bytes may change with the zlib release.
+TEST(SamplesTest, CommittedPictureIsTheScreenDrawnWithItsCharactersAndPalette) {
+    Workspace ws;
+    for (const char* name : {"sample.qcg", "sample.qcl", "sample.qsc"}) ws.write(name, committed(name));
+
+    ws.run({"-q", "--preview", "--characters", "sample.qcg", "--palette", "sample.qcl", "sample.qsc"});
+
+    const auto drawn = testing::decodePng(ws.read("sample.scn.png"));
+    const auto shown = testing::decodePng(committed("sample.scn.png", examples.parent_path() / "docs"));
+    EXPECT_EQ(drawn.width, shown.width);
+    EXPECT_EQ(drawn.height, shown.height);
+    EXPECT_EQ(drawn.palette, shown.palette);
+    EXPECT_EQ(drawn.pixels, shown.pixels) << "remake the samples with examples/remake.sh";
 }
 
 }  // namespace
