@@ -3,7 +3,7 @@
 # user's guide, formats.md and the licence are as in the sources (formats.md
 # with its links to the samples made to reach examples/ beside it); every
 # link of the guide and of formats.md reaches a file of the install (and a
-# heading there); and the manual page names the installed files by their
+# heading there), as does every picture they show; and the manual page names the installed files by their
 # paths under the scratch prefix, which the configure did not know.
 #   cmake -DBUILD_DIR=<build dir> -DPREFIX=<scratch prefix> -DSOURCE_DIR=<tesmo's sources>
 #         -DDOCDIR=<docs folder, relative> -P install_package.cmake
@@ -83,6 +83,14 @@ foreach(document IN ITEMS README.md formats.md)
       if(NOT found)
         fail("the installed ${document} links to ${target}, but ${file} has no heading with that anchor")
       endif()
+    endif()
+  endforeach()
+  # And the pictures it shows.
+  string(REGEX MATCHALL "<img src=\"[^\"]*\"" images "${text}")
+  foreach(image IN LISTS images)
+    string(REGEX REPLACE "^<img src=\"(.*)\"$" "\\1" file "${image}")
+    if(NOT EXISTS "${docs}/${file}")
+      fail("the installed ${document} shows ${file}, which is not in ${docs}")
     endif()
   endforeach()
 endforeach()
