@@ -2,7 +2,7 @@
 //
 //   make_inputs ROOT [WORKLOAD...]
 //
-// writes the named workloads (batch cells chr64 preview scn16 anm4 anm8 anm16 build),
+// writes the named workloads (batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anmrec build),
 // or all of them when none is named. For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
 // expected outputs under the same names) and ROOT/W/inputs.txt and
 // ROOT/W/outputs.txt (one name a line, in the same order).
@@ -272,13 +272,24 @@ void makeLarge(const fs::path& root, Wanted wanted) {
         const CellRecords records = cellRecords(groups, around(32), groups, around(32), random);
         const std::string name = "anm" + std::to_string(mebibytes);
         if (wanted(name)) Workload(root, name).add(cellFile("big", mebibytes * MiB, records));
+        // The same 16 MiB file again, converted with -q.
+        if (mebibytes == 16 && wanted("anm16q")) Workload(root, "anm16q").add(cellFile("big", 16 * MiB, records));
+    }
+    // As many records as a cell file holds, each small: 32,767 sequences of
+    // 1 to 3 frames and 32,767 cells of 1 to 3 objects, in 4 MiB, so that the
+    // cost of each record and of each line of the listing shows.
+    if (wanted("anmrec")) {
+        Random small(32767);
+        const CellRecords records = cellRecords(32767, {1, 3}, 32767, {1, 3}, small);
+        Workload(root, "anmrec").add(cellFile("big", 4 * MiB, records));
     }
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    constexpr std::string_view known[] = {"batch", "cells", "chr64", "preview", "scn16", "anm4", "anm8", "anm16", "build"};
+    constexpr std::string_view known[] = {"batch", "cells",  "chr64",  "preview", "scn16", "anm4",
+                                          "anm8",  "anm16", "anm16q", "anmrec",  "build"};
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_inputs ROOT [WORKLOAD...]\n");
         return 2;

@@ -14,7 +14,7 @@
 set -euo pipefail
 
 reps=${REPS:-9}
-all_workloads="batch cells chr64 preview scn16 anm4 anm8 anm16 build"
+all_workloads="batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anmrec build"
 workloads=(${WORKLOADS:-$all_workloads})
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$bench_dir")
@@ -77,8 +77,10 @@ clean() {
 run() {
     local side=$1 wl=$2 dir=$work/$2 names result
     mapfile -t names <"$dir/inputs.txt"
-    # The preview workload is chr64 with a picture of it drawn as well.
+    # The preview workload is chr64 with a picture of it drawn as well;
+    # anm16q is anm16 without the console.
     [[ $wl == preview && $side == tesmo ]] && names=(--preview "${names[@]}")
+    [[ $wl == anm16q && ($side == tesmo || $side == base) ]] && names=(-q "${names[@]}")
     clean "$side" "$wl"
     sync
     cd "$dir/in"
@@ -102,6 +104,10 @@ check_build() {
     while read -r out; do
         cmp -s "$dir/in/$out" "$dir/expect/$out" || die "$side on $wl: $out missing or not as expected"
     done <"$dir/outputs.txt"
+    if [[ $wl == anm16q ]]; then
+        [[ ! -s $dir/$side.out ]] || die "$side on $wl: -q printed something"
+        return
+    fi
     converted=$(LC_ALL=C grep -c -e 'qcg -> chr' -e 'qcl -> pal' -e 'qsc -> scn' -e 'qce -> anm' "$dir/$side.out" || true)
     [[ $converted == "$count" ]] || die "$side on $wl: $converted converted lines for $count inputs"
     # Every failure message holds the Shift-JIS bytes of "ファイル" or "ありません".

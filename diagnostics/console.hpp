@@ -28,6 +28,10 @@ public:
     Console& operator=(const Console&) = delete;
     ~Console() { flush(); }
 
+    // Whether anything printed reaches standard output: not with -q, so a
+    // listing need not even be made.
+    bool prints() const { return !quiet_; }
+
     void print(const Text& text) { print(encoding_ == Encoding::utf8 ? text.utf8 : text.cp932); }
 
     // ASCII text of the file's own, such as a block's tag.

@@ -4,34 +4,49 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace tesmo {
 namespace {
 
-// A signed byte widened to a word with its sign.
-std::int16_t signedByte(Bytes record, std::size_t offset) {
-    return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(record[offset]));
+// The output's words are the input's little-endian bytes moved about, so a
+// record is made of byte copies whatever the machine's own order.
+template <std::size_t Size>
+void copyBytes(const std::byte* in, std::size_t from, std::byte* out, std::size_t to) {
+    std::memcpy(out + to, in + from, Size);
 }
 
-// Writes signed 16-bit words as one little-endian record.
-template <std::size_t Count>
-void writeRecord(OutputWriter& output, const std::array<std::int16_t, Count>& words) {
-    std::array<std::byte, 2 * Count> record;
-    for (std::size_t i = 0; i < Count; ++i) {
-        const auto bits = static_cast<std::uint16_t>(words[i]);
-        record[2 * i] = std::byte(bits & 0xFF);
-        record[2 * i + 1] = std::byte(bits >> 8);
-    }
-    output.write(record);
+// A signed byte widened to a little-endian word with its sign.
+void widenByte(const std::byte* in, std::size_t from, std::byte* out, std::size_t to) {
+    const auto word = static_cast<std::uint16_t>(static_cast<std::int8_t>(in[from]));
+    out[to] = std::byte(word & 0xFF);
+    out[to + 1] = std::byte(word >> 8);
 }
 
-// Calls visit(record) for each record of `records`.
-template <class Visit>
-void forEachRecord(Bytes records, std::size_t recordSize, Visit&& visit) {
-    for (std::size_t at = 0; at < records.size(); at += recordSize) visit(records.subspan(at, recordSize));
+// A frame: words 0, 2, 16 and 20 of its 24 bytes.
+constexpr std::size_t frameSize = 8;
+void makeFrame(const std::byte* in, std::byte* out) {
+    copyBytes<4>(in, 0, out, 0);
+    copyBytes<2>(in, 16, out, 4);
+    copyBytes<2>(in, 20, out, 6);
+}
+
+// An object: words 0 and 2 of its 20 bytes, bytes 7, 6, 12, 13 and 15 (6 and
+// 7 change places) widened with their signs, and word 16.
+constexpr std::size_t objectSize = 16;
+void makeObject(const std::byte* in, std::byte* out) {
+    copyBytes<4>(in, 0, out, 0);
+    widenByte(in, 7, out, 4);
+    widenByte(in, 6, out, 6);
+    widenByte(in, 12, out, 8);
+    widenByte(in, 13, out, 10);
+    widenByte(in, 15, out, 12);
+    copyBytes<2>(in, 16, out, 14);
 }
 
 void listSequences(const GroupList& sequences, Console& console) {
+    if (!console.prints()) return;
     console.print(text::sequenceCount, sequences.count);
     for (std::size_t i = 0; i < sequences.groups.size(); ++i) {
         console.print(text::sequenceFrames, i, sequences.groups[i].recordCount);
@@ -48,27 +63,26 @@ void writeCounts(const GroupList& list, OutputWriter& output) {
 void writeSequences(const GroupList& sequences, OutputWriter& output) {
     writeCounts(sequences, output);
     for (const Group& sequence : sequences.groups) {
-        forEachRecord(sequence.records, sequenceLayout.recordSize, [&](Bytes frame) {
-            writeRecord<4>(output, {s16At(frame, 0), s16At(frame, 2), s16At(frame, 16), s16At(frame, 20)});
-        });
+        output.writeRecords<sequenceLayout.recordSize, frameSize>(sequence.records, makeFrame);
     }
 }
 
 // Parts 7 to 9 of the .anm: the cell count, every object count, every
 // object; and the cell listing, which follows the objects in the same order.
+// Each cell is listed, then written, while its objects are at hand.
 void writeCells(const GroupList& cells, OutputWriter& output, Console& console) {
-    console.print(text::cellCount, cells.count);
+    const bool listing = console.prints();
+    if (listing) console.print(text::cellCount, cells.count);
     writeCounts(cells, output);
     for (std::size_t i = 0; i < cells.groups.size(); ++i) {
         const Group& cell = cells.groups[i];
-        console.print(text::cellObjects, i, cell.recordCount);
-        forEachRecord(cell.records, cellLayout.recordSize, [&](Bytes object) {
-            console.print(text::objectLine, s16At(object, 16));
-            // Bytes 6 and 7 change places; every byte is widened with its sign.
-            writeRecord<8>(output, {s16At(object, 0), s16At(object, 2), signedByte(object, 7), signedByte(object, 6),
-                                    signedByte(object, 12), signedByte(object, 13), signedByte(object, 15),
-                                    s16At(object, 16)});
-        });
+        if (listing) {
+            console.print(text::cellObjects, i, cell.recordCount);
+            for (std::size_t at = 0; at < cell.records.size(); at += cellLayout.recordSize) {
+                console.print(text::objectLine, s16At(cell.records, at + 16));
+            }
+        }
+        output.writeRecords<cellLayout.recordSize, objectSize>(cell.records, makeObject);
     }
 }
 
@@ -108,36 +122,62 @@ std::int64_t recordsOf(const GroupList& list) {
     return records;
 }
 
+// Where each part of the .anm begins, and where it ends, as far as the blocks
+// were found. No sum can overflow: every count is of records the file holds.
+struct AnmParts {
+    std::int64_t characterBytes;  // parts 1 and 2: the size (4 bytes), then the data
+    std::int64_t maskOffset;      // part 3: 4 bytes
+    std::int64_t sequencesOffset;  // parts 4 to 6: the count, a count per sequence, 8 bytes per frame
+    std::int64_t frames;
+    std::int64_t cellsOffset;  // parts 7 to 9: the count, a count per cell, 16 bytes per object
+    std::int64_t objects;
+    std::int64_t end;
+};
+
+AnmParts partsOf(const CellFile& cells) {
+    AnmParts parts{};
+    parts.characterBytes = static_cast<std::int64_t>(cells.characterData.size());
+    parts.maskOffset = 4 + parts.characterBytes;
+    parts.end = parts.maskOffset;
+    if (cells.missing == CellBlock::actl) return parts;
+    parts.sequencesOffset = parts.maskOffset + 4;
+    parts.end = parts.sequencesOffset;
+    if (cells.missing == CellBlock::anim) return parts;
+    parts.frames = recordsOf(cells.sequences);
+    parts.cellsOffset = parts.sequencesOffset + 2 + 2 * static_cast<std::int64_t>(cells.sequences.groups.size()) +
+                        static_cast<std::int64_t>(frameSize) * parts.frames;
+    parts.end = parts.cellsOffset;
+    if (cells.missing == CellBlock::cell) return parts;
+    parts.objects = recordsOf(cells.cells);
+    parts.end = parts.cellsOffset + 2 + 2 * static_cast<std::int64_t>(cells.cells.groups.size()) +
+                static_cast<std::int64_t>(objectSize) * parts.objects;
+    return parts;
+}
+
 }  // namespace
 
+std::uint64_t CellAnimationConverter::outputSize(const CellFile& cells) {
+    return static_cast<std::uint64_t>(partsOf(cells).end);
+}
+
 Description CellAnimationConverter::describe(const CellFile& cells) {
-    // Parts 1 and 2: the character data's size (4 bytes), then the data.
-    const auto characterBytes = static_cast<std::int64_t>(cells.characterData.size());
-    Description facts{{"character_bytes", characterBytes}, {"characters_offset", 4, Fact::inHeader}};
+    const AnmParts parts = partsOf(cells);
+    Description facts{{"character_bytes", parts.characterBytes}, {"characters_offset", 4, Fact::inHeader}};
     if (cells.missing == CellBlock::actl) return facts;
-    // Part 3: the mask's 4 bytes.
-    const std::int64_t maskOffset = 4 + characterBytes;
     facts.push_back({"mask", cells.actlMask});
-    facts.push_back({"mask_offset", maskOffset, Fact::inHeader});
+    facts.push_back({"mask_offset", parts.maskOffset, Fact::inHeader});
     if (cells.missing == CellBlock::anim) return facts;
-    // Parts 4 to 6: the count, one count per sequence, 8 bytes per frame.
-    const std::int64_t sequencesOffset = maskOffset + 4;
-    const std::int64_t frames = recordsOf(cells.sequences);
     facts.push_back({"sequences", cells.sequences.count, Fact::inReport});
     facts.push_back({"sequence_count", cells.sequences.count, Fact::inHeader});
-    facts.push_back({"frames", frames, Fact::inReport});
-    facts.push_back({"frame_count", frames, Fact::inHeader});
-    facts.push_back({"sequences_offset", sequencesOffset, Fact::inHeader});
+    facts.push_back({"frames", parts.frames, Fact::inReport});
+    facts.push_back({"frame_count", parts.frames, Fact::inHeader});
+    facts.push_back({"sequences_offset", parts.sequencesOffset, Fact::inHeader});
     if (cells.missing == CellBlock::cell) return facts;
-    // Parts 7 to 9: the count, one count per cell, 16 bytes per object.
-    const std::int64_t cellsOffset =
-        sequencesOffset + 2 + 2 * static_cast<std::int64_t>(cells.sequences.groups.size()) + 8 * frames;
-    const std::int64_t objects = recordsOf(cells.cells);
     facts.push_back({"cells", cells.cells.count, Fact::inReport});
     facts.push_back({"cell_count", cells.cells.count, Fact::inHeader});
-    facts.push_back({"objects", objects, Fact::inReport});
-    facts.push_back({"object_count", objects, Fact::inHeader});
-    facts.push_back({"cells_offset", cellsOffset, Fact::inHeader});
+    facts.push_back({"objects", parts.objects, Fact::inReport});
+    facts.push_back({"object_count", parts.objects, Fact::inHeader});
+    facts.push_back({"cells_offset", parts.cellsOffset, Fact::inHeader});
     return facts;
 }
 

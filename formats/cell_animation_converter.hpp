@@ -29,6 +29,9 @@ public:
     // are listed before a broken CELL block is told of.
     static Expected<CellFile> read(const InputView& input, Console& listing);
 
+    // The size of the parts of the .anm up to a missing block.
+    static std::uint64_t outputSize(const CellFile& cells);
+
     // The parts of the .anm up to a missing block, with the listing of
     // sequences and cells.
     static void write(const CellFile& cells, OutputWriter& output, Console& listing);

@@ -56,6 +56,9 @@ Expected<> CellFileReader::readActlBlock() {
     return {};
 }
 
+// How far ahead of a block's walk its bytes are asked for.
+constexpr std::size_t prefetchDistance = 16 * 1024;
+
 // ANIM or CELL: a list of groups, each checked whole and kept for writing.
 // A group's size is at most a header and 32767 records of 24 bytes, so no
 // sum below can overflow.
@@ -65,7 +68,13 @@ Expected<> CellFileReader::readGroupBlock(CellBlock block, const GroupLayout& la
     list.count = body->count;
     if (list.count > 0) list.groups.reserve(static_cast<std::size_t>(list.count));
     std::size_t at = body->reader.offset();
+    // Each group's header is found only from the one before it, so the
+    // bytes ahead are asked for early: the walk then waits on no memory.
+    std::size_t asked = at;
     for (std::int16_t i = 0; i < list.count; ++i) {
+        for (const std::size_t ahead = std::min(file_.size(), at + prefetchDistance); asked < ahead; asked += 64) {
+            __builtin_prefetch(file_.data() + asked);
+        }
         std::size_t length = layout.headerSize;
         std::int16_t records = 0;
         if (length <= file_.size() - at) {

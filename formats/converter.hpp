@@ -3,6 +3,7 @@
 //   texts      its console texts (KindTexts)
 //   startSize  how much of the input it reads: its header, or wholeFile
 //   read(input)                    checks the input; what it found, or why it is refused
+//   outputSize(found)              how many bytes write() will write
 //   write(found, output)           writes the output from what read() found
 //   finish(found, console)         prints the completion lines once the output is
 //                                  in place; a failure when that output, though

@@ -1,6 +1,8 @@
 // Where a converter writes its output.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +35,25 @@ public:
         const std::byte bytes[] = {std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF),
                                    std::byte((value >> 16) & 0xFF), std::byte(value >> 24)};
         write(bytes);
+    }
+
+    // Each record of `InSize` bytes of `records` made into one of `OutSize`
+    // bytes by make(in, out), straight into the buffer: a cell file has
+    // hundreds of thousands of them.
+    template <std::size_t InSize, std::size_t OutSize, class Make>
+    void writeRecords(Bytes records, Make&& make) {
+        static_assert(OutSize <= bufferSize);
+        assert(records.size() % InSize == 0);
+        const std::byte* in = records.data();
+        std::size_t left = records.size() / InSize;
+        while (left > 0) {
+            if (bufferSize - buffered_ < OutSize) flush();
+            const std::size_t fit = std::min(left, (bufferSize - buffered_) / OutSize);
+            std::byte* out = buffer_ + buffered_;
+            for (std::size_t i = 0; i < fit; ++i, in += InSize, out += OutSize) make(in, out);
+            buffered_ += fit * OutSize;
+            left -= fit;
+        }
     }
 
     // Bytes [offset, offset + length) of the input, which the converter has

@@ -31,6 +31,10 @@ Expected<PaletteTable> PaletteConverter::read(const InputView& input) {
     return table;
 }
 
+std::uint64_t PaletteConverter::outputSize(const PaletteTable& table) {
+    return PaletteTable::paletteSize * static_cast<std::uint64_t>(std::count(table.used.begin(), table.used.end(), true));
+}
+
 void PaletteConverter::write(const PaletteTable& table, OutputWriter& output) {
     for (std::size_t i = 0; i < PaletteTable::count; ++i) {
         if (table.used[i]) output.write(palette(table.palettes, i));

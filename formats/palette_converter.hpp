@@ -45,6 +45,7 @@ public:
     static Expected<PaletteTable> read(const InputView& input);
 
     // The palettes in use, in order.
+    static std::uint64_t outputSize(const PaletteTable& table);
     static void write(const PaletteTable& table, OutputWriter& output);
 
     // The slots kept, in order: palette i of the output is slot slots[i].

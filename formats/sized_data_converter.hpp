@@ -126,6 +126,7 @@ public:
     static Expected<SizedData> read(const InputView& input) { return readSizedData(input, layout); }
 
     // The width, the height and the entries.
+    static std::uint64_t outputSize(const SizedData& data) { return 8 + data.entriesSize; }
     static void write(const SizedData& data, OutputWriter& output) { writeSizedData(data, output); }
 
     static Description describe(const SizedData& data) { return layout.describe(data); }

@@ -26,6 +26,11 @@ public:
     explicit MemoryOutput(Bytes input) : input_(input) {}
     ~MemoryOutput() { flush(); }
 
+    std::size_t size() {
+        flush();
+        return written_.size();
+    }
+
     void copyInput(std::uint64_t offset, std::uint64_t length) override {
         assert(offset <= input_.size() && length <= input_.size() - offset);
         flush();
@@ -93,6 +98,8 @@ int convertOnce(const std::uint8_t* data, std::size_t size, const char* name, co
     MemoryOutput output(file);
     if constexpr (lists) Converter::write(*found, output, console);
     else Converter::write(*found, output);
+    // The room set aside for an output is what it takes.
+    assert(output.size() == Converter::outputSize(*found));
     if (const auto finished = Converter::finish(*found, console); !finished) {
         report(console, failed, finished.error());
         return 0;

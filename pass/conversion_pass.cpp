@@ -53,9 +53,9 @@ void ConversionPass::found(Description facts) {
     outcome_.output = outputName_;
 }
 
-OutputWriter* ConversionPass::beginOutput() {
+OutputWriter* ConversionPass::beginOutput(std::uint64_t size) {
     output_.emplace(&input_, context_.files);
-    if (const Expected<> begun = output_->begin(outputName_); !begun) {
+    if (const Expected<> begun = output_->begin(outputName_, size); !begun) {
         output_.reset();
         report(begun.error());
         return nullptr;

@@ -44,8 +44,9 @@ public:
     void refuseInput(const Failure& failure);
     // Takes what the input holds, read and found sound, and names the output.
     void found(Description facts);
-    // Begins the output; nullptr, with the failure reported, when it cannot be.
-    OutputWriter* beginOutput();
+    // Begins the output of `size` bytes; nullptr, with the failure reported,
+    // when it cannot be.
+    OutputWriter* beginOutput(std::uint64_t size);
     // Puts the output in place; false, with the failure reported, when it cannot be.
     bool commitOutput();
     // Takes the converter's last word, once the output is in place: the C
@@ -85,7 +86,7 @@ void convertWith(ConversionPass& pass) {
     }();
     if (!found) return pass.refuseInput(found.error());
     pass.found(Converter::describe(*found));
-    OutputWriter* output = pass.beginOutput();
+    OutputWriter* output = pass.beginOutput(Converter::outputSize(*found));
     if (!output) return;
     if constexpr (Lists<Converter>) Converter::write(*found, *output, pass.console());
     else Converter::write(*found, *output);

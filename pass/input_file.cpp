@@ -32,7 +32,7 @@ Expected<> InputFile::open(const char* path, std::size_t startSize) {
 
     const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(size_, startSize));
     if (length >= smallestMapped) {
-        if (platform::Expected<platform::MappedFile> mapped = inputs_.map(handle_, 0, length)) {
+        if (platform::Expected<platform::MappedFile> mapped = inputs_.map(handle_, 0, length, platform::MappedFor::reading)) {
             mapped_ = *mapped;
             start_ = Bytes(mapped_.bytes, mapped_.size);
             return {};
@@ -75,7 +75,8 @@ Expected<Bytes> InputFile::bytesAt(std::uint64_t offset, std::uint64_t length) {
     }
     if (length >= smallestMapped && !mapped_.bytes) {
         // Mapped up to the end of what is asked for, and no further.
-        if (platform::Expected<platform::MappedFile> mapped = inputs_.map(handle_, offset, length)) {
+        if (platform::Expected<platform::MappedFile> mapped =
+                inputs_.map(handle_, offset, length, platform::MappedFor::writing)) {
             mapped_ = *mapped;
             return Bytes(mapped_.bytes, mapped_.size);
         }

@@ -7,13 +7,16 @@ namespace tesmo {
 
 using platform::PlaceKind;
 
+// The size from which an output's room is set aside before it is written.
+constexpr std::uint64_t reservedFrom = 256 * 1024;
+
 OutputFile::~OutputFile() {
     // An output begun is put in place or given up, and so told of, never just dropped.
     assert(!begun_);
     drop();
 }
 
-Expected<> OutputFile::begin(const std::string& name) {
+Expected<> OutputFile::begin(const std::string& name, std::uint64_t size) {
     if (const platform::Expected<> found = files_.places.inspect(name, place_); !found) {
         return Failure::of(FailureKind::createOutput, found.error());
     }
@@ -29,6 +32,8 @@ Expected<> OutputFile::begin(const std::string& name) {
         platform::Expected<platform::TemporaryFile> temporary = files_.temporaries.create(place_);
         if (!temporary) return Failure::of(FailureKind::createOutput, temporary.error());
         temporary_ = std::move(*temporary);
+        // Below this the call costs about what it saves.
+        if (size >= reservedFrom) files_.temporaries.reserve(temporary_, size);
     }
     begun_ = true;
     return {};

@@ -24,8 +24,9 @@ public:
     OutputFile(InputFile* input, platform::FileSystem& files) : input_(input), files_(files) {}
     ~OutputFile();
 
-    // Prepares the output named `name`, which must not reach the input.
-    Expected<> begin(const std::string& name);
+    // Prepares the output named `name`, which must not reach the input, and
+    // that will hold `size` bytes (0: not known).
+    Expected<> begin(const std::string& name, std::uint64_t size);
 
     // How many bytes have gone out so far: all of them once committed.
     std::uint64_t size() const { return size_; }

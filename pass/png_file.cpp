@@ -86,7 +86,7 @@ Expected<> writePng(platform::FileSystem& files, InputFile& input, const std::st
     // Each row: its filter type (0, none), then its pixel indices.
     std::vector<std::uint8_t> row(std::size_t{picture.width} + 1);
     OutputFile output(&input, files);
-    if (Expected<> begun = output.begin(name); !begun) return begun;
+    if (Expected<> begun = output.begin(name, 0); !begun) return begun;
     const auto written = [&](Expected<> step) {
         if (!step) output.drop();
         return step;

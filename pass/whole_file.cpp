@@ -32,7 +32,7 @@ Expected<> writeWholeFile(platform::FileSystem& files, const std::string& name, 
                           bool keepWhenSame) {
     if (keepWhenSame && holds(files, name, bytes)) return {};
     OutputFile output(nullptr, files);
-    if (Expected<> begun = output.begin(name); !begun) return begun;
+    if (Expected<> begun = output.begin(name, bytes.size()); !begun) return begun;
     output.write(Bytes(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()));
     return output.commit();
 }

@@ -44,14 +44,16 @@ Expected<std::size_t> Inputs::readAt(Handle handle, std::uint64_t offset, std::b
     return got;
 }
 
-Expected<MappedFile> Inputs::map(Handle handle, std::uint64_t offset, std::uint64_t size) const {
+Expected<MappedFile> Inputs::map(Handle handle, std::uint64_t offset, std::uint64_t size, MappedFor use) const {
     const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const std::uint64_t start = offset - offset % page;
     if (size > SIZE_MAX - (offset - start)) return Error::system(EFBIG);
     const auto length = static_cast<std::size_t>(offset - start + size);
     int flags = MAP_PRIVATE;
 #ifdef __linux__
-    flags |= MAP_POPULATE;  // one fault for the range, not one per page
+    if (use == MappedFor::writing) flags |= MAP_POPULATE;  // one fault for the range, not one per page
+#else
+    (void)use;
 #endif
     void* bytes = calls_.mmap(length, flags, handle, static_cast<off_t>(start));
     if (bytes == MAP_FAILED) return Error::system(errno);

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/system_calls.hpp"
@@ -44,5 +45,15 @@ int SystemCalls::renameAt(int fromFolder, const char* from, int toFolder, const 
 }
 int SystemCalls::unlinkAt(int folder, const char* name, int flags) { return ::unlinkat(folder, name, flags); }
 int SystemCalls::fchmod(int handle, mode_t mode) { return ::fchmod(handle, mode); }
+int SystemCalls::reserve(int handle, off_t length) {
+#ifdef __linux__
+    return ::fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, length);
+#else
+    (void)handle;
+    (void)length;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
 
 }  // namespace tesmo::platform

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -92,6 +93,11 @@ Expected<TemporaryFile> TemporaryFiles::create(const OutputPlace& place) {
         return error;
     }
     return created;
+}
+
+void TemporaryFiles::reserve(TemporaryFile& file, std::uint64_t size) {
+    if (size == 0 || size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return;
+    (void)calls_.reserve(file.handle, static_cast<off_t>(size));
 }
 
 #ifdef __linux__

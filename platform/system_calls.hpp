@@ -51,6 +51,9 @@ public:
     virtual int renameAt(int fromFolder, const char* from, int toFolder, const char* to);
     virtual int unlinkAt(int folder, const char* name, int flags);
     virtual int fchmod(int handle, mode_t mode);
+    // Room set aside for the first `length` bytes, the size left as it is
+    // (Linux's fallocate with FALLOC_FL_KEEP_SIZE); EOPNOTSUPP elsewhere.
+    virtual int reserve(int handle, off_t length);
 };
 
 }  // namespace tesmo::platform

@@ -38,6 +38,11 @@ public:
     // extension, registered for removal on an interrupt.
     Expected<TemporaryFile> create(const OutputPlace& place);
 
+    // Sets aside room for the `size` bytes the file will hold, where the
+    // system can: its writes then take less work (ext4 allocates at once
+    // rather than page by page). A hint: nothing changes when it cannot.
+    void reserve(TemporaryFile& file, std::uint64_t size);
+
     // Closes the temporary file and puts it in place of what stands at
     // `place` in one step. On failure it is gone, and so is its interrupt
     // registration.

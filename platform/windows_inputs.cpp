@@ -58,7 +58,7 @@ Expected<std::size_t> Inputs::readAt(Handle handle, std::uint64_t offset, std::b
 
 // A view of a file mapping: the system keeps a mapped file from being cut
 // short, so none of it can be lost while it is mapped.
-Expected<MappedFile> Inputs::map(Handle handle, std::uint64_t offset, std::uint64_t size) const {
+Expected<MappedFile> Inputs::map(Handle handle, std::uint64_t offset, std::uint64_t size, MappedFor) const {
     SYSTEM_INFO system{};
     GetSystemInfo(&system);
     const std::uint64_t start = offset - offset % system.dwAllocationGranularity;

@@ -44,6 +44,8 @@ NativeName TemporaryFiles::temporaryName(NativeNameView outputName) {
 
 Expected<TemporaryFile> TemporaryFiles::create(const OutputPlace& place) { return createNamed(place); }
 
+void TemporaryFiles::reserve(TemporaryFile&, std::uint64_t) {}
+
 Expected<TemporaryFile> TemporaryFiles::createNamed(const OutputPlace& place) {
     const std::size_t nameStart = windows::wideNameStart(place.name());
     const std::wstring_view folder = NativeNameView(place.name()).substr(0, nameStart);

@@ -3,7 +3,7 @@
 // strike: a link changed while it is followed, a device swapped as it is
 // opened, unnamed files refused or left unnamed, a copy failing halfway,
 // temporary names taken, a short read, a failed close, memory running out
-// once an output is begun.
+// once an output is begun, the room set aside for an output.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "diagnostics/messages.hpp"
 #include "fixtures/fixtures.hpp"
@@ -305,6 +307,48 @@ TEST_F(PlatformTest, MemoryRunningOutOnceTheOutputIsBegunLeavesNothing) {
     EXPECT_EQ(result.errors, "tesmo: " + input + ": not enough memory to convert it\n");
     EXPECT_TRUE(left.empty());
     EXPECT_EQ(ws.read("a.chr"), "old output");
+}
+
+// A large output has room set aside for exactly the bytes it will hold; and
+// where none can be, it is written all the same.
+TEST_F(PlatformTest, ALargeOutputHasRoomSetAsideForItsBytesAndNoRoomChangesNothing) {
+    using namespace fixtures;
+    const std::vector<Cell> cells(300, Cell{{Object{1, 2, 3, -4, 5, 6, -7, 8}, Object{-1, 0, 0, 0, 0, 0, 0, 9}}});
+    const std::vector<Sequence> sequences(300, Sequence{{Frame{1, -2, 3, 4}}});
+    const std::string characters = pattern(300 * 1024, 7);
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"big.qcg", characterFile(300, 32, 0, characters)},
+        {"big.qsc", screenFile(512, 300, 0, characters.substr(0, 512 * 300 * 2))},
+        {"big.qce", charBlock(characters) + actlBlock({1, 0}) + animBlock(sequences) + cellBlock(cells)},
+        {"short.qce", charBlock(characters) + actlBlock({1}) + animBlock(sequences)},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& [name, content] : files) {
+        ws.write(name, content);
+        inputs.push_back(path(name));
+    }
+    const std::vector<std::string> outputs{"big.chr", "big.scn", "big.anm", "short.anm"};
+
+    std::vector<off_t> reserved;
+    calls.onReserve = [&](int handle, off_t length) {
+        reserved.push_back(length);
+        return FakeSystemCalls::real().reserve(handle, length);
+    };
+    convertInProcess(calls, inputs);
+    std::vector<off_t> sizes;
+    std::map<std::string, std::string> written;
+    for (const std::string& name : outputs) {
+        written[name] = ws.read(name);
+        sizes.push_back(static_cast<off_t>(written[name].size()));
+        fs::remove(ws.root() / name);
+    }
+    EXPECT_EQ(reserved, sizes);
+
+    calls.onReserve = [](int, off_t) { return fail(ENOSPC); };
+    const auto result = convertInProcess(calls, inputs);
+    EXPECT_EQ(result.errors, "tesmo: " + inputs[3] + ": no CELL block; " + ws.root().string() +
+                                 "/short.anm holds only the character data, the ACTL mask and the sequences\n");
+    for (const std::string& name : outputs) EXPECT_BYTES_EQ(ws.read(name), written[name]) << name;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace tesmo {
@@ -33,6 +34,26 @@ TEST(TagSearchTest, FindsWhatASearchForEachTagFinds) {
         SCOPED_TRACE(file.substr(0, 40));
         const auto places = findTag(Bytes(reinterpret_cast<const std::byte*>(file.data()), file.size()), tags);
         for (std::size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(places[i], plainFind(file, tags[i])) << tags[i];
+    }
+}
+
+// Every length around the sixteen-place steps, and tags at every place of a
+// step, at its edges and in the few places after the last whole step: random
+// files over the tags' own letters, so that false starts abound.
+TEST(TagSearchTest, AgreesWithAPlainSearchAtEveryPlaceOfAStep) {
+    std::mt19937 random(26);
+    constexpr std::string_view letters = "CHARTLNIME";
+    for (std::size_t size = 0; size <= 80; ++size) {
+        for (int round = 0; round < 200; ++round) {
+            std::string file(size, ' ');
+            for (char& c : file) c = letters[random() % letters.size()];
+            // And a whole tag at a random place, now and then.
+            if (size >= 4 && round % 2 == 0) file.replace(random() % (size - 3), 4, tags[random() % 4]);
+            const auto places = findTag(Bytes(reinterpret_cast<const std::byte*>(file.data()), file.size()), tags);
+            for (std::size_t i = 0; i < tags.size(); ++i) {
+                ASSERT_EQ(places[i], plainFind(file, tags[i])) << tags[i] << " in " << file;
+            }
+        }
     }
 }
 

@@ -23,6 +23,7 @@ public:
     std::function<int(int)> onClose;
     std::function<int(int, const char*, int, const char*, int)> onLinkAt;
     std::function<int(int, const char*, int, const char*)> onRenameAt;
+    std::function<int(int, off_t)> onReserve;
 
     int openAt(int folder, const char* path, int flags, mode_t mode) override {
         return onOpenAt ? onOpenAt(folder, path, flags, mode) : real().openAt(folder, path, flags, mode);
@@ -48,6 +49,9 @@ public:
     }
     int renameAt(int fromFolder, const char* from, int toFolder, const char* to) override {
         return onRenameAt ? onRenameAt(fromFolder, from, toFolder, to) : real().renameAt(fromFolder, from, toFolder, to);
+    }
+    int reserve(int handle, off_t length) override {
+        return onReserve ? onReserve(handle, length) : real().reserve(handle, length);
     }
 };
 
