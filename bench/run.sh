@@ -258,7 +258,7 @@ END {
     print ""
     print "targets:"
     # Most tesmo may take against cp, per workload.
-    n = split("batch 1.0 cells 1.0 chr64 1.1 scn16 2.0 anm4 2.0 anm8 2.0 anm16 2.0", goal, " ")
+    n = split("batch 1.0 cells 1.0 chr64 1.1 scn16 2.0 anm4 2.0 anm8 2.0 anm16 1.5 anm16q 1.2", goal, " ")
     for (i = 1; i < n; i += 2) {
         wl = goal[i]; most = goal[i + 1]
         if (!(wl in time)) continue

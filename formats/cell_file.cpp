@@ -6,7 +6,7 @@
 
 namespace tesmo {
 
-CellFileReader::CellFileReader(Bytes file) : file_(file), places_(findTag(file, cellTags)) {}
+CellFileReader::CellFileReader(Bytes file) : file_(file), places_(findTag<cellTags>(file)) {}
 
 Expected<CellFile> CellFileReader::read() {
     if (Expected<> read = readCharacterBlock(); !read) return std::move(read).error();

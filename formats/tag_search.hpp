@@ -1,8 +1,8 @@
 // Finding where tags stand first in a file's bytes.
 #pragma once
 
+#include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,24 +38,28 @@ inline bool anySet(Lanes lanes) {
 // For each of `tags` (all of one length, at least one byte), the offset of the
 // first place in `file` where it stands whole, block boundaries
 // notwithstanding, or nothing; a tag cut off by the end of the file stands
-// nowhere. One sweep finds them all: sixteen places at a time, a place is
-// looked at only when its first and last bytes are those of a tag still
-// sought, and the sweep ends once every tag is found.
-template <std::size_t Count>
-std::array<std::optional<std::size_t>, Count> findTag(Bytes file, const std::array<std::string_view, Count>& tags) {
+// nowhere. One sweep finds them all: thirty-two places at a time, a place is
+// looked at only when its first byte is the first byte of a tag and its last
+// byte the last byte of one, and the sweep ends once every tag is found. The
+// tags are known when tesmo is built, so that the bytes they share are
+// compared once.
+template <const auto& tags>
+auto findTag(Bytes file) {
     using namespace tag_search;
-    std::array<std::optional<std::size_t>, Count> places{};
-    const std::size_t length = tags[0].size();
-    for ([[maybe_unused]] const std::string_view tag : tags) assert(tag.size() == length && length > 0);
-    if (file.size() < length) return places;
+    constexpr std::size_t count = tags.size();
+    constexpr std::size_t length = tags[0].size();
+    static_assert(length > 0 &&
+                  std::all_of(tags.begin(), tags.end(), [](std::string_view tag) { return tag.size() == length; }));
 
+    std::array<std::optional<std::size_t>, count> places{};
+    if (file.size() < length) return places;
     const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
     const std::size_t lastPlace = file.size() - length;
-    std::size_t sought = Count;
+    std::size_t sought = count;
     // Takes the place `at` for each tag not yet found that stands there;
     // true once none is left to find.
     const auto look = [&](std::size_t at) {
-        for (std::size_t i = 0; i < Count; ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             if (!places[i] && std::memcmp(bytes + at, tags[i].data(), length) == 0) {
                 places[i] = at;
                 --sought;
@@ -63,38 +67,25 @@ std::array<std::optional<std::size_t>, Count> findTag(Bytes file, const std::arr
         }
         return sought == 0;
     };
-
-    // Each filter holds the first and last bytes of a tag still sought; a
-    // found tag's filters take those of another, so that a step stays the
-    // same few comparisons.
-    std::array<Lanes, Count> heads, tails;
-    const auto setFilters = [&] {
-        for (std::size_t i = 0, other = 0; i < Count; ++i) {
-            while (places[other]) ++other;
-            const std::size_t tag = places[i] ? other : i;
-            heads[i] = Lanes{} + static_cast<unsigned char>(tags[tag][0]);
-            tails[i] = Lanes{} + static_cast<unsigned char>(tags[tag][length - 1]);
-        }
-    };
     // The places among sixteen from `from` where a tag may stand.
     const auto candidates = [&](std::size_t from) {
         const Lanes first = load(bytes + from);
         const Lanes last = load(bytes + from + length - 1);
-        Lanes found{};
-        for (std::size_t i = 0; i < Count; ++i) found |= (first == heads[i]) & (last == tails[i]);
-        return found;
+        Lanes heads{}, tails{};
+        for (std::size_t i = 0; i < count; ++i) {
+            heads |= first == static_cast<unsigned char>(tags[i][0]);
+            tails |= last == static_cast<unsigned char>(tags[i][length - 1]);
+        }
+        return heads & tails;
     };
     // Looks at each candidate of the sixteen places from `from`; true once
     // every tag is found.
     const auto lookAt = [&](std::size_t from, Lanes found) {
-        const std::size_t before = sought;
         for (std::size_t lane = 0; lane < laneCount; ++lane) {
             if (found[lane] && look(from + lane)) return true;
         }
-        if (sought != before) setFilters();
         return false;
     };
-    setFilters();
     std::size_t at = 0;
     // Two steps of sixteen places at a time, tested at once; a step reads up
     // to the last byte of a tag at its sixteenth place.

@@ -32,7 +32,7 @@ TEST(TagSearchTest, FindsWhatASearchForEachTagFinds) {
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file.substr(0, 40));
-        const auto places = findTag(Bytes(reinterpret_cast<const std::byte*>(file.data()), file.size()), tags);
+        const auto places = findTag<tags>(Bytes(reinterpret_cast<const std::byte*>(file.data()), file.size()));
         for (std::size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(places[i], plainFind(file, tags[i])) << tags[i];
     }
 }
@@ -49,7 +49,7 @@ TEST(TagSearchTest, AgreesWithAPlainSearchAtEveryPlaceOfAStep) {
             for (char& c : file) c = letters[random() % letters.size()];
             // And a whole tag at a random place, now and then.
             if (size >= 4 && round % 2 == 0) file.replace(random() % (size - 3), 4, tags[random() % 4]);
-            const auto places = findTag(Bytes(reinterpret_cast<const std::byte*>(file.data()), file.size()), tags);
+            const auto places = findTag<tags>(Bytes(reinterpret_cast<const std::byte*>(file.data()), file.size()));
             for (std::size_t i = 0; i < tags.size(); ++i) {
                 ASSERT_EQ(places[i], plainFind(file, tags[i])) << tags[i] << " in " << file;
             }
@@ -64,7 +64,7 @@ TEST(TagSearchTest, ATagCutOffByTheEndIsNotThere) {
         const std::string memory = "xxxx" + std::string(tags[i]);
         for (std::size_t cut = 1; cut < tags[i].size(); ++cut) {
             const Bytes file(reinterpret_cast<const std::byte*>(memory.data()), 4 + cut);
-            EXPECT_FALSE(findTag(file, tags)[i]) << tags[i] << " cut at " << cut;
+            EXPECT_FALSE(findTag<tags>(file)[i]) << tags[i] << " cut at " << cut;
         }
     }
 }
