@@ -150,6 +150,20 @@ std::string recordBlocks(const CellRecords& r) {
     return fx::actlBlock(r.actl) + fx::animBlock(r.sequences) + fx::cellBlock(r.cells);
 }
 
+// Character data as tiles hold it: any byte value, ASCII letters too, so
+// that the tag sweep meets the first bytes of tags as often as in real art. A
+// tag that the draw happens to spell is broken up: it would change the
+// conversion.
+std::string characterData(std::size_t size, std::uint64_t seed) {
+    Random random(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random.next() >> 24);
+    for (const std::string_view tag : {"CHAR", "ACTL", "ANIM", "CELL"}) {
+        for (std::size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at)) bytes[at] = '\x80';
+    }
+    return bytes;
+}
+
 // A cell file of exactly `size` bytes: the records, and CHAR data filling the
 // rest.
 Converted cellFile(const std::string& stem, std::size_t size, const CellRecords& r) {
@@ -162,7 +176,7 @@ Converted cellFile(const std::string& stem, std::size_t size, const CellRecords&
         std::fprintf(stderr, "make_inputs: %s: records do not fit in %zu bytes\n", stem.c_str(), size);
         std::exit(1);
     }
-    const std::string characters = fx::pattern(size - 16 - tail.size(), 26);
+    const std::string characters = characterData(size - 16 - tail.size(), size);
     Converted c{stem + ".qce", fx::charBlock(characters) + tail, stem + ".anm", {}};
     c.output = fx::le32(static_cast<std::uint32_t>(characters.size())) + characters +
                fx::le16(static_cast<std::int16_t>(mask)) + fx::le16(0) + fx::anmSequencePart(r.sequences) +
