@@ -46,6 +46,9 @@ class ReportTest : public ::testing::TestWithParam<ReportCase> {};
 TEST_P(ReportTest, TellsWhatBecameOfEachFile) {
     const ReportCase& c = GetParam();
     if (c.linuxOnly && testing::runsForeignTool()) GTEST_SKIP() << "needs Linux";
+#ifdef TESMO_SANITIZED
+    if (c.options.refuseMallocFrom) GTEST_SKIP() << "the sanitizers' allocator does not go through the shim";
+#endif
     Workspace ws;
     prepare(ws);
     for (const auto& [name, content] : c.files) ws.write(name, content);
