@@ -134,3 +134,17 @@ function(logging_tesmo script tesmo log)
   file(WRITE "${script}" "#!/bin/sh\nline=$(printf '%s|' \"$@\")\nprintf '%s\\n' \"$line\" >>'${log}'\nexec '${tesmo}' \"$@\"\n")
   file(CHMOD "${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()
+
+# Sets build_tool to the program that GENERATOR's builds run (ninja or make);
+# where there is none, says the test is skipped and ends the calling script.
+macro(find_build_tool)
+  set(tool ninja)
+  if(GENERATOR STREQUAL "Unix Makefiles")
+    set(tool make)
+  endif()
+  find_program(build_tool ${tool})
+  if(NOT build_tool)
+    message("package test: skipped: no ${tool} for the ${GENERATOR} generator")
+    return()
+  endif()
+endmacro()
