@@ -61,9 +61,12 @@ echo "== generating inputs in $work" >&2
 "$build/bench/tesmo_make_inputs" "$work" "${workloads[@]}"
 sync
 
-# Removes what a side wrote last time, so every run creates new files.
+# Removes what a side wrote last time, so every run creates new files; its
+# console file too, or the next run's truncation of the old listing (4.3 MB
+# for anm16, some 6 ms of freeing blocks) would be timed as that side's work.
 clean() {
     local side=$1 dir=$work/$2
+    rm -f "$dir/$side.out"
     case $side in
         # Both builds write the same outputs beside the inputs.
         tesmo | base) (cd "$dir/in" && xargs rm -f <../outputs.txt && rm -f ./*.png) ;;
