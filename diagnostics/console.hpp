@@ -2,6 +2,7 @@
 // one buffer, and one line on standard error for each file that failed.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -36,11 +37,13 @@ public:
 
     // ASCII text of the file's own, such as a block's tag.
     void print(std::string_view ascii) {
-        if (ascii.empty()) return;  // a null pointer, maybe: memcpy may not have it
-        if (ascii.size() > room()) flush();
-        if (ascii.size() > room()) return write(ascii);
-        std::memcpy(buffer_ + used_, ascii.data(), ascii.size());
-        used_ += ascii.size();
+        while (!ascii.empty()) {  // a null pointer when empty, maybe: memcpy may not have it
+            const std::size_t part = std::min(ascii.size(), pieceSize - used_);
+            std::memcpy(buffer_ + used_, ascii.data(), part);
+            used_ += part;
+            ascii.remove_prefix(part);
+            if (used_ == pieceSize) writePiece();
+        }
     }
 
     // A line with its numbers in signed decimal. A cell file prints one for
@@ -48,15 +51,14 @@ public:
     template <std::size_t Holes, class... Numbers>
     void print(const Pattern<Holes>& pattern, Numbers... numbers) {
         static_assert(sizeof...(Numbers) == Holes);
-        constexpr std::size_t digits = 11;  // "-2147483648"
-        const std::size_t longest = pattern.length + Holes * digits;
-        if (longest > room()) flush();
+        constexpr std::size_t digits = digitsOfNumber;
         char* at = buffer_ + used_;
         at = copy(at, pattern.pieces[0]);
         std::size_t piece = 1;
         ((at = copy(std::to_chars(at, at + digits, static_cast<std::int32_t>(numbers)).ptr, pattern.pieces[piece++])),
          ...);
         used_ = static_cast<std::size_t>(at - buffer_);
+        if (used_ >= pieceSize) writePiece();
     }
 
     // Writes "tesmo: <argument>: <reason>" as one line on standard error,
@@ -75,9 +77,19 @@ public:
     void flush();
 
 private:
-    static constexpr std::size_t bufferSize = 64 * 1024;
+    // Standard output gets pieces of exactly pieceSize until the end or an
+    // error line, so that a listing going to a file is written at multiples
+    // of it: the page cache then takes it in large folios, which costs the
+    // kernel far less than pieces at odd offsets.
+    static constexpr std::size_t pieceSize = 64 * 1024;
+    static constexpr std::size_t overrun = longestLine;  // room for a line begun before the piece's end
 
-    std::size_t room() const { return bufferSize - used_; }
+    // Hands on the whole piece, and keeps what ran past it.
+    void writePiece() {
+        write(std::string_view(buffer_, pieceSize));
+        used_ -= pieceSize;
+        std::memcpy(buffer_, buffer_ + pieceSize, used_);
+    }
     static char* copy(char* at, std::string_view piece) {
         std::memcpy(at, piece.data(), piece.size());
         return at + piece.size();
@@ -90,8 +102,8 @@ private:
     int failures_ = 0;
     std::string* capturedOutput_ = nullptr;
     std::string* capturedErrors_ = nullptr;
-    std::size_t used_ = 0;
-    char buffer_[bufferSize];
+    std::size_t used_ = 0;  // always less than pieceSize between calls
+    char buffer_[pieceSize + overrun];
 };
 
 }  // namespace tesmo

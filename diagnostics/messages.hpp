@@ -22,6 +22,9 @@ constexpr Text ascii(std::string_view text) { return {text, text}; }
 
 // An ASCII line with `Holes` numbers in it, split at its "%d" markers once,
 // when it is compiled.
+inline constexpr std::size_t digitsOfNumber = 11;  // "-2147483648"
+inline constexpr std::size_t longestLine = 256;    // with its numbers at their longest; the console keeps room for one
+
 template <std::size_t Holes>
 struct Pattern {
     std::array<std::string_view, Holes + 1> pieces;
@@ -40,6 +43,7 @@ consteval Pattern<Holes> splitPattern(std::string_view text) {
     if (text.find("%d") != std::string_view::npos) throw "the pattern has too many %d markers";
     pattern.pieces[Holes] = text;
     for (const std::string_view piece : pattern.pieces) pattern.length += piece.size();
+    if (pattern.length + Holes * digitsOfNumber > longestLine) throw "the pattern makes too long a line";
     return pattern;
 }
 

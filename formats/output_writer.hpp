@@ -21,7 +21,7 @@ public:
 
     // Small writes only fill the buffer; they are the many in a cell file.
     void write(Bytes bytes) {
-        if (bytes.size() > bufferSize - buffered_) return writePastBuffer(bytes);
+        if (bytes.size() >= pieceSize - buffered_) return writePastPiece(bytes);
         if (!bytes.empty()) std::memcpy(buffer_ + buffered_, bytes.data(), bytes.size());
         buffered_ += bytes.size();
     }
@@ -42,17 +42,18 @@ public:
     // hundreds of thousands of them.
     template <std::size_t InSize, std::size_t OutSize, class Make>
     void writeRecords(Bytes records, Make&& make) {
-        static_assert(OutSize <= bufferSize);
+        static_assert(OutSize <= overrun);
         assert(records.size() % InSize == 0);
         const std::byte* in = records.data();
         std::size_t left = records.size() / InSize;
         while (left > 0) {
-            if (bufferSize - buffered_ < OutSize) flush();
-            const std::size_t fit = std::min(left, (bufferSize - buffered_) / OutSize);
+            // Up to the piece's end, the last record maybe running past it.
+            const std::size_t fit = std::min(left, (pieceSize - buffered_ + OutSize - 1) / OutSize);
             std::byte* out = buffer_ + buffered_;
             for (std::size_t i = 0; i < fit; ++i, in += InSize, out += OutSize) make(in, out);
             buffered_ += fit * OutSize;
             left -= fit;
+            if (buffered_ >= pieceSize) writePiece();
         }
     }
 
@@ -73,24 +74,46 @@ protected:
 
     // The free end of the buffer, for bytes to be put there directly; wrote()
     // then counts them in.
-    std::span<std::byte> spareRoom() { return {buffer_ + buffered_, bufferSize - buffered_}; }
-    void wrote(std::size_t size) { buffered_ += size; }
+    std::span<std::byte> spareRoom() { return {buffer_ + buffered_, pieceSize - buffered_}; }
+    void wrote(std::size_t size) {
+        buffered_ += size;
+        if (buffered_ == pieceSize) writePiece();
+    }
 
     // Takes bytes on to where the output goes.
     virtual void writeOut(Bytes bytes) = 0;
 
 private:
-    static constexpr std::size_t bufferSize = 64 * 1024;
+    // The bytes go out in pieces of exactly pieceSize, so that every write but
+    // the last starts at a multiple of it: the page cache then takes them in
+    // large folios, which costs the kernel far less than pieces at odd offsets.
+    static constexpr std::size_t pieceSize = 64 * 1024;
+    static constexpr std::size_t overrun = 64;  // room for a record made past the piece's end
 
-    void writePastBuffer(Bytes bytes) {
-        flush();
-        if (bytes.size() >= bufferSize) return writeOut(bytes);
-        std::memcpy(buffer_, bytes.data(), bytes.size());
+    // Hands on the whole piece, and keeps what ran past it.
+    void writePiece() {
+        writeOut(Bytes(buffer_, pieceSize));
+        buffered_ -= pieceSize;
+        std::memcpy(buffer_, buffer_ + pieceSize, buffered_);
+    }
+
+    // Fills the piece, hands on the whole pieces of `bytes` straight from it,
+    // and keeps the rest.
+    void writePastPiece(Bytes bytes) {
+        const std::size_t fill = pieceSize - buffered_;
+        std::memcpy(buffer_ + buffered_, bytes.data(), fill);
+        buffered_ = pieceSize;
+        writePiece();
+        bytes = bytes.subspan(fill);
+        const std::size_t whole = bytes.size() - bytes.size() % pieceSize;
+        if (whole > 0) writeOut(bytes.first(whole));
+        bytes = bytes.subspan(whole);
+        if (!bytes.empty()) std::memcpy(buffer_, bytes.data(), bytes.size());
         buffered_ = bytes.size();
     }
 
-    std::size_t buffered_ = 0;
-    std::byte buffer_[bufferSize];
+    std::size_t buffered_ = 0;  // always less than pieceSize between calls
+    std::byte buffer_[pieceSize + overrun];
 };
 
 }  // namespace tesmo

@@ -49,11 +49,10 @@ void OutputFile::copyInput(std::uint64_t offset, std::uint64_t length) {
         }
         return wrote(static_cast<std::size_t>(length));
     }
-    flush();
     while (length > 0 && !failure_) {
         const Expected<Bytes> piece = input_->bytesAt(offset, length);
         if (!piece) return fail(piece.error());
-        writeOut(*piece);
+        write(*piece);
         offset += piece->size();
         length -= piece->size();
     }

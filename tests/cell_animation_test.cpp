@@ -131,6 +131,39 @@ TEST(CellConversionTest, TablesHaveNoFixedLimits) {
     EXPECT_BYTES_EQ(ws.read("big.anm"), anmHead("", 0) + anmSequencePart(sequences) + anmCellPart(cells));
 }
 
+TEST(CellConversionTest, AnOutputAndAListingOfManyBuffersFullComeOutWhole) {
+    // Character data of an odd length, so that every record and line after it
+    // runs across the end of a buffer somewhere; both well past 64 KiB.
+    const std::string data = pattern(200001, 7);
+    std::vector<Sequence> sequences;
+    for (int i = 0; i < 3001; ++i) sequences.push_back({std::vector<Frame>(1 + i % 3, Frame{1, -2, 3, -4})});
+    std::vector<Cell> cells;
+    std::string listing = "\nCELL DATA MAX :2500\n";
+    for (int i = 0; i < 2500; ++i) {
+        Cell cell;
+        const int objects = 1 + i % 7;
+        listing.append(" ").append(std::to_string(i)).append(" CELL DATA USE OBJECT :").append(std::to_string(objects));
+        listing += '\n';
+        for (int k = 0; k < objects; ++k) {
+            const auto word16 = static_cast<std::int16_t>(i * 37 - k * 1001);
+            cell.objects.push_back(Object{1, 2, -3, 4, -5, 6, 7, word16});
+            listing.append("    OBJECT :").append(std::to_string(word16)) += '\n';
+        }
+        cells.push_back(std::move(cell));
+    }
+    std::string sequenceLines = "SEQUENCE MAX :3001\n";
+    for (int i = 0; i < 3001; ++i) {
+        sequenceLines.append(" ").append(std::to_string(i)).append(" SEQUENCE USE CELL :");
+        sequenceLines.append(std::to_string(1 + i % 3)) += '\n';
+    }
+    Workspace ws;
+    ws.write("long.qce", charBlock(data) + actlBlock({}) + animBlock(sequences) + cellBlock(cells));
+    const auto result = ws.run({"long.qce"});
+    ASSERT_GT(listing.size(), 128u * 1024);
+    EXPECT_CONSOLE_EQ(result.console, console(title + sequenceLines + listing + completion));
+    EXPECT_BYTES_EQ(ws.read("long.anm"), anmHead(data, 0) + anmSequencePart(sequences) + anmCellPart(cells));
+}
+
 TEST(CellTagTest, TheFirstPlaceATagStandsWinsEvenInsideData) {
     // "ANIM" inside the character data, shaped like an empty block, comes before the real one.
     const std::string data = pattern(5) + "ANIMxxxx" + le16(0) + "xx" + pattern(3);

@@ -207,6 +207,16 @@ MUTANTS = [
     ("formats/byte_reader.hpp",
      "if (failed_ || count > bytes_.size() - offset_) {",
      "if (failed_) {", "a read past the end fails"),
+    # Output and console pieces.
+    ("formats/output_writer.hpp",
+     "        std::memcpy(buffer_, buffer_ + pieceSize, buffered_);",
+     "", "an output's bytes made past a piece's end are kept"),
+    ("formats/output_writer.hpp",
+     "        if (whole > 0) writeOut(bytes.first(whole));",
+     "", "a large write's whole pieces go out"),
+    ("diagnostics/console.hpp",
+     "        std::memcpy(buffer_, buffer_ + pieceSize, used_);",
+     "", "a line printed past a piece's end is kept"),
     # The command line and the console.
     ("driver/options.cpp",
      "if (options.help || options.version) return options;",
