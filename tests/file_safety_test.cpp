@@ -3,6 +3,7 @@
 // survives any failure or interrupt, nothing is written through a name that
 // reaches the input, and nothing that is not a regular file holds a run up.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -231,6 +232,15 @@ TEST_P(FileSafetyTest, OutputsArePutInPlaceWhereFilesCannotBeNamedThroughProc) {
 TEST_P(FileSafetyTest, ALinkThatTheKernelWillNotFollowIsLeftAlone) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root: other users and fs.protected_symlinks";
     const char* const sysctl = "/proc/sys/fs/protected_symlinks";
+    // The setting is the machine's: runs of this test at once (one per kind,
+    // under ctest -j) take turns with it, or one that ends puts the old value
+    // back while another's tool runs.
+    struct Turn {
+        int lock = open("/tmp/tesmo-tests-protected-symlinks.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        Turn() { flock(lock, LOCK_EX); }
+        ~Turn() { close(lock); }
+    } turn;
+    ASSERT_GE(turn.lock, 0);
     std::string before;
     std::ifstream(sysctl) >> before;
     if (!(std::ofstream(sysctl) << "1")) GTEST_SKIP() << "cannot set " << sysctl;
