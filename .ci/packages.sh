@@ -27,6 +27,8 @@ echo "lintian: no errors in $deb"
 if grep -E '^[EWI]: tesmo: hardening-' <<<"$findings"; then
   echo "lintian finds $deb not hardened" >&2; exit 1
 fi
+# Debian's own C++ runtime, not a copy linked in (as the other builds do).
+dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6' || { echo "$deb does not depend on libstdc++6" >&2; exit 1; }
 # The flags reached the binary: full RELRO, bind-now, the stack protector.
 bin=$work/tesmo-bin
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/tesmo >"$bin"
