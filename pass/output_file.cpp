@@ -49,10 +49,13 @@ void OutputFile::copyInput(std::uint64_t offset, std::uint64_t length) {
         }
         return wrote(static_cast<std::size_t>(length));
     }
+    // The rest is handed to the system straight from where the input holds
+    // it: it is the output's last part, so no piece after it comes out of line.
+    flush();
     while (length > 0 && !failure_) {
         const Expected<Bytes> piece = input_->bytesAt(offset, length);
         if (!piece) return fail(piece.error());
-        write(*piece);
+        writeOut(*piece);
         offset += piece->size();
         length -= piece->size();
     }
