@@ -51,11 +51,10 @@ public:
     template <std::size_t Holes, class... Numbers>
     void print(const Pattern<Holes>& pattern, Numbers... numbers) {
         static_assert(sizeof...(Numbers) == Holes);
-        constexpr std::size_t digits = digitsOfNumber;
         char* at = buffer_ + used_;
         at = copy(at, pattern.pieces[0]);
         std::size_t piece = 1;
-        ((at = copy(std::to_chars(at, at + digits, static_cast<std::int32_t>(numbers)).ptr, pattern.pieces[piece++])),
+        ((at = copy(std::to_chars(at, at + digitsOfNumber, static_cast<std::int32_t>(numbers)).ptr, pattern.pieces[piece++])),
          ...);
         used_ = static_cast<std::size_t>(at - buffer_);
         if (used_ >= pieceSize) writePiece();

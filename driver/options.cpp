@@ -30,43 +30,32 @@ std::optional<EncodingChoice> encodingNamed(std::string_view word) {
     return std::nullopt;
 }
 
+// An option whose value is kept as it stands.
+template <std::string_view Options::*field>
+Applied storeValue(Options& options, std::string_view value) {
+    options.*field = value;
+    return {};
+}
+
+// An option that takes no value.
+template <bool Options::*field>
+Applied turnOn(Options& options, std::string_view) {
+    options.*field = true;
+    return {};
+}
+
 // The one list of options, in the order the help text tells them.
 constexpr std::array<Option, 12> optionTable{{
-    {'o', "output", "FILE", "write the output of the one file named to FILE",
-     [](Options& options, std::string_view value) -> Applied {
-         options.output = value;
-         return {};
-     }},
+    {'o', "output", "FILE", "write the output of the one file named to FILE", storeValue<&Options::output>},
     {'d', "output-directory", "DIR", "write every output into DIR, which must exist",
-     [](Options& options, std::string_view value) -> Applied {
-         options.outputDirectory = value;
-         return {};
-     }},
-    {0, "report", "FILE", "write a JSON report of every file named to FILE",
-     [](Options& options, std::string_view value) -> Applied {
-         options.report = value;
-         return {};
-     }},
-    {0, "header", "FILE", "write a C header of the one file's output to FILE",
-     [](Options& options, std::string_view value) -> Applied {
-         options.header = value;
-         return {};
-     }},
-    {0, "preview", "", "write a PNG picture beside each output",
-     [](Options& options, std::string_view) -> Applied {
-         options.preview = true;
-         return {};
-     }},
+     storeValue<&Options::outputDirectory>},
+    {0, "report", "FILE", "write a JSON report of every file named to FILE", storeValue<&Options::report>},
+    {0, "header", "FILE", "write a C header of the one file's output to FILE", storeValue<&Options::header>},
+    {0, "preview", "", "write a PNG picture beside each output", turnOn<&Options::preview>},
     {0, "palette", "FILE", "the palette file (.qcl) whose 16 palettes the\npictures are drawn in",
-     [](Options& options, std::string_view value) -> Applied {
-         options.palette = value;
-         return {};
-     }},
+     storeValue<&Options::palette>},
     {0, "characters", "FILE", "the character file (.qcg) a screen's picture is\ndrawn with",
-     [](Options& options, std::string_view value) -> Applied {
-         options.characters = value;
-         return {};
-     }},
+     storeValue<&Options::characters>},
     {0, "palette-slot", "N", "the slot, 0 to 15, of pixels that name none",
      [](Options& options, std::string_view value) -> Applied {
          unsigned slot = 0;
@@ -77,11 +66,7 @@ constexpr std::array<Option, 12> optionTable{{
          options.paletteSlot = slot;
          return {};
      }},
-    {'q', "quiet", "", "print nothing on standard output",
-     [](Options& options, std::string_view) -> Applied {
-         options.quiet = true;
-         return {};
-     }},
+    {'q', "quiet", "", "print nothing on standard output", turnOn<&Options::quiet>},
     {0, "encoding", "WORD",
      "messages in utf-8 or cp932 (code page 932); the\n"
      "default, auto, is UTF-8 on a UTF-8 terminal and\n"
@@ -92,16 +77,8 @@ constexpr std::array<Option, 12> optionTable{{
          options.encoding = *encoding;
          return {};
      }},
-    {'h', "help", "", "print this help and exit",
-     [](Options& options, std::string_view) -> Applied {
-         options.help = true;
-         return {};
-     }},
-    {0, "version", "", "print the version and exit",
-     [](Options& options, std::string_view) -> Applied {
-         options.version = true;
-         return {};
-     }},
+    {'h', "help", "", "print this help and exit", turnOn<&Options::help>},
+    {0, "version", "", "print the version and exit", turnOn<&Options::version>},
 }};
 
 const Option* shortOption(char name) {

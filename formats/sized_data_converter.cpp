@@ -75,9 +75,6 @@ Description describeScreen(const SizedData& data) {
             {"bytes_per_entry", static_cast<std::int64_t>(data.entrySize)}, {"data_offset", dataOffset, Fact::inHeader}};
 }
 
-}  // namespace tesmo
-
-namespace tesmo {
 namespace {
 
 // Bytes [offset, offset + length) of `source`, copied into `into`.
@@ -110,9 +107,9 @@ protected:
 public:
     Expected<> drawRow(std::span<std::uint8_t> row) override {
         if (y_ % 8 == 0) {
-            if (Expected<> read = readAll(input_, offset_ + y_ / 8 * rowBytes_, rowBytes_, cells_bytes_); !read) return read;
+            if (Expected<> read = readAll(input_, offset_ + y_ / 8 * rowBytes_, rowBytes_, cellBytes_); !read) return read;
         }
-        drawCells(cells_bytes_, static_cast<unsigned>(y_ % 8), row);
+        drawCells(cellBytes_, static_cast<unsigned>(y_ % 8), row);
         ++y_;
         return {};
     }
@@ -123,7 +120,7 @@ protected:
     std::size_t cells_;
     std::size_t rowBytes_;
     std::uint64_t y_ = 0;
-    std::vector<std::byte> cells_bytes_;
+    std::vector<std::byte> cellBytes_;
 };
 
 class CharacterPicture final : public CellRows {

@@ -44,8 +44,6 @@ private:
     std::string written_;
 };
 
-// The converter's steps as the pass takes them (pass/conversion_pass.hpp),
-// the console handed to one that lists what it reads.
 // The input's bytes as a picture reads them, each range checked to lie in the file.
 class MemoryInput final : public ByteSource {
 public:
@@ -77,6 +75,8 @@ void drawPicture(const Found& found, Bytes file) {
     }
 }
 
+// The converter's steps as the pass takes them (pass/conversion_pass.hpp),
+// the console handed to one that lists what it reads.
 template <class Converter>
 int convertOnce(const std::uint8_t* data, std::size_t size, const char* name, const char* outputName) {
     const Bytes file(reinterpret_cast<const std::byte*>(data), size);

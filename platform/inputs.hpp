@@ -15,13 +15,13 @@ struct OpenedInput {
     FileIdentity identity;
 };
 
-// Bytes [offset, offset + size) of an input file, seen in memory without
-// reading them.
 // Who reads a mapping's bytes: tesmo itself, which takes the pages as it
 // goes, or the system, inside a write, where a fault per page costs more
 // than faulting the whole range in at once.
 enum class MappedFor { reading, writing };
 
+// Bytes [offset, offset + size) of an input file, seen in memory without
+// reading them.
 struct MappedFile {
     const std::byte* bytes = nullptr;  // the byte at `offset`
     std::size_t size = 0;
@@ -44,11 +44,10 @@ public:
 
     // Maps bytes [offset, offset + size) of the file (size more than zero),
     // faulted in at once when they are for writing; nothing else of the file
-    // is mapped. Should the
-    // file shrink while it is mapped, what it lost reads as zeros instead of
-    // ending the process, and mappingLostBytes() turns true. One range is
-    // mapped at a time. Fails where mapping is not to be had; reading the
-    // bytes then does.
+    // is mapped. Should the file shrink while it is mapped, what it lost reads
+    // as zeros instead of ending the process, and mappingLostBytes() turns
+    // true. One range is mapped at a time. Fails where mapping is not to be
+    // had; reading the bytes then does.
     Expected<MappedFile> map(Handle handle, std::uint64_t offset, std::uint64_t size, MappedFor use) const;
     void unmap(MappedFile& mapped) const;
     bool mappingLostBytes() const;
