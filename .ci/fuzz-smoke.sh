@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-kinds=(character palette screen cell)
+kinds=(character palette screen cell command_line)
 
 cmake --preset fuzz
 cmake --build --preset fuzz

@@ -29,6 +29,12 @@ public:
     Console& operator=(const Console&) = delete;
     ~Console() { flush(); }
 
+    // The encoding and quietness that the options chose, before anything is printed.
+    void choose(Encoding encoding, bool quiet) {
+        encoding_ = encoding;
+        quiet_ = quiet;
+    }
+
     // Whether anything printed reaches standard output: not with -q, so a
     // listing need not even be made.
     bool prints() const { return !quiet_; }

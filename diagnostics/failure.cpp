@@ -14,9 +14,11 @@ struct FailureRow {
     // for the kind of file, "%o" for the output's name.
     std::string_view reason;
     std::string_view code;  // in a report
+    bool keepsOutput = false;  // the output stays, short of what the input lacks
 };
 
 constexpr std::array failureRows{
+    FailureRow{FailureKind::commandLine, nullptr, {}, "", "command-line"},
     FailureRow{FailureKind::notConvertible, nullptr, text::cannotConvert, "not a kind of file tesmo converts ",
                "not-a-kind"},
     FailureRow{FailureKind::openInput, &KindTexts::cannotOpenInput, {}, "cannot open: ", "cannot-open"},
@@ -38,11 +40,11 @@ constexpr std::array failureRows{
     FailureRow{FailureKind::noMemoryForOutput, &KindTexts::writeFailed, {}, "not enough memory to convert it",
                "no-memory"},
     FailureRow{FailureKind::missingActl, nullptr, text::cellMissingActl, "no ACTL block; %o holds only ",
-               "missing-block"},
+               "missing-block", true},
     FailureRow{FailureKind::missingAnim, nullptr, text::cellMissingAnim, "no ANIM block; %o holds only ",
-               "missing-block"},
+               "missing-block", true},
     FailureRow{FailureKind::missingCell, nullptr, text::cellMissingCell, "no CELL block; %o holds only ",
-               "missing-block"},
+               "missing-block", true},
 };
 
 constexpr bool rowsInKindOrder() {
@@ -57,14 +59,14 @@ const FailureRow& rowOf(FailureKind kind) { return failureRows[static_cast<std::
 
 }  // namespace
 
-std::string reasonOf(const FailedFile& file, const Failure& failure) {
+std::string reasonOf(const Failure& failure) {
     const std::string_view words = rowOf(failure.kind).reason;
     std::string reason;
     for (std::size_t at = 0; at < words.size(); ++at) {
         if (words[at] == '%' && at + 1 < words.size()) {
             const char marker = words[++at];
-            if (marker == 'k') reason += file.texts ? file.texts->fileKind : "file";
-            if (marker == 'o') reason += file.outputName;
+            if (marker == 'k') reason += failure.texts ? failure.texts->fileKind : "file";
+            if (marker == 'o') reason += failure.otherFile;
             continue;
         }
         reason += words[at];
@@ -74,16 +76,21 @@ std::string reasonOf(const FailedFile& file, const Failure& failure) {
 
 std::string_view codeOf(FailureKind kind) { return rowOf(kind).code; }
 
-bool keepsOutput(FailureKind kind) { return rowOf(kind).code == "missing-block"; }
+bool keepsOutput(FailureKind kind) { return rowOf(kind).keepsOutput; }
 
-void report(Console& console, const FailedFile& file, const Failure& failure) {
+void report(Console& console, const Failure& failure) {
     const FailureRow& row = rowOf(failure.kind);
-    console.print(row.own && file.texts ? file.texts->*row.own : row.shared);
-    if (!failure.block.empty() && file.texts) {
+    console.print(row.own && failure.texts ? failure.texts->*row.own : row.shared);
+    if (!failure.block.empty() && failure.texts) {
         console.print(failure.block);
-        console.print(file.texts->brokenInputEnd);
+        console.print(failure.texts->brokenInputEnd);
     }
-    console.reportFailure(file.argument, reasonOf(file, failure));
+    console.reportFailure(failure.argument, reasonOf(failure));
+}
+
+void reportCommandLine(Console& console, const Failure& failure) {
+    console.reportCommandLineError(failure.argument.empty() ? reasonOf(failure)
+                                                            : failure.argument + ": " + reasonOf(failure));
 }
 
 }  // namespace tesmo

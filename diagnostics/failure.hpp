@@ -1,9 +1,11 @@
-// How a conversion failed: the one value that every layer above the platform
-// hands up, and the one place that tells the user.
+// How a conversion or the command line failed: the one value that every layer
+// above the platform hands up, carrying the file it is about, and the one
+// place that words it for the console, standard error and the report.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "diagnostics/console.hpp"
 #include "diagnostics/messages.hpp"
@@ -16,6 +18,7 @@ namespace tesmo {
 // console message, the English words that begin its line on standard error,
 // and its code in a report.
 enum class FailureKind {
+    commandLine,         // the command line cannot be carried out; the detail says why
     notConvertible,      // the file name holds no extension tesmo converts
     openInput,           // the input cannot be opened or is no regular file
     readInput,           // ... or cannot be read
@@ -40,26 +43,39 @@ struct Failure {
     std::string detail = {};      // what follows the kind's words on standard error
     std::string_view block = {};  // the tag of a broken cell-file block, for the console
     int systemCode = 0;           // the errno value, when a system call failed
+    // Whose failure it is, told by the step that knows the file (about()):
+    // nothing for the command line's own.
+    std::string argument = {};        // the file the line names, as the command line gave it
+    const KindTexts* texts = nullptr;  // its kind's, or nullptr before one was chosen
+    std::string otherFile = {};       // the output, picture or side file it happened to ("%o")
 
     // The failure of `kind` that a platform call's `error` caused.
     static Failure of(FailureKind kind, const platform::Error& error) {
         return {kind, error.text(), {}, error.code()};
     }
+
+    // This failure, said of `argument` of the kind whose texts are `texts`,
+    // having happened to `otherFile`. One already said of a file keeps it.
+    Failure about(std::string_view argument, const KindTexts* texts, std::string_view otherFile = {}) && {
+        if (this->argument.empty()) {
+            this->argument = argument;
+            this->texts = texts;
+            this->otherFile = otherFile;
+        }
+        return std::move(*this);
+    }
 };
+
+// What is wrong with a command line, told as "tesmo: <what>".
+inline Failure commandLineError(std::string what) { return {FailureKind::commandLine, std::move(what)}; }
 
 // A value, or the failure that stands in its place.
 template <class T = void>
 using Expected = BasicExpected<T, Failure>;
 
-// What a failure is reported about.
-struct FailedFile {
-    std::string_view argument;       // as the command line gave it
-    const KindTexts* texts;          // the converter's, or nullptr before one was chosen
-    std::string_view outputName = {};
-};
-
-// The words after "tesmo: <argument>: " on standard error.
-std::string reasonOf(const FailedFile& file, const Failure& failure);
+// The words after "tesmo: <argument>: " on standard error, and in a report:
+// the one place a failure becomes text.
+std::string reasonOf(const Failure& failure);
 
 // The failure's code in a report: "cannot-open", "broken", ...
 std::string_view codeOf(FailureKind kind);
@@ -69,6 +85,11 @@ bool keepsOutput(FailureKind kind);
 
 // Prints the kind's console message and writes one line on standard error,
 // "tesmo: <argument>: <reason>", after everything printed so far.
-void report(Console& console, const FailedFile& file, const Failure& failure);
+void report(Console& console, const Failure& failure);
+
+// Writes the one line of a failure that ends the run before any file is
+// converted, "tesmo: <reason>" or "tesmo: <argument>: <reason>", and no
+// console message.
+void reportCommandLine(Console& console, const Failure& failure);
 
 }  // namespace tesmo

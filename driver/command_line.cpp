@@ -7,9 +7,11 @@
 #include "diagnostics/messages.hpp"
 #include "driver/kinds.hpp"
 #include "driver/options.hpp"
-#include "driver/preview_files.hpp"
-#include "driver/side_files.hpp"
+#include "driver/run_plan.hpp"
 #include "pass/conversion_pass.hpp"
+#include "pass/disk_files.hpp"
+#include "pass/preview_files.hpp"
+#include "pass/report.hpp"
 #include "pass/run_context.hpp"
 #include "platform/file_system.hpp"
 #include "platform/installation.hpp"
@@ -53,20 +55,34 @@ std::string helpText() {
 Failure notConvertible(std::string_view argument) {
     std::string detail = extensionList();
     if (argument.size() > 1 && argument[0] == '-') detail += "; options go before the first file";
-    return Failure{FailureKind::notConvertible, std::move(detail)};
+    return Failure{FailureKind::notConvertible, std::move(detail)}.about(argument, nullptr);
+}
+
+// Writes the report of `outcomes` to `name`, whole, as an output is written;
+// one line on standard error when it cannot be.
+void writeReport(Files& files, Console& console, const std::string& name, const std::vector<FileOutcome>& outcomes) {
+    if (Expected<> written = files.writeWhole(name, reportJson(TESMO_VERSION, outcomes), false); !written) {
+        report(console, std::move(written).error().about(name, nullptr, name));
+    }
 }
 
 }  // namespace
 
 int runCommandLine(int argc, char* argv[]) {
-    const BasicExpected<Options, CommandLineError> read = readOptions(argc, argv);
+    platform::FileSystem system;
+    DiskFiles files(system);
+    Console console(Encoding::cp932);
+    return runCommandLine(argc, argv, files, console);
+}
+
+int runCommandLine(int argc, char* argv[], Files& files, Console& console) {
+    const Expected<Options> read = readOptions(argc, argv);
     if (!read) {
-        Console(Encoding::cp932).reportCommandLineError(read.error().what);
+        reportCommandLine(console, read.error());
         return commandLineWrong;
     }
     const Options& options = *read;
     if (options.help || options.version) {
-        Console console(Encoding::cp932);
         if (options.help) {
             console.print(helpText());
         } else {
@@ -76,42 +92,39 @@ int runCommandLine(int argc, char* argv[]) {
         return allConverted;
     }
 
-    platform::FileSystem files;
-    if (const BasicExpected<void, CommandLineError> clear = refuseSideFileClashes(files, options, argc, argv); !clear) {
-        Console(Encoding::cp932).reportCommandLineError(clear.error().what);
+    const Expected<RunPlan> plan = planRun(files, options, argc, argv);
+    if (!plan) {
+        reportCommandLine(console, plan.error());
         return commandLineWrong;
     }
-    BasicExpected<std::unique_ptr<PreviewFiles>, CommandLineError> preview = readPreviewFiles(files, options);
+    const Expected<std::unique_ptr<PreviewFiles>> preview =
+        readPreviewFiles(files, plan->palette, plan->characters, options.paletteSlot.value_or(0));
     if (!preview) {
-        Console(Encoding::cp932).reportCommandLineError(preview.error().what);
+        reportCommandLine(console, preview.error());
         return commandLineWrong;
     }
-    Console console(encodingFor(options.encoding), options.quiet);
+    console.choose(encodingFor(options.encoding), options.quiet);
     std::vector<FileOutcome> outcomes;
-    RunContext context{console,
-                       files,
-                       {options.output, options.outputDirectory},
-                       options.header,
-                       options.report.empty() ? nullptr : &outcomes,
+    RunContext context{console, files, plan->header, plan->report.empty() ? nullptr : &outcomes,
                        options.preview ? &(*preview)->settings : nullptr};
 
     if (argc == 1) {
         console.print(text::usageHeading);
         console.print(text::usageLine);
     }
-    for (int i = options.firstFile; i < argc; ++i) {
-        if (const Kind* kind = kindFor(argv[i])) {
-            ConversionPass(argv[i], *kind, context).run();
+    for (const PlannedFile& file : plan->files) {
+        if (file.kind) {
+            ConversionPass(file, context).run();
             continue;
         }
-        const Failure failure = notConvertible(argv[i]);
-        report(console, {argv[i], nullptr}, failure);
+        Failure failure = notConvertible(file.argument);
+        report(console, failure);
         if (context.outcomes) {
-            outcomes.push_back({argv[i], nullptr, std::nullopt, FileOutcome::Status::failed, failure.kind,
-                                reasonOf({argv[i], nullptr}, failure), {}});
+            outcomes.push_back({std::string(file.argument), nullptr, std::nullopt, FileOutcome::Status::failed,
+                                std::move(failure), {}});
         }
     }
-    if (context.outcomes) writeReport(files, console, std::string(options.report), outcomes);
+    if (context.outcomes) writeReport(files, console, std::string(plan->report), outcomes);
     console.flush();
     return console.failuresReported() == 0 ? allConverted : notAllConverted;
 }

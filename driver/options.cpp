@@ -10,7 +10,7 @@
 namespace tesmo {
 namespace {
 
-using Applied = BasicExpected<void, CommandLineError>;
+using Applied = Expected<>;
 
 struct Option {
     char shortName;             // 'o', or 0 for none
@@ -61,7 +61,7 @@ constexpr std::array<Option, 12> optionTable{{
          unsigned slot = 0;
          const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), slot);
          if (error != std::errc() || end != value.data() + value.size() || slot > 15) {
-             return CommandLineError{"unknown palette slot \"" + std::string(value) + "\" (use 0 to 15)"};
+             return commandLineError("unknown palette slot \"" + std::string(value) + "\" (use 0 to 15)");
          }
          options.paletteSlot = slot;
          return {};
@@ -73,7 +73,7 @@ constexpr std::array<Option, 12> optionTable{{
      "code page 932 everywhere else",
      [](Options& options, std::string_view value) -> Applied {
          const std::optional<EncodingChoice> encoding = encodingNamed(value);
-         if (!encoding) return CommandLineError{"unknown encoding \"" + std::string(value) + "\" (use auto, utf-8 or cp932)"};
+         if (!encoding) return commandLineError("unknown encoding \"" + std::string(value) + "\" (use auto, utf-8 or cp932)");
          options.encoding = *encoding;
          return {};
      }},
@@ -129,10 +129,10 @@ const Option* closeTo(std::string_view name) {
     return tied ? nullptr : best;
 }
 
-CommandLineError unknownOption(std::string_view spelt, const Option* meant) {
+Failure unknownOption(std::string_view spelt, const Option* meant) {
     std::string what = "unknown option '" + std::string(spelt) + "'";
     if (meant) what += "; did you mean '--" + std::string(meant->longName) + "'?";
-    return CommandLineError{std::move(what)};
+    return commandLineError(std::move(what));
 }
 
 // How the option was written, for its messages: "-o" or "--output".
@@ -142,9 +142,9 @@ std::string spelling(const Option& option, bool asLong) {
 
 }  // namespace
 
-BasicExpected<Options, CommandLineError> readOptions(int argc, char* argv[]) {
+Expected<Options> readOptions(int argc, char* argv[]) {
     Options options;
-    std::optional<CommandLineError> mistake;  // the first; --help and --version still win
+    std::optional<Failure> mistake;  // the first; --help and --version still win
     const auto take = [&](Applied applied) {
         if (!applied && !mistake) mistake = std::move(applied).error();
     };
@@ -152,18 +152,18 @@ BasicExpected<Options, CommandLineError> readOptions(int argc, char* argv[]) {
     int at = 1;
     const auto apply = [&](const Option& option, bool asLong, std::optional<std::string_view> attached) {
         if (option.valueName.empty()) {
-            if (attached) take(CommandLineError{"option " + spelling(option, asLong) + " takes no value"});
+            if (attached) take(commandLineError("option " + spelling(option, asLong) + " takes no value"));
             else take(option.apply(options, {}));
             return true;
         }
         if (!attached) {
             if (at == argc) {
-                take(CommandLineError{"option " + spelling(option, asLong) + " needs a value"});
+                take(commandLineError("option " + spelling(option, asLong) + " needs a value"));
                 return false;
             }
             attached = argv[at++];
         }
-        if (attached->empty()) take(CommandLineError{"option " + spelling(option, asLong) + " needs a value that is not empty"});
+        if (attached->empty()) take(commandLineError("option " + spelling(option, asLong) + " needs a value that is not empty"));
         else take(option.apply(options, *attached));
         return true;
     };
@@ -207,12 +207,12 @@ BasicExpected<Options, CommandLineError> readOptions(int argc, char* argv[]) {
     if (mistake) return *mistake;
     const int files = argc - at;
     if (!options.output.empty() && !options.outputDirectory.empty()) {
-        return CommandLineError{"-o and -d cannot be used together"};
+        return commandLineError("-o and -d cannot be used together");
     }
     const auto oneFile = [&](std::string_view option, std::string_view what) -> Applied {
         if (files == 1) return {};
-        return CommandLineError{std::string(option) + " names " + std::string(what) + " of one file, but " +
-                                (files == 0 ? std::string("no file is named") : std::to_string(files) + " are named")};
+        return commandLineError(std::string(option) + " names " + std::string(what) + " of one file, but " +
+                                (files == 0 ? std::string("no file is named") : std::to_string(files) + " are named"));
     };
     if (!options.output.empty()) {
         if (Applied one = oneFile("-o", "the output"); !one) return std::move(one).error();
@@ -224,7 +224,7 @@ BasicExpected<Options, CommandLineError> readOptions(int argc, char* argv[]) {
         for (const auto& [given, option] : {std::pair{!options.palette.empty(), "--palette"},
                                             std::pair{!options.characters.empty(), "--characters"},
                                             std::pair{options.paletteSlot.has_value(), "--palette-slot"}}) {
-            if (given) return CommandLineError{std::string(option) + " draws pictures, which only --preview makes"};
+            if (given) return commandLineError(std::string(option) + " draws pictures, which only --preview makes");
         }
     }
     return options;

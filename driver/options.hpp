@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/expected.hpp"
+#include "diagnostics/failure.hpp"
 
 namespace tesmo {
 
@@ -29,17 +29,12 @@ struct Options {
     int firstFile = 1;  // the index of the first file argument
 };
 
-// What is wrong with a command line, told as "tesmo: <what>".
-struct CommandLineError {
-    std::string what;
-};
-
 // Reads the options. They end at the first argument that does not begin
 // with "-", at an empty one, at "-" alone (a file name) and after "--". An
 // option's value is the rest of its word, or else the next argument,
 // whatever it begins with. Any other argument there is an error. --help,
 // then --version, wins over everything else on the line, a mistake included.
-BasicExpected<Options, CommandLineError> readOptions(int argc, char* argv[]);
+Expected<Options> readOptions(int argc, char* argv[]);
 
 // The lines of the help text that tell the options.
 std::string optionHelp();

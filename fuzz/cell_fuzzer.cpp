@@ -2,9 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/cell_animation_converter.hpp"
 #include "fuzz/fuzz_target.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return tesmo::fuzz::convertOnce<tesmo::CellAnimationConverter>(data, size, "fuzz.qce", "fuzz.anm");
+    return tesmo::fuzz::convertOnce(data, size, "fuzz.qce");
 }

@@ -2,13 +2,14 @@
 // well-formed files and files at the edges of their layout, built with the
 // fixture builders of the tests.
 //
-//   tesmo_make_corpus DIR   writes DIR/character, DIR/palette, DIR/screen, DIR/cell
+//   tesmo_make_corpus DIR   writes DIR/character, DIR/palette, DIR/screen, DIR/cell, DIR/command_line
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -213,6 +214,28 @@ Seeds cellSeeds() {
     return seeds;
 }
 
+// Command lines over the command-line target's files, their arguments
+// parted by NUL bytes.
+Seeds commandLineSeeds() {
+    const auto line = [](std::initializer_list<std::string_view> arguments) {
+        std::string bytes;
+        for (const std::string_view argument : arguments) bytes.append(argument).push_back('\0');
+        bytes.pop_back();
+        return bytes;
+    };
+    return {
+        {"all-kinds", line({"a.qcg", "a.qcl", "a.qsc", "a.qce", "notes.txt"})},
+        {"bundled", line({"-qo", "x.chr", "a.qcg"})},
+        {"long-values", line({"--output=x.chr", "--encoding", "utf-8", "a.qcg"})},
+        {"report-header", line({"--report", "r.json", "--header", "h.h", "a.qsc"})},
+        {"preview", line({"--preview", "--characters", "a.qcg", "--palette", "a.qcl", "--palette-slot=3", "a.qsc"})},
+        {"folder", line({"-d", "out", "a.qcl", "a.qce"})},
+        {"clash", line({"--report", "a.chr", "a.qcg"})},
+        {"after-dashes", line({"--", "-x.qcg", "", "-"})},
+        {"help", line({"-xh"})},
+    };
+}
+
 bool writeSeeds(const fs::path& folder, const Seeds& seeds, const char* extension) {
     std::error_code error;
     fs::create_directories(folder, error);
@@ -240,7 +263,8 @@ int main(int argc, char** argv) {
     const bool ok = writeSeeds(root / "character", characterSeeds(), ".qcg") &&
                     writeSeeds(root / "palette", paletteSeeds(), ".qcl") &&
                     writeSeeds(root / "screen", screenSeeds(), ".qsc") &&
-                    writeSeeds(root / "cell", cellSeeds(), ".qce");
+                    writeSeeds(root / "cell", cellSeeds(), ".qce") &&
+                    writeSeeds(root / "command_line", commandLineSeeds(), ".args");
     if (!ok) std::fputs("tesmo_make_corpus: cannot write the corpus\n", stderr);
     return ok ? 0 : 1;
 }

@@ -2,9 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/palette_converter.hpp"
 #include "fuzz/fuzz_target.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return tesmo::fuzz::convertOnce<tesmo::PaletteConverter>(data, size, "fuzz.qcl", "fuzz.pal");
+    return tesmo::fuzz::convertOnce(data, size, "fuzz.qcl");
 }

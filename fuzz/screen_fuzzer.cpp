@@ -2,9 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/sized_data_converter.hpp"
 #include "fuzz/fuzz_target.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return tesmo::fuzz::convertOnce<tesmo::ScreenConverter>(data, size, "fuzz.qsc", "fuzz.scn");
+    return tesmo::fuzz::convertOnce(data, size, "fuzz.qsc");
 }

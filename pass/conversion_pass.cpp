@@ -1,121 +1,97 @@
 #include "pass/conversion_pass.hpp"
 
 #include <new>
+#include <utility>
 
-#include "pass/c_header.hpp"
-#include "pass/output_name.hpp"
-#include "pass/png_file.hpp"
-#include "pass/whole_file.hpp"
+#include "formats/c_header.hpp"
+#include "formats/png_encoder.hpp"
 #include "platform/paths.hpp"
 
 namespace tesmo {
 
-ConversionPass::ConversionPass(const char* argument, const Kind& kind, RunContext& context)
-    : argument_(argument), kind_(kind), context_(context), input_(context.files.inputs) {
-    outcome_.argument = argument;
-    outcome_.kind = &kind;
+ConversionPass::ConversionPass(const PlannedFile& file, RunContext& context) : file_(file), context_(context) {
+    outcome_.argument = file.argument;
+    outcome_.kind = file.kind;
 }
 
 void ConversionPass::run() {
+    Expected<> done;
+    // The allocator's own refusal, which no step can hand back.
     try {
-        kind_.convert(*this);
+        done = file_.kind->convert(*this);
     } catch (const std::bad_alloc&) {
         printTitle();
-        const bool begun = output_.has_value();
-        if (output_) output_->drop();
-        report(Failure{begun ? FailureKind::noMemoryForOutput : FailureKind::noMemory});
+        done = Failure{output_ ? FailureKind::noMemoryForOutput : FailureKind::noMemory};
+    }
+    if (output_) output_->drop();
+    if (!done) {
+        Failure failure = std::move(done).error().about(file_.argument, &file_.kind->texts, file_.output);
+        report(context_.console, failure);
+        outcome_.status = keepsOutput(failure.kind) ? FileOutcome::Status::partial : FileOutcome::Status::failed;
+        outcome_.failure = std::move(failure);
     }
     if (context_.outcomes) context_.outcomes->push_back(std::move(outcome_));
 }
 
 void ConversionPass::printTitle() {
     if (titlePrinted_) return;
-    context_.console.print(kind_.texts.title);
+    context_.console.print(file_.kind->texts.title);
     titlePrinted_ = true;
 }
 
-bool ConversionPass::openInput() {
+Expected<> ConversionPass::openInput() {
     // The title stands first whether or not the input opens.
-    const Expected<> opened = input_.open(argument_, kind_.startSize);
+    Expected<std::unique_ptr<Input>> opened = context_.files.open(std::string(file_.argument), file_.kind->startSize);
     printTitle();
-    if (!opened) report(opened.error());
-    return static_cast<bool>(opened);
+    if (!opened) return std::move(opened).error();
+    input_ = std::move(*opened);
+    return {};
 }
 
-void ConversionPass::refuseInput(const Failure& failure) {
+Failure ConversionPass::refused(Failure failure) const {
     // A mapped file cut short reads as zeros: that, not what was made of it, is why.
-    report(input_.shrank() ? Failure{FailureKind::inputShrank} : failure);
+    return input_->shrank() ? Failure{FailureKind::inputShrank} : std::move(failure);
 }
 
-void ConversionPass::found(Description facts) {
-    outcome_.facts = std::move(facts);
-    outputName_ = outputPath(argument_, kind_.naming, context_.placement);
-    outcome_.output = outputName_;
+Expected<Output*> ConversionPass::beginOutput(std::uint64_t size) {
+    Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.output, size, input_.get());
+    if (!begun) return std::move(begun).error();
+    output_ = std::move(*begun);
+    return output_.get();
 }
 
-OutputWriter* ConversionPass::beginOutput(std::uint64_t size) {
-    output_.emplace(&input_, context_.files);
-    if (const Expected<> begun = output_->begin(outputName_, size); !begun) {
-        output_.reset();
-        report(begun.error());
-        return nullptr;
-    }
-    return &*output_;
+Expected<> ConversionPass::commitOutput() {
+    if (input_->shrank()) return Failure{FailureKind::inputShrankForOutput};
+    Expected<> committed = output_->commit();
+    outputSize_ = output_->size();
+    output_.reset();
+    return committed;
 }
 
-bool ConversionPass::commitOutput() {
-    if (input_.shrank()) {
-        output_->drop();
-        report(Failure{FailureKind::inputShrankForOutput});
-        return false;
-    }
-    if (const Expected<> committed = output_->commit(); !committed) {
-        report(committed.error());
-        return false;
-    }
-    return true;
-}
-
-bool ConversionPass::finish(const Expected<>& finished) {
-    if (!finished) {
-        report(finished.error());
-        return false;
-    }
-    if (context_.header.empty()) return true;
+Expected<> ConversionPass::writeHeader() {
+    if (context_.header.empty()) return {};
     const std::string header(context_.header);
-    const std::string text =
-        cHeader(platform::fileNamePart(outputName_), outcome_.facts, output_ ? output_->size() : 0);
+    const std::string text = cHeader(platform::fileNamePart(file_.output), outcome_.facts, outputSize_);
     // The header's failure is its own: no converter's message, and the output stays.
-    if (Expected<> written = writeWholeFile(context_.files, header, text, true); !written) {
-        tesmo::report(context_.console, {argument_, nullptr, header}, written.error());
-        record(written.error(), header);
-        return false;
+    if (Expected<> written = context_.files.writeWhole(header, text, true); !written) {
+        return std::move(written).error().about(file_.argument, nullptr, header);
     }
-    return true;
+    return {};
 }
 
-void ConversionPass::preview(Expected<std::unique_ptr<Picture>> picture) {
+Expected<> ConversionPass::writePicture(Expected<std::unique_ptr<Picture>> picture) {
     // The picture's failure is its own, as the header's is: the output stays.
-    const std::string name = outputName_ + ".png";
-    Expected<> written = !picture ? Expected<>(std::move(picture).error())
-                         : *picture ? writePng(context_.files, input_, name, **picture)
-                                    : Expected<>();
-    if (!written) {
-        tesmo::report(context_.console, {argument_, nullptr, name}, written.error());
-        record(written.error(), name);
-    }
-}
-
-void ConversionPass::report(const Failure& failure) {
-    const FailedFile file{argument_, &kind_.texts, outputName_};
-    tesmo::report(context_.console, file, failure);
-    record(failure, outputName_);
-}
-
-void ConversionPass::record(const Failure& failure, std::string_view outputName) {
-    outcome_.status = keepsOutput(failure.kind) ? FileOutcome::Status::partial : FileOutcome::Status::failed;
-    outcome_.failure = failure.kind;
-    outcome_.reason = reasonOf({argument_, &kind_.texts, outputName}, failure);
+    const auto failed = [&](Failure failure) { return std::move(failure).about(file_.argument, nullptr, file_.picture); };
+    if (!picture) return failed(std::move(picture).error());
+    if (!*picture) return {};
+    Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.picture, 0, input_.get());
+    if (!begun) return failed(std::move(begun).error());
+    output_ = std::move(*begun);
+    if (Expected<> encoded = encodePng(**picture, *output_); !encoded) return failed(std::move(encoded).error());
+    Expected<> committed = output_->commit();
+    output_.reset();
+    if (!committed) return failed(std::move(committed).error());
+    return {};
 }
 
 }  // namespace tesmo

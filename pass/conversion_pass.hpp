@@ -1,12 +1,13 @@
 // One conversion of one file, in the steps that every kind takes: open the
-// input and print the title, let the converter read it, name and begin the
-// output, let the converter write it, put it in place, let the converter
-// finish. The pass alone opens, creates, commits and reports; a converter
-// only checks its input and says what to write.
+// input and print the title, let the converter read it, begin the output,
+// let the converter write it, put it in place, let the converter finish,
+// then the header and the picture. The pass alone opens, creates, commits
+// and reports; a converter only checks its input and says what to write.
+// The same steps serve a run (files on the disk), the fuzzers and the tests
+// (files in memory).
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -15,88 +16,82 @@
 #include "formats/converter.hpp"
 #include "formats/description.hpp"
 #include "formats/input_view.hpp"
-#include "formats/output_writer.hpp"
-#include "pass/input_file.hpp"
+#include "pass/files.hpp"
 #include "pass/kind.hpp"
 #include "pass/outcome.hpp"
-#include "pass/output_file.hpp"
+#include "pass/planned_file.hpp"
 #include "pass/run_context.hpp"
 
 namespace tesmo {
 
 class ConversionPass {
 public:
-    ConversionPass(const char* argument, const Kind& kind, RunContext& context);
+    ConversionPass(const PlannedFile& file, RunContext& context);
 
-    // Runs the kind's steps, reporting the failure that ends them, if one
+    // Runs the kind's steps and reports the failure that ends them, if one
     // does. Nothing escapes: memory running out is reported like any other
     // failure, and an output begun is not left behind.
     void run();
 
-    // The steps, for convertWith(), in the order it takes them:
+    // The steps, for convertWith(), in the order it takes them; each failure
+    // is handed back, and run() reports it.
 
-    // Opens the input and prints the title; false, with the failure
-    // reported, when it does not open.
-    bool openInput();
-    InputView input() const { return input_.view(); }
+    // Opens the input and prints the title.
+    Expected<> openInput();
+    InputView input() const { return input_->view(); }
     Console& console() { return context_.console; }
-    // Refuses the input for what its converter found wrong.
-    void refuseInput(const Failure& failure);
-    // Takes what the input holds, read and found sound, and names the output.
-    void found(Description facts);
-    // Begins the output of `size` bytes; nullptr, with the failure reported,
-    // when it cannot be.
-    OutputWriter* beginOutput(std::uint64_t size);
-    // Puts the output in place; false, with the failure reported, when it cannot be.
-    bool commitOutput();
-    // Takes the converter's last word, once the output is in place: the C
-    // header follows an output converted whole, when one is asked for. False
-    // when the file was not converted whole.
-    bool finish(const Expected<>& finished);
+    // The failure of an input that its converter refused.
+    Failure refused(Failure failure) const;
+    // Takes what the input holds, read and found sound.
+    void found(Description facts) { outcome_.facts = std::move(facts); outcome_.output = file_.output; }
+    // Begins the output of `size` bytes.
+    Expected<Output*> beginOutput(std::uint64_t size);
+    // Puts the output in place.
+    Expected<> commitOutput();
+    // Writes the C header of the output in place, when one is asked for.
+    Expected<> writeHeader();
     // The settings of the pictures, when a picture of each output is asked for.
     const PreviewSettings* previewing() const { return context_.preview; }
-    ByteSource& inputBytes() { return input_; }
+    ByteSource& inputBytes() { return *input_; }
     // Writes the output's picture, if it has one, beside it.
-    void preview(Expected<std::unique_ptr<Picture>> picture);
+    Expected<> writePicture(Expected<std::unique_ptr<Picture>> picture);
 
 private:
     void printTitle();
-    void report(const Failure& failure);
-    // Keeps the failure, told of already, for the report.
-    void record(const Failure& failure, std::string_view outputName);
 
-    const char* argument_;
-    const Kind& kind_;
+    const PlannedFile& file_;
     RunContext& context_;
     bool titlePrinted_ = false;
-    std::string outputName_;
     FileOutcome outcome_;
-    InputFile input_;
-    std::optional<OutputFile> output_;  // built in place: it owns its temporary file
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<Output> output_;  // begun, until it is committed
+    std::uint64_t outputSize_ = 0;    // the output's, once committed
 };
 
 // The conversion of one kind (formats/converter.hpp): the `convert` of its
 // row in the kind table.
 template <class Converter>
-void convertWith(ConversionPass& pass) {
-    if (!pass.openInput()) return;
+Expected<> convertWith(ConversionPass& pass) {
+    if (Expected<> opened = pass.openInput(); !opened) return opened;
     auto found = [&] {
         if constexpr (Lists<Converter>) return Converter::read(pass.input(), pass.console());
         else return Converter::read(pass.input());
     }();
-    if (!found) return pass.refuseInput(found.error());
+    if (!found) return pass.refused(std::move(found).error());
     pass.found(Converter::describe(*found));
-    OutputWriter* output = pass.beginOutput(Converter::outputSize(*found));
-    if (!output) return;
-    if constexpr (Lists<Converter>) Converter::write(*found, *output, pass.console());
-    else Converter::write(*found, *output);
-    if (!pass.commitOutput()) return;
-    if (!pass.finish(Converter::finish(*found, pass.console()))) return;
+    Expected<Output*> output = pass.beginOutput(Converter::outputSize(*found));
+    if (!output) return std::move(output).error();
+    if constexpr (Lists<Converter>) Converter::write(*found, **output, pass.console());
+    else Converter::write(*found, **output);
+    if (Expected<> committed = pass.commitOutput(); !committed) return committed;
+    if (Expected<> finished = Converter::finish(*found, pass.console()); !finished) return finished;
+    if (Expected<> header = pass.writeHeader(); !header) return header;
     if constexpr (Draws<Converter, std::remove_cvref_t<decltype(*found)>>) {
         if (const PreviewSettings* settings = pass.previewing()) {
-            pass.preview(Converter::picture(*found, pass.inputBytes(), *settings));
+            return pass.writePicture(Converter::picture(*found, pass.inputBytes(), *settings));
         }
     }
+    return {};
 }
 
 }  // namespace tesmo

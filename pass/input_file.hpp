@@ -9,7 +9,7 @@
 
 #include "diagnostics/failure.hpp"
 #include "formats/input_view.hpp"
-#include "formats/picture.hpp"
+#include "pass/files.hpp"
 #include "platform/inputs.hpp"
 
 namespace tesmo {
@@ -18,28 +18,28 @@ namespace tesmo {
 // file. The pass then copies the data that a character or screen file's
 // header declares. A part of 1 MiB or more is mapped, so that its bytes are
 // never copied to be read; a smaller one is read into memory the input owns.
-class InputFile final : public ByteSource {
+class InputFile final : public Input {
 public:
     explicit InputFile(const platform::Inputs& inputs) : inputs_(inputs) {}
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
-    ~InputFile();
+    ~InputFile() override;
 
     // Opens the regular file at `path` and reads its first `startSize`
     // bytes, or all of a shorter file.
     Expected<> open(const char* path, std::size_t startSize);
 
     // The start and the file's size, for the converter.
-    InputView view() const { return {start_, size_}; }
-    const platform::FileIdentity& identity() const { return identity_; }
+    InputView view() const override { return {start_, size_}; }
+    const platform::FileIdentity& identity() const override { return identity_; }
 
     // Whether the file shrank while it was mapped: what it lost read as
     // zeros, so nothing converted from it may stand.
-    bool shrank() const;
+    bool shrank() const override;
 
     // Reads bytes [offset, offset + into.size()) of the file, which must lie
     // within it as opened, into `into`.
-    Expected<> readInto(std::uint64_t offset, std::span<std::byte> into);
+    Expected<> readInto(std::uint64_t offset, std::span<std::byte> into) override;
 
     // Up to `length` bytes (at least one) of the file from `offset`, which
     // must lie within the file as opened: a view of the start, of a mapping,

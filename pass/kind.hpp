@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "diagnostics/failure.hpp"
 #include "diagnostics/messages.hpp"
 
 namespace tesmo {
@@ -22,7 +23,7 @@ struct Kind {
     NamingRule naming;
     const KindTexts& texts;
     std::size_t startSize;                  // how much of the input the converter reads: its header, or wholeFile
-    void (*convert)(ConversionPass& pass);  // the converter's own steps within the pass
+    Expected<> (*convert)(ConversionPass& pass);  // the converter's own steps within the pass
 };
 
 }  // namespace tesmo

@@ -17,8 +17,7 @@ struct FileOutcome {
     const Kind* kind = nullptr;        // nullptr: the name holds no extension tesmo converts
     std::optional<std::string> output;  // the output's name, once the input was read and found sound
     Status status = Status::converted;
-    std::optional<FailureKind> failure;
-    std::string reason;                // the words after "tesmo: <argument>: " on standard error
+    std::optional<Failure> failure;    // the one that ended it, as standard error told it
     Description facts;                 // what the input holds, once it was read and found sound
 };
 

@@ -16,36 +16,37 @@ namespace tesmo {
 // output's place; commit() puts it there in one rename once every byte is
 // written, and an output never committed leaves nothing behind. A character
 // device (/dev/null) is written straight to instead. The first failure is
-// kept and every later write skipped.
-class OutputFile final : public OutputWriter {
+// kept and every later write skipped: a converter writes without checking,
+// as into a stream, and commit() hands that failure on.
+class OutputFile final : public Output {
 public:
     // An output whose copyInput() takes the bytes of `input`, and whose name
     // must not reach it; with no input, one of bytes written alone.
-    OutputFile(InputFile* input, platform::FileSystem& files) : input_(input), files_(files) {}
-    ~OutputFile();
+    OutputFile(Input* input, platform::FileSystem& files) : input_(input), files_(files) {}
+    ~OutputFile() override;
 
     // Prepares the output named `name`, which must not reach the input, and
     // that will hold `size` bytes (0: not known).
     Expected<> begin(const std::string& name, std::uint64_t size);
 
     // How many bytes have gone out so far: all of them once committed.
-    std::uint64_t size() const { return size_; }
+    std::uint64_t size() const override { return size_; }
 
     void copyInput(std::uint64_t offset, std::uint64_t length) override;
 
     // Writes out what is buffered and puts the output in place; the first
     // failure instead, with the temporary file gone.
-    Expected<> commit();
+    Expected<> commit() override;
 
     // Gives the output up: nothing of it stays.
-    void drop();
+    void drop() override;
 
 private:
     void writeOut(Bytes bytes) override;
     void fail(Failure failure);
     platform::Handle handle() const { return device_ != platform::noHandle ? device_ : temporary_.handle; }
 
-    InputFile* input_;
+    Input* input_;
     platform::FileSystem& files_;
     bool begun_ = false;                 // begun, and neither committed nor given up yet
     platform::OutputPlace place_;        // where it goes in the end; outlives the temporary file in it

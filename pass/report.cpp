@@ -72,8 +72,8 @@ std::string entryOf(const FileOutcome& outcome) {
     entry += ", \"status\": \"" + std::string(statusOf(outcome.status)) + "\"";
     entry += ", \"error\": ";
     if (outcome.failure) {
-        entry += "{\"code\": \"" + std::string(codeOf(*outcome.failure)) + "\", \"message\": " +
-                 jsonString(platform::utf8Name(outcome.reason)) + "}";
+        entry += "{\"code\": \"" + std::string(codeOf(outcome.failure->kind)) + "\", \"message\": " +
+                 jsonString(platform::utf8Name(reasonOf(*outcome.failure))) + "}";
     } else {
         entry += "null";
     }

@@ -6,18 +6,16 @@
 
 #include "diagnostics/console.hpp"
 #include "formats/picture.hpp"
+#include "pass/files.hpp"
 #include "pass/outcome.hpp"
-#include "pass/output_name.hpp"
-#include "platform/file_system.hpp"
 
 namespace tesmo {
 
 // Made by the driver and handed to every pass; nothing else outlives a conversion.
 struct RunContext {
     Console& console;
-    platform::FileSystem& files;  // what the platform has learned so far
-    OutputPlacement placement = {};
-    std::string_view header = {};              // --header: the C header of the one file's output, or empty
+    Files& files;
+    std::string_view header = {};                  // --header: the C header of the one file's output, or empty
     std::vector<FileOutcome>* outcomes = nullptr;  // --report: what became of each file, in order
     const PreviewSettings* preview = nullptr;      // --preview: how to draw each output
 };

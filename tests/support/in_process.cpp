@@ -5,6 +5,8 @@
 #include "diagnostics/console.hpp"
 #include "driver/kinds.hpp"
 #include "pass/conversion_pass.hpp"
+#include "pass/disk_files.hpp"
+#include "pass/output_name.hpp"
 #include "pass/run_context.hpp"
 #include "platform/file_system.hpp"
 
@@ -15,12 +17,14 @@ InProcessResult convertInProcess(platform::SystemCalls& calls, const std::vector
     InProcessResult result;
     {
         Console console(result.console, result.errors);
-        platform::FileSystem files(calls);
+        platform::FileSystem system(calls);
+        DiskFiles files(system);
         RunContext context{console, files};
         for (const std::string& path : paths) {
             const Kind* kind = kindFor(path);
             if (!kind) throw std::invalid_argument("no kind of file: " + path);
-            ConversionPass pass(path.c_str(), *kind, context);
+            const PlannedFile file{path, kind, outputPath(path, kind->naming, {}), {}};
+            ConversionPass pass(file, context);
             pass.run();
             if (whileOpen) whileOpen();
         }

@@ -1,15 +1,14 @@
-#include "pass/png_file.hpp"
+#include "formats/png_encoder.hpp"
 
 #include <zlib.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
-
-#include "pass/output_file.hpp"
 
 namespace tesmo {
 namespace {
@@ -39,16 +38,21 @@ void writeChunk(OutputWriter& output, std::string_view type, Bytes data) {
 // zlib's deflate state, ended however the picture ends.
 class Deflater {
 public:
-    Deflater() {
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater() {
+        if (started_) deflateEnd(&stream_);
+    }
+
+    // Sets the state up; false when memory ran out, the one way it fails here.
+    bool start() {
         stream_.zalloc = Z_NULL;
         stream_.zfree = Z_NULL;
         stream_.opaque = Z_NULL;
-        // deflateInit fails only for want of memory here.
-        if (deflateInit(&stream_, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
+        started_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK;
+        return started_;
     }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-    ~Deflater() { deflateEnd(&stream_); }
 
     // Compresses `input` (all of it, or what is left with Z_FINISH), writing
     // each full piece as an IDAT chunk.
@@ -74,23 +78,18 @@ public:
 
 private:
     z_stream stream_{};
+    bool started_ = false;
     std::array<std::byte, chunkSize> piece_;
     std::size_t used_ = 0;
 };
 
 }  // namespace
 
-Expected<> writePng(platform::FileSystem& files, InputFile& input, const std::string& name, Picture& picture) {
-    // What can run out of memory, before the output is begun.
-    Deflater deflater;
+Expected<> encodePng(Picture& picture, OutputWriter& output) {
+    const std::unique_ptr<Deflater> deflater(new (std::nothrow) Deflater);
+    if (!deflater || !deflater->start()) return Failure{FailureKind::noMemoryForOutput};
     // Each row: its filter type (0, none), then its pixel indices.
     std::vector<std::uint8_t> row(std::size_t{picture.width} + 1);
-    OutputFile output(&input, files);
-    if (Expected<> begun = output.begin(name, 0); !begun) return begun;
-    const auto written = [&](Expected<> step) {
-        if (!step) output.drop();
-        return step;
-    };
 
     static constexpr std::array<unsigned char, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     output.write(std::as_bytes(std::span(signature)));
@@ -107,13 +106,12 @@ Expected<> writePng(platform::FileSystem& files, InputFile& input, const std::st
     writeChunk(output, "PLTE", colours);
 
     for (std::uint32_t y = 0; y < picture.height; ++y) {
-        if (Expected<> drawn = written(picture.drawRow(std::span(row).subspan(1))); !drawn) return drawn;
-        const Bytes bytes = std::as_bytes(std::span(row));
-        if (Expected<> taken = written(deflater.take(bytes, Z_NO_FLUSH, output)); !taken) return taken;
+        if (Expected<> drawn = picture.drawRow(std::span(row).subspan(1)); !drawn) return drawn;
+        if (Expected<> taken = deflater->take(std::as_bytes(std::span(row)), Z_NO_FLUSH, output); !taken) return taken;
     }
-    if (Expected<> taken = written(deflater.take({}, Z_FINISH, output)); !taken) return taken;
+    if (Expected<> taken = deflater->take({}, Z_FINISH, output); !taken) return taken;
     writeChunk(output, "IEND", {});
-    return output.commit();
+    return {};
 }
 
 }  // namespace tesmo

@@ -1,4 +1,4 @@
-#include "pass/c_header.hpp"
+#include "formats/c_header.hpp"
 
 #include <cctype>
 #include <cstdio>

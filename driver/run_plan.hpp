@@ -1,0 +1,30 @@
+// What a run will do, worked out once before anything is converted: each
+// file argument's kind, output and picture, and the files the options name
+// beside them. Every clash between two of them is a question put to the plan.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "diagnostics/failure.hpp"
+#include "driver/options.hpp"
+#include "pass/planned_file.hpp"
+#include "pass/files.hpp"
+
+namespace tesmo {
+
+struct RunPlan {
+    std::vector<PlannedFile> files;  // in command-line order
+    std::string_view report;         // --report, or empty
+    std::string_view header;         // --header, or empty
+    std::string_view palette;        // --palette, or empty
+    std::string_view characters;     // --characters, or empty
+};
+
+// The plan of the file arguments argv[options.firstFile ...]; a command-line
+// error when a report or header name reaches an input, an output or a picture
+// of the run, or another of the files the options name, or when an output or
+// a picture would take the place of a --palette or --characters file.
+Expected<RunPlan> planRun(Files& files, const Options& options, int argc, char* argv[]);
+
+}  // namespace tesmo

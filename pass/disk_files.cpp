@@ -1,0 +1,68 @@
+#include "pass/disk_files.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <new>
+
+#include "pass/input_file.hpp"
+#include "pass/output_file.hpp"
+
+namespace tesmo {
+namespace {
+
+// Whether the regular file that `name` reaches holds exactly `bytes`.
+bool holds(platform::FileSystem& files, const std::string& name, std::string_view bytes) {
+    const platform::Expected<platform::OpenedInput> opened = files.inputs.open(name.c_str());
+    if (!opened) return false;
+    bool same = false;
+    if (opened->size == bytes.size()) {
+        // One byte more is asked for, so that a file that grew shows.
+        const std::unique_ptr<std::byte[]> held(new (std::nothrow) std::byte[bytes.size() + 1]);
+        const platform::Expected<std::size_t> got =
+            held ? files.inputs.readAt(opened->handle, 0, held.get(), bytes.size() + 1) : platform::Expected<std::size_t>(0);
+        same = held && got && *got == bytes.size() &&
+               std::string_view(reinterpret_cast<const char*>(held.get()), *got) == bytes;
+    }
+    files.inputs.close(opened->handle);
+    return same;
+}
+
+}  // namespace
+
+Expected<std::unique_ptr<Input>> DiskFiles::open(const std::string& path, std::size_t startSize) {
+    auto input = std::make_unique<InputFile>(files_.inputs);
+    if (Expected<> opened = input->open(path.c_str(), startSize); !opened) return std::move(opened).error();
+    return std::unique_ptr<Input>(std::move(input));
+}
+
+Expected<std::unique_ptr<Output>> DiskFiles::create(const std::string& name, std::uint64_t size, Input* input) {
+    auto output = std::make_unique<OutputFile>(input, files_);
+    if (Expected<> begun = output->begin(name, size); !begun) return std::move(begun).error();
+    return std::unique_ptr<Output>(std::move(output));
+}
+
+Expected<> DiskFiles::writeWhole(const std::string& name, std::string_view bytes, bool keepWhenSame) {
+    if (keepWhenSame && holds(files_, name, bytes)) return {};
+    OutputFile output(nullptr, files_);
+    if (Expected<> begun = output.begin(name, bytes.size()); !begun) return begun;
+    output.write(Bytes(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()));
+    return output.commit();
+}
+
+std::optional<Place> DiskFiles::placeOf(const std::string& name) {
+    platform::OutputPlace place;
+    if (!files_.places.inspect(name, place)) return std::nullopt;
+    const platform::Expected<platform::FileIdentity> folder = files_.places.folderIdentity(place);
+    if (!folder) return std::nullopt;
+    Place found{*folder, platform::NativeName(place.fileName()), std::nullopt};
+    if (place.kind() != platform::PlaceKind::absent) found.file = place.identity();
+    return found;
+}
+
+std::optional<platform::FileIdentity> DiskFiles::identityOf(const std::string& path) {
+    const platform::Expected<platform::FileIdentity> identity = files_.inputs.identityOf(path.c_str());
+    if (!identity) return std::nullopt;
+    return *identity;
+}
+
+}  // namespace tesmo

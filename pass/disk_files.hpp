@@ -1,0 +1,23 @@
+// The files of a run of tesmo: on the disk, through the platform.
+#pragma once
+
+#include "pass/files.hpp"
+#include "platform/file_system.hpp"
+
+namespace tesmo {
+
+class DiskFiles final : public Files {
+public:
+    explicit DiskFiles(platform::FileSystem& files) : files_(files) {}
+
+    Expected<std::unique_ptr<Input>> open(const std::string& path, std::size_t startSize) override;
+    Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input) override;
+    Expected<> writeWhole(const std::string& name, std::string_view bytes, bool keepWhenSame) override;
+    std::optional<Place> placeOf(const std::string& name) override;
+    std::optional<platform::FileIdentity> identityOf(const std::string& path) override;
+
+private:
+    platform::FileSystem& files_;
+};
+
+}  // namespace tesmo

@@ -1,0 +1,88 @@
+// Where a run's bytes come from and go: the disk in a run of tesmo, memory in
+// the fuzzers and the tests. The pass and the driver reach files only
+// through this, so that one sequence of steps serves them all.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "diagnostics/failure.hpp"
+#include "formats/input_view.hpp"
+#include "formats/output_writer.hpp"
+#include "formats/picture.hpp"
+#include "platform/file_handle.hpp"
+
+namespace tesmo {
+
+// An input opened for its converter: the start it reads, then the bytes it
+// declares, on demand.
+class Input : public ByteSource {
+public:
+    virtual ~Input() = default;
+
+    // The start and the file's size, for the converter.
+    virtual InputView view() const = 0;
+    // Whether the file shrank while it was held: what it lost read as zeros,
+    // so nothing made of it may stand.
+    virtual bool shrank() const = 0;
+    virtual const platform::FileIdentity& identity() const = 0;
+    // Reads bytes [offset, offset + into.size()) of the file, which must lie
+    // within it as opened, into `into`.
+    virtual Expected<> readInto(std::uint64_t offset, std::span<std::byte> into) = 0;
+};
+
+// An output that appears whole under its name or not at all.
+class Output : public OutputWriter {
+public:
+    virtual ~Output() = default;
+
+    // How many bytes have gone out so far: all of them once committed.
+    virtual std::uint64_t size() const = 0;
+    // Puts the output in place; the first failure instead, with nothing left of it.
+    virtual Expected<> commit() = 0;
+    // Gives the output up: nothing of it stays.
+    virtual void drop() = 0;
+};
+
+// A place a file is written to: the folder and the name in it, and the file
+// that stands there, if one does.
+struct Place {
+    platform::FileIdentity folder;
+    platform::NativeName name;
+    std::optional<platform::FileIdentity> file;
+
+    bool sameAs(const Place& other) const {
+        return (folder == other.folder && name == other.name) || (file && other.file && *file == *other.file);
+    }
+};
+
+class Files {
+public:
+    virtual ~Files() = default;
+
+    // Opens the regular file at `path` and reads its first `startSize` bytes,
+    // or all of a shorter file.
+    virtual Expected<std::unique_ptr<Input>> open(const std::string& path, std::size_t startSize) = 0;
+
+    // Begins the output `name` of `size` bytes (0: not known), which must not
+    // reach `input`; its copyInput() takes the bytes of `input`. With no
+    // input, an output of bytes written alone.
+    virtual Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input) = 0;
+
+    // Writes `bytes` to `name` as an output is written. With `keepWhenSame`,
+    // a file that already holds exactly `bytes` is left as it is, its time included.
+    virtual Expected<> writeWhole(const std::string& name, std::string_view bytes, bool keepWhenSame) = 0;
+
+    // Where `name` leads, or nothing when it leads nowhere a file can be
+    // written: then it takes the place of no file, and fails when it is written.
+    virtual std::optional<Place> placeOf(const std::string& name) = 0;
+
+    // The identity of the file at `path`, if one can be opened there.
+    virtual std::optional<platform::FileIdentity> identityOf(const std::string& path) = 0;
+};
+
+}  // namespace tesmo

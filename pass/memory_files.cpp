@@ -1,0 +1,115 @@
+#include "pass/memory_files.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace tesmo {
+namespace {
+
+class MemoryInput final : public Input {
+public:
+    MemoryInput(const std::string& bytes, std::size_t startSize, platform::FileIdentity identity)
+        : file_(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()), identity_(identity),
+          startSize_(std::min(startSize, bytes.size())) {}
+
+    InputView view() const override { return {file_.first(startSize_), file_.size()}; }
+    bool shrank() const override { return false; }
+    const platform::FileIdentity& identity() const override { return identity_; }
+
+    Expected<> readInto(std::uint64_t offset, std::span<std::byte> into) override {
+        assert(offset <= file_.size() && into.size() <= file_.size() - offset);
+        if (!into.empty()) std::memcpy(into.data(), file_.data() + offset, into.size());
+        return {};
+    }
+
+    Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length) override {
+        assert(length > 0 && offset <= file_.size() && length <= file_.size() - offset);
+        return file_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    }
+
+private:
+    Bytes file_;
+    platform::FileIdentity identity_;
+    std::size_t startSize_;
+};
+
+// Collects the bytes; they become the file named when committed.
+class MemoryOutput final : public Output {
+public:
+    MemoryOutput(std::map<std::string, std::string>& files, std::string name, Input* input)
+        : files_(files), name_(std::move(name)), input_(input) {}
+
+    std::uint64_t size() const override { return written_.size(); }
+
+    void copyInput(std::uint64_t offset, std::uint64_t length) override {
+        assert(input_ && "only an output of an input copies it");
+        flush();
+        while (length > 0) {
+            const Expected<Bytes> piece = input_->bytesAt(offset, length);
+            assert(piece);
+            writeOut(*piece);
+            offset += piece->size();
+            length -= piece->size();
+        }
+    }
+
+    Expected<> commit() override {
+        flush();
+        files_[name_] = std::move(written_);
+        return {};
+    }
+
+    void drop() override { written_.clear(); }
+
+private:
+    void writeOut(Bytes bytes) override { written_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+
+    std::map<std::string, std::string>& files_;
+    std::string name_;
+    Input* input_;
+    std::string written_;
+};
+
+std::string folderOf(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+}  // namespace
+
+platform::FileIdentity MemoryFiles::identityOfName(const std::string& name) {
+    const auto [at, added] = identities_.try_emplace(name, identities_.size() + 1);
+    return {1, at->second};
+}
+
+Expected<std::unique_ptr<Input>> MemoryFiles::open(const std::string& path, std::size_t startSize) {
+    const auto file = files.find(path);
+    if (file == files.end()) return Failure{FailureKind::openInput, "No such file or directory"};
+    return std::unique_ptr<Input>(std::make_unique<MemoryInput>(file->second, startSize, identityOfName(path)));
+}
+
+Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, std::uint64_t, Input* input) {
+    if (input && files.contains(name) && identityOfName(name) == input->identity()) {
+        return Failure{FailureKind::outputReachesInput};
+    }
+    return std::unique_ptr<Output>(std::make_unique<MemoryOutput>(files, name, input));
+}
+
+Expected<> MemoryFiles::writeWhole(const std::string& name, std::string_view bytes, bool) {
+    files[name] = std::string(bytes);
+    return {};
+}
+
+std::optional<Place> MemoryFiles::placeOf(const std::string& name) {
+    Place place{identityOfName(folderOf(name) + "/"), platform::NativeName(name.begin(), name.end()), std::nullopt};
+    if (files.contains(name)) place.file = identityOfName(name);
+    return place;
+}
+
+std::optional<platform::FileIdentity> MemoryFiles::identityOf(const std::string& path) {
+    if (!files.contains(path)) return std::nullopt;
+    return identityOfName(path);
+}
+
+}  // namespace tesmo

@@ -1,0 +1,30 @@
+// Files held in memory, for the fuzzers and the tests: the steps of a run
+// taken as the disk would take them, thousands of times in one process.
+// A name is a file; "a/b" and "./a/b" are two.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "pass/files.hpp"
+
+namespace tesmo {
+
+class MemoryFiles final : public Files {
+public:
+    // Every file there is, by name; the outputs land here when committed.
+    std::map<std::string, std::string> files;
+
+    Expected<std::unique_ptr<Input>> open(const std::string& path, std::size_t startSize) override;
+    Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input) override;
+    Expected<> writeWhole(const std::string& name, std::string_view bytes, bool keepWhenSame) override;
+    std::optional<Place> placeOf(const std::string& name) override;
+    std::optional<platform::FileIdentity> identityOf(const std::string& path) override;
+
+private:
+    platform::FileIdentity identityOfName(const std::string& name);
+
+    std::map<std::string, std::uint64_t> identities_;
+};
+
+}  // namespace tesmo

@@ -1,0 +1,19 @@
+// One file argument of a run as the plan has worked it out: its kind and
+// where its output and picture go. The pass reads it and works none of it out again.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pass/kind.hpp"
+
+namespace tesmo {
+
+struct PlannedFile {
+    std::string_view argument;  // as the command line gave it
+    const Kind* kind = nullptr;  // nullptr: the name holds no extension tesmo converts
+    std::string output;          // the output's path; empty without a kind
+    std::string picture;         // the picture's path with --preview, else empty
+};
+
+}  // namespace tesmo
