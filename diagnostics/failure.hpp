@@ -54,13 +54,13 @@ struct Failure {
         return {kind, error.text(), {}, error.code()};
     }
 
-    // This failure, said of `argument` of the kind whose texts are `texts`,
-    // having happened to `otherFile`. One already said of a file keeps it.
-    Failure about(std::string_view argument, const KindTexts* texts, std::string_view otherFile = {}) && {
-        if (this->argument.empty()) {
-            this->argument = argument;
-            this->texts = texts;
-            this->otherFile = otherFile;
+    // This failure, said of `file` of the kind whose texts are `kindTexts`,
+    // having happened to `happenedTo`. One already said of a file keeps it.
+    Failure about(std::string_view file, const KindTexts* kindTexts, std::string_view happenedTo = {}) && {
+        if (argument.empty()) {
+            argument = file;
+            texts = kindTexts;
+            otherFile = happenedTo;
         }
         return std::move(*this);
     }

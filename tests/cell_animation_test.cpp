@@ -5,6 +5,7 @@
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
 #include "fixtures/fixtures.hpp"
+#include "tests/support/in_memory.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -12,6 +13,7 @@ namespace {
 
 using namespace fixtures;
 using testing::console;
+using testing::MemoryWorkspace;
 using testing::Workspace;
 
 const std::string title(text::cellTitle.cp932);
@@ -34,7 +36,7 @@ const std::string soundFile =
 const std::string soundOutput = anmHead(characters, 0x0005) + anmSequencePart(twoSequences) + anmCellPart(oneCell);
 
 TEST(CellConversionTest, ConvertsAWholeFile) {
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("c.qce", soundFile);
     const auto result = ws.run({"c.qce"});
     EXPECT_CONSOLE_EQ(result.console, console(title + sequenceListing + cellListing + completion));
@@ -48,7 +50,7 @@ TEST(CellConversionTest, ObjectBytesSwapPlacesAndKeepTheirSign) {
                          le16(-2) + "zz";
     const std::string file = charBlock("") + actlBlock({}) + animBlock({}) + "CELLxxxx" + le16(1) + "xx" + le16(1) +
                              "xx" + object;
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("c.qce", file);
     ws.run({"c.qce"});
     const std::string cellPart = std::string("\x01\x00\x01\x00", 4) +
@@ -68,7 +70,7 @@ class ActlMaskTest : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(ActlMaskTest, SetsOneBitPerNonzeroEntryOfTheFirstSixteen) {
     const std::string file = charBlock("") + actlBlock(GetParam().entries) + animBlock({}) + cellBlock({});
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("m.qce", file);
     ws.run({"m.qce"});
     EXPECT_BYTES_EQ(ws.read("m.anm").substr(4, 4), GetParam().maskBytes);
@@ -93,7 +95,7 @@ TEST(CellConversionTest, CountsAreSignedAndWrittenAsRead) {
     // A count of -1 runs no loop; a sequence without frames takes 12 bytes.
     const std::vector<Sequence> sequences{{}, {{{7, 7, 7, 7}}}};
     const std::string file = charBlock("") + actlBlock({}) + animBlock(sequences) + "CELLxxxx" + le16(-1) + "xx";
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("n.qce", file);
     const auto result = ws.run({"n.qce"});
     EXPECT_CONSOLE_EQ(result.console,
@@ -109,7 +111,7 @@ TEST(CellConversionTest, ANegativeRecordCountHasNoRecords) {
     const std::string file = charBlock("") + actlBlock({}) + "ANIMxxxx" + le16(2) + "xx" + "xxxxxxxx" + le16(-1) + "xx" +
                              "xxxxxxxx" + le16(1) + "xx" + frame + "CELLxxxx" + le16(2) + "xx" + le16(-5) + "xx" +
                              le16(1) + "xx" + object;
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("n.qce", file);
     const auto result = ws.run({"n.qce"});
     EXPECT_CONSOLE_EQ(result.console,
@@ -125,7 +127,7 @@ TEST(CellConversionTest, TablesHaveNoFixedLimits) {
     std::vector<Sequence> sequences(70, Sequence{{{1, 2, 3, 4}, {5, 6, 7, 8}}});
     std::vector<Cell> cells{Cell{std::vector<Object>(100, Object{1, 2, 3, 4, 5, 6, 7, 8})}};
     const std::string file = charBlock("") + actlBlock({}) + animBlock(sequences) + cellBlock(cells);
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("big.qce", file);
     ws.run({"big.qce"});
     EXPECT_BYTES_EQ(ws.read("big.anm"), anmHead("", 0) + anmSequencePart(sequences) + anmCellPart(cells));
@@ -156,7 +158,7 @@ TEST(CellConversionTest, AnOutputAndAListingOfManyBuffersFullComeOutWhole) {
         sequenceLines.append(" ").append(std::to_string(i)).append(" SEQUENCE USE CELL :");
         sequenceLines.append(std::to_string(1 + i % 3)) += '\n';
     }
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("long.qce", charBlock(data) + actlBlock({}) + animBlock(sequences) + cellBlock(cells));
     const auto result = ws.run({"long.qce"});
     ASSERT_GT(listing.size(), 128u * 1024);
@@ -168,7 +170,7 @@ TEST(CellTagTest, TheFirstPlaceATagStandsWinsEvenInsideData) {
     // "ANIM" inside the character data, shaped like an empty block, comes before the real one.
     const std::string data = pattern(5) + "ANIMxxxx" + le16(0) + "xx" + pattern(3);
     const std::string file = charBlock(data) + actlBlock({}) + animBlock(twoSequences) + cellBlock({});
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("t.qce", file);
     const auto result = ws.run({"t.qce"});
     EXPECT_CONSOLE_EQ(result.console, console(title + "SEQUENCE MAX :0\n\nCELL DATA MAX :0\n" + completion));
@@ -176,7 +178,7 @@ TEST(CellTagTest, TheFirstPlaceATagStandsWinsEvenInsideData) {
 }
 
 TEST(CellTagTest, ATagCutOffByTheEndOfTheFileIsNone) {
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("three.qce", "CHA");
     ws.write("cut.qce", charBlock("") + actlBlock({}) + animBlock({}) + "CEL");
     const auto result = ws.run({"three.qce", "cut.qce"});
@@ -202,7 +204,7 @@ class MissingBlockTest : public ::testing::TestWithParam<MissingCase> {};
 
 TEST_P(MissingBlockTest, KeepsThePartsBeforeItAndEndsWithoutALineBreak) {
     const MissingCase& c = GetParam();
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("m.qce", c.file);
     ws.write("next.qcl", paletteFile(std::string(512, '\0')));
     const auto result = ws.run({"m.qce", "next.qcl"});
@@ -243,7 +245,7 @@ class BrokenBlockTest : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenBlockTest, IsRefusedWithoutAnyOutput) {
     const BrokenCase& c = GetParam();
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("b.qce", c.file);
     ws.write("b.anm", "old");
     const auto result = ws.run({"b.qce"});
@@ -275,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(CellNamingTest, SplitsAtTheFirstQceOfTheFileName) {
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("d.qce/x.y.qce", soundFile);
     ws.write("d.qce/a.qce.old", soundFile);
     ws.write("d.qce/notes", soundFile);

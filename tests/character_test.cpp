@@ -4,6 +4,7 @@
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
 #include "fixtures/fixtures.hpp"
+#include "tests/support/in_memory.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -13,6 +14,7 @@ using fixtures::characterFile;
 using fixtures::le32;
 using fixtures::pattern;
 using testing::console;
+using testing::MemoryWorkspace;
 using testing::Workspace;
 
 const std::string title(text::characterTitle.cp932);
@@ -70,7 +72,7 @@ void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 class CharacterBrokenTest : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(CharacterBrokenTest, IsRefusedAndLeavesTheOldOutput) {
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("a.qcg", GetParam().input);
     ws.write("a.chr", "old output");
     const auto result = ws.run({"a.qcg"});
@@ -109,7 +111,7 @@ TEST(CharacterNamingTest, OutputStaysBesideItsInput) {
 }
 
 TEST(CharacterNamingTest, TheLaterOfTwoInputsWithOneOutputNameWins) {
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("a.qcg", characterFile(0, 0, 0, ""));
     ws.write("a.b.qcg", characterFile(1, 1, 0, pattern(32)));
     ws.run({"a.qcg", "a.b.qcg"});

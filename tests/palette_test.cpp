@@ -4,6 +4,7 @@
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
 #include "fixtures/fixtures.hpp"
+#include "tests/support/in_memory.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -12,6 +13,7 @@ namespace {
 using fixtures::paletteFile;
 using fixtures::pattern;
 using testing::console;
+using testing::MemoryWorkspace;
 using testing::Workspace;
 
 const std::string title(text::paletteTitle.cp932);
@@ -40,7 +42,7 @@ TEST_P(PaletteSelectionTest, KeepsThePalettesInUseInOrder) {
         }
         usage += used ? text::paletteInUse.cp932 : text::paletteUnused.cp932;
     }
-    Workspace ws;
+    MemoryWorkspace ws;
     const std::string input = paletteFile(table) + pattern(7);  // trailing bytes are ignored
     ws.write("p.qcl", input);
     const auto result = ws.run({"p.qcl"});
@@ -60,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, PaletteSelectionTest,
 
 TEST(PaletteBrokenTest, AFileShorterThanTheTableIsRefused) {
     for (const std::size_t size : {std::size_t{0}, std::size_t{31}, std::size_t{543}}) {
-        Workspace ws;
+        MemoryWorkspace ws;
         ws.write("p.qcl", paletteFile(std::string(512, '\x01')).substr(0, size));
         ws.write("p.pal", "old");
         const auto result = ws.run({"p.qcl"});

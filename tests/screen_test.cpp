@@ -4,6 +4,7 @@
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
 #include "fixtures/fixtures.hpp"
+#include "tests/support/in_memory.hpp"
 #include "tests/support/tool.hpp"
 
 namespace tesmo {
@@ -13,6 +14,7 @@ using fixtures::le32;
 using fixtures::pattern;
 using fixtures::screenFile;
 using testing::console;
+using testing::MemoryWorkspace;
 using testing::Workspace;
 
 const std::string title(text::screenTitle.cp932);
@@ -65,7 +67,7 @@ void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 class ScreenBrokenTest : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(ScreenBrokenTest, IsRefusedAndLeavesTheOldOutput) {
-    Workspace ws;
+    MemoryWorkspace ws;
     ws.write("s.qsc", GetParam().input);
     ws.write("s.scn", "old");
     const auto result = ws.run({"s.qsc"});

@@ -6,7 +6,7 @@
 namespace tesmo::testing {
 
 // Converts `sample` cut at every length from its full size down to 0, each in
-// a fresh workspace as `inputName`, and checks that every cut either converts
+// a fresh run over files in memory as `inputName`, and checks that every cut either converts
 // to the full sample's output and console, is refused with a broken-input
 // message and no file, or (a cell file whose tag was cut away) keeps the parts
 // before the missing block, ending in its message.
