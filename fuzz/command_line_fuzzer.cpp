@@ -11,6 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tesmo;
+    using namespace tesmo::fixtures;
     MemoryFiles files;
     files.files["a.qcg"] = characterFile(2, 1, 0, pattern(64));
     files.files["a.qcl"] = paletteFile(pattern(512));

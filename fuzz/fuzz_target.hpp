@@ -39,7 +39,7 @@ inline int runInMemory(MemoryFiles& files, std::vector<std::string> arguments) {
 inline int convertOnce(const std::uint8_t* data, std::size_t size, const char* name) {
     MemoryFiles files;
     files.files[name] = std::string(reinterpret_cast<const char*>(data), size);
-    files.files["c.qcg"] = characterFile(3, 1, size % 2 ? 0 : 1, std::string(size % 2 ? 3 * 32 : 3 * 64, '\x5A'));
+    files.files["c.qcg"] = fixtures::characterFile(3, 1, size % 2 ? 0 : 1, std::string(size % 2 ? 3 * 32 : 3 * 64, '\x5A'));
     runInMemory(files, {"tesmo", "--report", "r.json", "--header", "h.h", "--preview", "--characters", "c.qcg",
                         "--palette-slot", "15", name});
     return 0;

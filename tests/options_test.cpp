@@ -228,7 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "unknown option '--outptu'; did you mean '--output'?"},
         WrongCase{"AValueForAnOptionThatTakesNone", {"--quiet=yes", "a.qcg"}, "option --quiet takes no value"},
         WrongCase{"ABundleEndingInAnOptionWithoutItsValue", {"-qo"}, "option -o needs a value"},
-        WrongCase{"ShortOptionsAreOneLetterEach", {"-quiet", "a.qcg"}, "unknown option '-u'"}),
+        WrongCase{"ShortOptionsAreOneLetterEach", {"-quiet", "a.qcg"}, "unknown option '-u'"},
+        WrongCase{"JunkAfterANumber", {"--preview", "--palette-slot", "3x", "a.qcg"},
+                  "unknown palette slot \"3x\" (use 0 to 15)"},
+        WrongCase{"ASlotPastTheLast", {"--preview", "--palette-slot=16", "a.qcg"},
+                  "unknown palette slot \"16\" (use 0 to 15)"},
+        // Two letters begin too many names to say which was meant.
+        WrongCase{"APrefixOfTwoLetters", {"--pr", "a.qcg"}, "unknown option '--pr'"},
+        WrongCase{"ATieBetweenTwoNames", {"--helper", "a.qcg"}, "unknown option '--helper'"}),
     [](const auto& info) { return info.param.name; });
 
 // cp932 holds on a UTF-8 terminal too.

@@ -190,9 +190,13 @@ TEST(ReportTest, ANameThatReachesAnInputOrAnOutputIsRefused) {
           Clash{{"--report", "k.qcl", "a.qcg", "k.qcl"}, "--report k.qcl is the input k.qcl"},
           Clash{{"--report", "a.chr", "a.qcg"}, "--report a.chr is the output of a.qcg"},
           Clash{{"--report", "build/./k.pal", "-d", "build", "k.qcl"}, "--report build/./k.pal is the output of k.qcl"},
-          Clash{{"--report", "x.h", "--header", "./x.h", "a.qcg"}, "--report and --header name one file, x.h"}}) {
+          Clash{{"--report", "x.h", "--header", "./x.h", "a.qcg"}, "--report and --header name one file, x.h"},
+          Clash{{"--report", "r.json", "--header", "linked.h", "a.qcg"}, "--report and --header name one file, r.json"}}) {
         Workspace ws;
         prepare(ws);
+        // Another name of one file: a hard link.
+        ws.write("r.json", "{}");
+        fs::create_hard_link(ws.root() / "r.json", ws.root() / "linked.h");
         const auto result = ws.run(clash.arguments);
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_EQ(result.errors, testing::console("tesmo: " + clash.error + "\n"));

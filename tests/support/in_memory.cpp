@@ -33,9 +33,14 @@ std::string MemoryWorkspace::read(const std::string& name) const {
 RunResult MemoryWorkspace::run(const std::vector<std::string>& arguments) {
     const MemoryRun run = runInMemory(files_, arguments);
     const std::size_t lines = failureLines(run.errors).size();
-    if (run.exitStatus == 0) EXPECT_EQ(lines, 0u) << run.errors;
-    if (run.exitStatus == 1) EXPECT_GT(lines, 0u) << "exit 1 with nothing on standard error";
-    if (run.exitStatus == 2) EXPECT_EQ(lines, 1u) << run.errors;
+    if (run.exitStatus == 0) {
+        EXPECT_EQ(lines, 0u) << run.errors;
+    } else if (run.exitStatus == 1) {
+        EXPECT_GT(lines, 0u) << "exit 1 with nothing on standard error";
+    } else {
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(lines, 1u) << run.errors;
+    }
     return {console(run.console), run.errors, run.exitStatus, 0};
 }
 
