@@ -88,6 +88,8 @@ if(NOT WIN32)
     file(READ "@PROJECT_SOURCE_DIR@/docs/tesmo.1" page)
     foreach(debian IN ITEMS /usr/share/doc/tesmo /usr/share/cmake/tesmo /usr/share/tesmo)
       list(POP_FRONT full dir)
+      # A path longer than a line may break after any slash (\: marks where).
+      string(REPLACE "/" "/\\:" dir "${dir}")
       string(REPLACE "${debian}" "${dir}" page "${page}")
     endforeach()
     # A folder of this install's own: two installs at once write two pages.

@@ -97,6 +97,8 @@ endforeach()
 
 # The page names the files where this install put them, and no other place.
 file(READ "${PREFIX}/share/man/man1/tesmo.1" page)
+# Read without the marks that let a long path break after a slash.
+string(REPLACE "\\:" "" page "${page}")
 foreach(path IN ITEMS "${PREFIX}/${DOCDIR}/formats.md" "${PREFIX}/${DOCDIR}/README.md"
                       "${PREFIX}/${DOCDIR}/examples/" "${PREFIX}/${DOCDIR}/LICENSE"
                       "${PREFIX}/share/cmake/tesmo/" "${PREFIX}/share/tesmo/tesmo.mk")
