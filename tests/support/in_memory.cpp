@@ -32,16 +32,18 @@ std::string MemoryWorkspace::read(const std::string& name) const {
 
 RunResult MemoryWorkspace::run(const std::vector<std::string>& arguments) {
     const MemoryRun run = runInMemory(files_, arguments);
-    const std::size_t lines = failureLines(run.errors).size();
+    // Both streams as the tool's platform ends its lines.
+    const std::string errors = console(run.errors);
+    const std::size_t lines = failureLines(errors).size();
     if (run.exitStatus == 0) {
-        EXPECT_EQ(lines, 0u) << run.errors;
+        EXPECT_EQ(lines, 0u) << errors;
     } else if (run.exitStatus == 1) {
         EXPECT_GT(lines, 0u) << "exit 1 with nothing on standard error";
     } else {
         EXPECT_EQ(run.exitStatus, 2);
-        EXPECT_EQ(lines, 1u) << run.errors;
+        EXPECT_EQ(lines, 1u) << errors;
     }
-    return {console(run.console), run.errors, run.exitStatus, 0};
+    return {console(run.console), errors, run.exitStatus, 0};
 }
 
 }  // namespace tesmo::testing

@@ -24,8 +24,8 @@ struct MemoryRun {
 MemoryRun runInMemory(MemoryFiles& files, const std::vector<std::string>& arguments);
 
 // A Workspace in memory: the same calls, no folder, no process. Its console
-// ends its lines as the tool's platform does (console()), so that a test
-// reads the same either way.
+// and standard error end their lines as the tool's platform does
+// (console()), so that a test reads the same either way.
 class MemoryWorkspace {
 public:
     void write(const std::string& name, std::string_view bytes) { files_.files[name] = std::string(bytes); }
