@@ -26,6 +26,8 @@ enum class FailureKind {
     noMemory,            // memory ran out before an output was begun
     brokenInput,         // the input does not hold what its header declares
     outputReachesInput,  // the output's name reaches the input itself
+    sameOutput,          // the output is an earlier file's of the run too
+    pictureTakesPlace,   // the picture would take the place of another file of the run
     createOutput,        // no output can be made under its name
     openOutput,          // the device at the output's name cannot be opened
     readForOutput,       // the input failed while it was copied to the output

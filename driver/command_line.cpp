@@ -50,12 +50,9 @@ std::string helpText() {
     return help;
 }
 
-// Why `argument` is not converted: it names no kind of file. One that looks
-// like an option after the first file gets a hint.
+// Why `argument` is not converted: it names no kind of file.
 Failure notConvertible(std::string_view argument) {
-    std::string detail = extensionList();
-    if (argument.size() > 1 && argument[0] == '-') detail += "; options go before the first file";
-    return Failure{FailureKind::notConvertible, std::move(detail)}.about(argument, nullptr);
+    return Failure{FailureKind::notConvertible, extensionList()}.about(argument, nullptr);
 }
 
 // Writes the report of `outcomes` to `name`, whole, as an output is written;
@@ -92,7 +89,7 @@ int runCommandLine(int argc, char* argv[], Files& files, Console& console) {
         return allConverted;
     }
 
-    const Expected<RunPlan> plan = planRun(files, options, argc, argv);
+    const Expected<RunPlan> plan = planRun(files, options);
     if (!plan) {
         reportCommandLine(console, plan.error());
         return commandLineWrong;

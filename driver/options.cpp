@@ -154,43 +154,45 @@ Expected<Options> readOptions(int argc, char* argv[]) {
         if (option.valueName.empty()) {
             if (attached) take(commandLineError("option " + spelling(option, asLong) + " takes no value"));
             else take(option.apply(options, {}));
-            return true;
+            return;
         }
         if (!attached) {
             if (at == argc) {
                 take(commandLineError("option " + spelling(option, asLong) + " needs a value"));
-                return false;
+                return;
             }
             attached = argv[at++];
         }
         if (attached->empty()) take(commandLineError("option " + spelling(option, asLong) + " needs a value that is not empty"));
         else take(option.apply(options, *attached));
-        return true;
     };
 
+    // Options and files mix, as GNU getopt permutes them, until "--".
     while (at < argc) {
-        const std::string_view argument = argv[at];
-        if (argument.size() < 2 || argument[0] != '-') break;  // a file: "", "-" and names alike
-        ++at;
+        const std::string_view argument = argv[at++];
         if (argument == "--") break;
+        if (argument.size() < 2 || argument[0] != '-') {  // a file: "", "-" and names alike
+            options.files.push_back(argument);
+            continue;
+        }
         if (argument.starts_with("--")) {
             const std::string_view word = argument.substr(2);
             const std::size_t equals = word.find('=');
             const std::string_view name = word.substr(0, equals);
-            const Option* option = longOption(name);
-            if (!option) {
+            if (const Option* option = longOption(name)) {
+                apply(*option, true, equals == std::string_view::npos ? std::nullopt : std::optional(word.substr(equals + 1)));
+            } else {
                 take(unknownOption("--" + std::string(name), closeTo(name)));
-                continue;
             }
-            if (!apply(*option, true, equals == std::string_view::npos ? std::nullopt : std::optional(word.substr(equals + 1)))) break;
             continue;
         }
-        // Short options, bundled: each letter an option, until one takes a value.
+        // Short options, bundled: each letter an option, an unknown one too,
+        // until one takes a value.
         for (std::size_t i = 1; i < argument.size(); ++i) {
             const Option* option = shortOption(argument[i]);
             if (!option) {
                 take(unknownOption(std::string{'-', argument[i]}, nullptr));
-                break;
+                continue;
             }
             if (option->valueName.empty()) {
                 take(option->apply(options, {}));
@@ -201,11 +203,11 @@ Expected<Options> readOptions(int argc, char* argv[]) {
             break;
         }
     }
-    options.firstFile = at;
+    for (; at < argc; ++at) options.files.push_back(argv[at]);
 
     if (options.help || options.version) return options;
     if (mistake) return *mistake;
-    const int files = argc - at;
+    const std::size_t files = options.files.size();
     if (!options.output.empty() && !options.outputDirectory.empty()) {
         return commandLineError("-o and -d cannot be used together");
     }

@@ -1,11 +1,11 @@
-// The options among the leading arguments that begin with "-", read as
-// command-line tools read them: short ones bundle (-qo FILE, -oFILE), long
+// The options of a command line, read as command-line tools read them: short ones bundle (-qo FILE, -oFILE), long
 // ones are known by their full names (--output FILE, --output=FILE).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "diagnostics/failure.hpp"
 
@@ -26,14 +26,15 @@ struct Options {
     std::string_view characters;       // --characters: the character file a screen's picture is drawn with
     std::optional<unsigned> paletteSlot;  // --palette-slot: the slot of 4-bit pixels that name none
     EncodingChoice encoding = EncodingChoice::automatic;
-    int firstFile = 1;  // the index of the first file argument
+    std::vector<std::string_view> files;  // the file arguments, in their order
 };
 
-// Reads the options. They end at the first argument that does not begin
-// with "-", at an empty one, at "-" alone (a file name) and after "--". An
-// option's value is the rest of its word, or else the next argument,
-// whatever it begins with. Any other argument there is an error. --help,
-// then --version, wins over everything else on the line, a mistake included.
+// Reads the options, which stand anywhere before "--" as GNU getopt
+// permutes them; every other argument is a file: one that does not begin
+// with "-", an empty one, "-" alone, and all after "--". An option's value
+// is the rest of its word, or else the next argument, whatever it begins
+// with. --help, then --version, wins over everything else on the line, a
+// mistake included, wherever it stands.
 Expected<Options> readOptions(int argc, char* argv[]);
 
 // The lines of the help text that tell the options.

@@ -21,10 +21,13 @@ struct RunPlan {
     std::string_view characters;     // --characters, or empty
 };
 
-// The plan of the file arguments argv[options.firstFile ...]; a command-line
-// error when a report or header name reaches an input, an output or a picture
-// of the run, or another of the files the options name, or when an output or
-// a picture would take the place of a --palette or --characters file.
-Expected<RunPlan> planRun(Files& files, const Options& options, int argc, char* argv[]);
+// The plan of the options' file arguments; a command-line error when a
+// report or header name reaches a file argument, an output or a picture of
+// the run, or another of the files the options name, when an output or a
+// picture would take the place of a --palette or --characters file, or when
+// those two name no file of their kind. A file whose output is an earlier
+// file's, or whose picture would take the place of a file of the run, is
+// planned with the failure that stops it.
+Expected<RunPlan> planRun(Files& files, const Options& options);
 
 }  // namespace tesmo

@@ -18,7 +18,12 @@ void ConversionPass::run() {
     Expected<> done;
     // The allocator's own refusal, which no step can hand back.
     try {
-        done = file_.kind->convert(*this);
+        if (file_.refusal) {
+            printTitle();
+            done = *file_.refusal;
+        } else {
+            done = file_.kind->convert(*this);
+        }
     } catch (const std::bad_alloc&) {
         printTitle();
         done = Failure{output_ ? FailureKind::noMemoryForOutput : FailureKind::noMemory};
@@ -84,10 +89,13 @@ Expected<> ConversionPass::writePicture(Expected<std::unique_ptr<Picture>> pictu
     const auto failed = [&](Failure failure) { return std::move(failure).about(file_.argument, nullptr, file_.picture); };
     if (!picture) return failed(std::move(picture).error());
     if (!*picture) return {};
+    if (file_.pictureRefusal) return failed(*file_.pictureRefusal);
     Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.picture, 0, input_.get());
     if (!begun) return failed(std::move(begun).error());
     output_ = std::move(*begun);
     if (Expected<> encoded = encodePng(**picture, *output_); !encoded) return failed(std::move(encoded).error());
+    // Drawn from pages a mapped input lost, it shows nothing the input holds.
+    if (input_->shrank()) return failed(Failure{FailureKind::inputShrankForOutput});
     Expected<> committed = output_->commit();
     output_.reset();
     if (!committed) return failed(std::move(committed).error());

@@ -10,11 +10,12 @@ namespace {
 class MemoryInput final : public Input {
 public:
     MemoryInput(const std::string& bytes, std::size_t startSize, platform::FileIdentity identity)
-        : file_(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()), identity_(identity),
+        : bytes_(bytes), file_(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()), identity_(identity),
           startSize_(std::min(startSize, bytes.size())) {}
 
     InputView view() const override { return {file_.first(startSize_), file_.size()}; }
-    bool shrank() const override { return false; }
+    // A test may cut the file while it is held, never making it longer.
+    bool shrank() const override { return bytes_.size() < file_.size(); }
     const platform::FileIdentity& identity() const override { return identity_; }
 
     Expected<> readInto(std::uint64_t offset, std::span<std::byte> into) override {
@@ -29,6 +30,7 @@ public:
     }
 
 private:
+    const std::string& bytes_;
     Bytes file_;
     platform::FileIdentity identity_;
     std::size_t startSize_;
@@ -93,6 +95,7 @@ Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, s
     if (input && files.contains(name) && identityOfName(name) == input->identity()) {
         return Failure{FailureKind::outputReachesInput};
     }
+    if (onCreate) onCreate(name);
     return std::unique_ptr<Output>(std::make_unique<MemoryOutput>(files, name, input));
 }
 

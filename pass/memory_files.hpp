@@ -3,6 +3,7 @@
 // A name is a file; "a/b" and "./a/b" are two.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -14,6 +15,8 @@ class MemoryFiles final : public Files {
 public:
     // Every file there is, by name; the outputs land here when committed.
     std::map<std::string, std::string> files;
+    // Called as each output begins, for a test to change the files there.
+    std::function<void(const std::string& name)> onCreate;
 
     Expected<std::unique_ptr<Input>> open(const std::string& path, std::size_t startSize) override;
     Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input) override;

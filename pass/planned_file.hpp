@@ -2,9 +2,11 @@
 // where its output and picture go. The pass reads it and works none of it out again.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "diagnostics/failure.hpp"
 #include "pass/kind.hpp"
 
 namespace tesmo {
@@ -14,6 +16,8 @@ struct PlannedFile {
     const Kind* kind = nullptr;  // nullptr: the name holds no extension tesmo converts
     std::string output;          // the output's path; empty without a kind
     std::string picture;         // the picture's path with --preview, else empty
+    std::optional<Failure> refusal;         // why it is not converted at all, if so
+    std::optional<Failure> pictureRefusal;  // why its picture is not written, if so
 };
 
 }  // namespace tesmo

@@ -1,5 +1,6 @@
 #include "pass/preview_files.hpp"
 
+#include <new>
 #include <string>
 
 #include "formats/palette_converter.hpp"
@@ -27,18 +28,25 @@ Expected<std::unique_ptr<PreviewFiles>> readPreviewFiles(Files& files, std::stri
         preview->settings.palette = coloursOf(table->palettes);
     }
     if (!characters.empty()) {
-        // All of it: a screen's entries name its characters in any order.
+        // Only what its header declares, as any input: a screen's entries
+        // name its characters in any order, so the data is read whole.
         const std::string name(characters);
-        Expected<std::unique_ptr<Input>> input = files.open(name, wholeFile);
+        Expected<std::unique_ptr<Input>> input = files.open(name, CharacterConverter::startSize);
         if (!input) return refused("--characters", name, CharacterConverter::texts, std::move(input).error());
-        preview->characters = std::move(*input);
-        const InputView view = preview->characters->view();
-        Expected<SizedData> found = CharacterConverter::read(view);
+        Expected<SizedData> found = CharacterConverter::read((*input)->view());
         if (!found) return refused("--characters", name, CharacterConverter::texts, std::move(found).error());
+        const auto size = static_cast<std::size_t>(found->entriesSize);
+        try {
+            preview->characterData = std::make_unique_for_overwrite<std::byte[]>(size);
+        } catch (const std::bad_alloc&) {
+            return refused("--characters", name, CharacterConverter::texts, Failure{FailureKind::noMemory});
+        }
+        const std::span<std::byte> data(preview->characterData.get(), size);
+        if (Expected<> read = (*input)->readInto(static_cast<std::uint64_t>(found->entriesOffset), data); !read) {
+            return refused("--characters", name, CharacterConverter::texts, std::move(read).error());
+        }
         preview->settings.characters = CharacterSheet{
-            static_cast<std::uint64_t>(found->width) * static_cast<std::uint64_t>(found->height), found->entrySize,
-            view.start.subspan(static_cast<std::size_t>(found->entriesOffset),
-                               static_cast<std::size_t>(found->entriesSize))};
+            static_cast<std::uint64_t>(found->width) * static_cast<std::uint64_t>(found->height), found->entrySize, data};
     }
     return preview;
 }

@@ -15,7 +15,7 @@ namespace tesmo {
 
 struct PreviewFiles {
     PreviewSettings settings;
-    std::unique_ptr<Input> characters;  // holds what settings.characters views
+    std::unique_ptr<std::byte[]> characterData;  // what settings.characters views
 };
 
 // The settings of the pictures: colours from `palette`, characters from

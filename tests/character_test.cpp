@@ -110,13 +110,5 @@ TEST(CharacterNamingTest, OutputStaysBesideItsInput) {
     EXPECT_FALSE(ws.exists("here/.chr"));
 }
 
-TEST(CharacterNamingTest, TheLaterOfTwoInputsWithOneOutputNameWins) {
-    MemoryWorkspace ws;
-    ws.write("a.qcg", characterFile(0, 0, 0, ""));
-    ws.write("a.b.qcg", characterFile(1, 1, 0, pattern(32)));
-    ws.run({"a.qcg", "a.b.qcg"});
-    EXPECT_BYTES_EQ(ws.read("a.chr"), le32(1) + le32(1) + pattern(32));
-}
-
 }  // namespace
 }  // namespace tesmo

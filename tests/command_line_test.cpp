@@ -53,7 +53,7 @@ const std::string cannot(text::cannotConvert.cp932);
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, DispatchTest,
-    ::testing::Values(DispatchCase{"LaterDashIsAFileName", {"foo.qcg", "-a"}, chrConsole + cannot, true},
+    ::testing::Values(DispatchCase{"DashNameAfterDoubleDashIsAFile", {"foo.qcg", "--", "-a"}, chrConsole + cannot, true},
                       DispatchCase{"OtherCaseIsNotAnExtension", {"foo.QCG"}, cannot, false},
                       DispatchCase{"EmptyArgumentIsAFile", {"", "foo.qcg"}, cannot + chrConsole, true},
                       DispatchCase{"UnknownExtension", {"foo.txt", "foo"}, cannot + cannot, false}),

@@ -111,10 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(text::characterTitle.cp932) + std::string(text::characterCannotOpenOutput.cp932),
                    "tesmo: a.qcg: cannot create nowhere/a.chr: No such file or directory\n", 1, {}},
         OptionCase{"DoubleDashEndsTheOptions", {"-q", "--", "-x.qcg"}, "", "", 0, {{"-x.chr", chrOutput}}},
-        OptionCase{"OptionsAfterAFileAreFiles", {"a.qcg", "-q"}, chrConsole + std::string(text::cannotConvert.cp932),
-                   "tesmo: -q: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce); options go before the "
-                   "first file\n",
-                   1, {{"a.chr", chrOutput}}},
+        // Options stand anywhere before "--", as GNU getopt permutes them.
+        OptionCase{"OptionsAfterAFile", {"a.qcg", "-q", "-o", "build/x.chr"}, "", "", 0, {{"build/x.chr", chrOutput}}},
+        OptionCase{"AfterTheDoubleDashAllAreFiles", {"-q", "--", "-x.qcg", "-q"}, "",
+                   "tesmo: -q: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n", 1, {{"-x.chr", chrOutput}}},
         // Short options bundle, and -o and -d take the rest of their word as their value.
         OptionCase{"BundledQuietAndOutput", {"-qo", "build/z.chr", "a.qcg"}, "", "", 0, {{"build/z.chr", chrOutput}}},
         OptionCase{"AttachedOutput", {"-q", "-obuild/out.chr", "a.qcg"}, "", "", 0, {{"build/out.chr", chrOutput}}},
@@ -126,10 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"DashAloneIsAFile", {"-q", "-", "a.qcg"}, "",
                    "tesmo: -: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n", 1,
                    {{"a.chr", chrOutput}}},
-        OptionCase{"AnEmptyArgumentIsAFile", {"-q", "", "-q"}, "",
+        OptionCase{"AnEmptyArgumentAndADashAreFiles", {"-q", "", "-", "-q"}, "",
                    "tesmo: : not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n"
-                   "tesmo: -q: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce); options go before the "
-                   "first file\n",
+                   "tesmo: -: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n",
                    1, {}},
         OptionCase{"Cp932Encoding", {"--encoding", "CP932", "m.qce"}, missingCell,
                    "tesmo: m.qce: no CELL block; m.anm holds only the character data, the ACTL mask and the sequences\n",
@@ -150,7 +149,8 @@ TEST(HelpTest, TellsEveryOptionAndTheExitStatuses) {
     prepare(ws);
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"-h"}, {"--help", "a.qcg"}, {"-q", "--version", "-o", "x", "--help"},
-          {"--frobnicate", "-qh"}, {"-x", "--help", "-o"}}) {
+          {"--frobnicate", "-qh"}, {"-x", "--help", "-o"},
+          {"-xh", "a.qcg"}, {"a.qcg", "-q", "--help"}}) {
         const auto result = ws.run(arguments);
         EXPECT_TRUE(result.console.starts_with(console("usage: tesmo [options] [--] file...\n"))) << result.console;
         for (const char* word : {"-o, --output FILE", "-d, --output-directory DIR", "-q, --quiet", "--encoding WORD",
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"EmptyOutput", {"--output=", "a.qcg"}, "option --output needs a value that is not empty"},
         WrongCase{"EmptyDirectory", {"-d", "", "a.qcg"}, "option -d needs a value that is not empty"},
         WrongCase{"OutputWithoutAFile", {"-o", "x.chr"}, "-o names the output of one file, but no file is named"},
-        WrongCase{"OutputWithTwoFiles", {"-o", "x.chr", "a.qcg", "-x.qcg"},
+        WrongCase{"OutputWithTwoFiles", {"-o", "x.chr", "a.qcg", "--", "-x.qcg"},
                   "-o names the output of one file, but 2 are named"},
         WrongCase{"OutputAndDirectory", {"-o", "x.chr", "-d", "build", "a.qcg"}, "-o and -d cannot be used together"},
         WrongCase{"UnknownEncoding", {"--encoding", "latin1", "a.qcg"},

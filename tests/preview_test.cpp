@@ -292,8 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The files the pictures are drawn from are inputs: nothing written may take their place.
         WrongPreview{"APaletteAnOutputWouldReplace", {"--preview", "--palette", "p.qcl", "-o", "p.qcl", "a.qcg"},
                      "--palette p.qcl is the output of a.qcg"},
-        WrongPreview{"CharactersAPictureWouldReplace", {"--preview", "--characters", "./pic.png", "-o", "pic", "a.qcg"},
-                     "--characters ./pic.png is the picture of a.qcg"},
+        WrongPreview{"CharactersAPictureWouldReplace", {"--preview", "--characters", "./pic.qcg.png", "-o", "pic.qcg", "a.qcg"},
+                     "--characters ./pic.qcg.png is the picture of a.qcg"},
         WrongPreview{"AReportOverThePalette", {"--preview", "--palette", "p.qcl", "--report", "./p.qcl", "a.qcg"},
                      "--report and --palette name one file, ./p.qcl"},
         WrongPreview{"AHeaderOverAPicture", {"--preview", "--header", "a.chr.png", "a.qcg"},

@@ -32,6 +32,7 @@ public:
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const { return files_.files.contains(name); }
     const std::map<std::string, std::string>& files() const { return files_.files; }
+    MemoryFiles& memory() { return files_; }
 
     // Runs tesmo with `arguments`; as Workspace::run, a run whose exit status
     // does not say what its standard error says is a test failure.
