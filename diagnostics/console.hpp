@@ -77,9 +77,14 @@ public:
     // Writes "tesmo: <what>" as one line on standard error, for a command
     // line that cannot be carried out.
     void reportCommandLineError(std::string_view what);
+    // The line "tesmo: <argument>: <reason>" as reportFailure() writes it.
+    static std::string failureLine(std::string_view argument, std::string_view reason);
 
     // Hands everything buffered to standard output.
     void flush();
+    // Writes `bytes` to standard output as they are, quiet or not: a report
+    // or header that goes there (--report -) in place of the messages.
+    void writeData(std::string_view bytes);
 
 private:
     // Standard output gets pieces of exactly pieceSize until the end or an
@@ -100,7 +105,7 @@ private:
         return at + piece.size();
     }
     void write(std::string_view bytes);
-    void writeErrorLine(std::string_view text);
+    void writeLine(const std::string& line);  // on standard error
 
     Encoding encoding_;
     bool quiet_ = false;

@@ -47,6 +47,7 @@ constexpr std::array failureRows{
                "missing-block", true},
     FailureRow{FailureKind::missingCell, nullptr, text::cellMissingCell, "no CELL block; %o holds only ",
                "missing-block", true},
+    FailureRow{FailureKind::interrupted, nullptr, {}, "interrupted; the files before it were converted", "interrupted"},
 };
 
 constexpr bool rowsInKindOrder() {

@@ -38,6 +38,7 @@ enum class FailureKind {
     missingActl,         // a cell file's output was kept short of its ACTL block
     missingAnim,         // ... of its ANIM block
     missingCell,         // ... of its CELL block
+    interrupted,         // a signal ended the run while the file was at hand
 };
 
 struct Failure {

@@ -58,6 +58,7 @@ Failure notConvertible(std::string_view argument) {
 // Writes the report of `outcomes` to `name`, whole, as an output is written;
 // one line on standard error when it cannot be.
 void writeReport(Files& files, Console& console, const std::string& name, const std::vector<FileOutcome>& outcomes) {
+    if (name == standardOutputName) return console.writeData(reportJson(TESMO_VERSION, outcomes));
     if (Expected<> written = files.writeWhole(name, reportJson(TESMO_VERSION, outcomes), false); !written) {
         report(console, std::move(written).error().about(name, nullptr, name));
     }
@@ -100,25 +101,30 @@ int runCommandLine(int argc, char* argv[], Files& files, Console& console) {
         reportCommandLine(console, preview.error());
         return commandLineWrong;
     }
-    console.choose(encodingFor(options.encoding), options.quiet);
+    // Data on standard output leaves no room for messages there.
+    const bool dataOnStandardOutput = options.report == standardOutputName || options.header == standardOutputName;
+    console.choose(encodingFor(options.encoding), options.quiet || dataOnStandardOutput);
     std::vector<FileOutcome> outcomes;
-    RunContext context{console, files, plan->header, plan->report.empty() ? nullptr : &outcomes,
+    RunContext context{console, files, plan->header, options.symbol, plan->report.empty() ? nullptr : &outcomes,
                        options.preview ? &(*preview)->settings : nullptr};
 
     if (argc == 1) {
         console.print(text::usageHeading);
         console.print(text::usageLine);
     }
+    const std::string interrupted = reasonOf(Failure{FailureKind::interrupted});
     for (const PlannedFile& file : plan->files) {
         if (file.kind) {
+            platform::sayOnInterrupt(Console::failureLine(file.argument, interrupted));
             ConversionPass(file, context).run();
+            platform::sayOnInterrupt({});
             continue;
         }
         Failure failure = notConvertible(file.argument);
         report(console, failure);
         if (context.outcomes) {
             outcomes.push_back({std::string(file.argument), nullptr, std::nullopt, FileOutcome::Status::failed,
-                                std::move(failure), {}});
+                                std::move(failure), {}, options.preview, std::nullopt});
         }
     }
     if (context.outcomes) writeReport(files, console, std::string(plan->report), outcomes);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "formats/c_header.hpp"
+
 namespace tesmo {
 namespace {
 
@@ -25,7 +27,7 @@ std::optional<EncodingChoice> encodingNamed(std::string_view word) {
     std::string lower(word);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     if (lower == "auto") return EncodingChoice::automatic;
-    if (lower == "utf-8") return EncodingChoice::utf8;
+    if (lower == "utf-8" || lower == "utf8") return EncodingChoice::utf8;
     if (lower == "cp932") return EncodingChoice::cp932;
     return std::nullopt;
 }
@@ -45,12 +47,18 @@ Applied turnOn(Options& options, std::string_view) {
 }
 
 // The one list of options, in the order the help text tells them.
-constexpr std::array<Option, 12> optionTable{{
+constexpr std::array<Option, 13> optionTable{{
     {'o', "output", "FILE", "write the output of the one file named to FILE", storeValue<&Options::output>},
     {'d', "output-directory", "DIR", "write every output into DIR, which must exist",
      storeValue<&Options::outputDirectory>},
     {0, "report", "FILE", "write a JSON report of every file named to FILE", storeValue<&Options::report>},
     {0, "header", "FILE", "write a C header of the one file's output to FILE", storeValue<&Options::header>},
+    {0, "symbol", "NAME", "the C name of the array the header declares",
+     [](Options& options, std::string_view value) -> Applied {
+         if (!isCIdentifier(value)) return commandLineError("--symbol takes a name of C and C++, not \"" + std::string(value) + "\"");
+         options.symbol = value;
+         return {};
+     }},
     {0, "preview", "", "write a PNG picture beside each output", turnOn<&Options::preview>},
     {0, "palette", "FILE", "the palette file (.qcl) whose 16 palettes the\npictures are drawn in",
      storeValue<&Options::palette>},
@@ -208,6 +216,9 @@ Expected<Options> readOptions(int argc, char* argv[]) {
     if (options.help || options.version) return options;
     if (mistake) return *mistake;
     const std::size_t files = options.files.size();
+    if (options.report == standardOutputName && options.header == standardOutputName) {
+        return commandLineError("--report - and --header - cannot both go to standard output");
+    }
     if (!options.output.empty() && !options.outputDirectory.empty()) {
         return commandLineError("-o and -d cannot be used together");
     }
@@ -221,6 +232,9 @@ Expected<Options> readOptions(int argc, char* argv[]) {
     }
     if (!options.header.empty()) {
         if (Applied one = oneFile("--header", "the header"); !one) return std::move(one).error();
+    }
+    if (!options.symbol.empty() && options.header.empty()) {
+        return commandLineError("--symbol names the array of the header, which only --header writes");
     }
     if (!options.preview) {
         for (const auto& [given, option] : {std::pair{!options.palette.empty(), "--palette"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnostics/failure.hpp"
+#include "pass/run_context.hpp"
 
 namespace tesmo {
 
@@ -21,6 +22,7 @@ struct Options {
     std::string_view outputDirectory;  // -d: the folder of every output, or empty
     std::string_view report;           // --report: the JSON report of the run, or empty
     std::string_view header;           // --header: the C header of the one file's output, or empty
+    std::string_view symbol;           // --symbol: the array the header declares, or empty
     bool preview = false;              // --preview: a PNG picture beside each output
     std::string_view palette;          // --palette: the palette file the pictures take their colours from
     std::string_view characters;       // --characters: the character file a screen's picture is drawn with

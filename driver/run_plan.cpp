@@ -140,7 +140,8 @@ Expected<RunPlan> planRun(Files& files, const Options& options) {
     for (const auto& [option, name, written] :
          {std::tuple{"--report", plan.report, true}, std::tuple{"--header", plan.header, true},
           std::tuple{"--palette", plan.palette, false}, std::tuple{"--characters", plan.characters, false}}) {
-        if (!name.empty()) sides.push_back({option, written, named(name)});
+        // Standard output is no file of the run's.
+        if (!name.empty() && !(written && name == standardOutputName)) sides.push_back({option, written, named(name)});
     }
     if (Expected<> clear = refuseSideClashes(sides, arguments); !clear) return std::move(clear).error();
 

@@ -1,5 +1,7 @@
 #include "formats/c_header.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <variant>
@@ -42,6 +44,27 @@ std::string valueOf(const Fact& fact) {
     return list + " }";
 }
 
+// The keywords of C (to C23) and C++ (to C++20), which no array may be
+// named, in the order of their bytes.
+constexpr std::array<std::string_view, 109> keywords{
+    "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32",
+    "_Decimal64", "_Generic", "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local", "alignas",
+    "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char",
+    "char16_t", "char32_t", "char8_t", "class", "co_await", "co_return", "co_yield", "compl", "concept",
+    "const", "const_cast", "consteval", "constexpr", "constinit", "continue", "decltype", "default", "delete",
+    "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
+    "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+    "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
+    "requires", "restrict", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast",
+    "struct", "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid",
+    "typename", "typeof", "typeof_unqual", "union", "unsigned", "using", "virtual", "void", "volatile",
+    "wchar_t", "while", "xor", "xor_eq",
+};
+
+static_assert(std::is_sorted(keywords.begin(), keywords.end()));
+
+bool isKeyword(std::string_view name) { return std::binary_search(keywords.begin(), keywords.end(), name); }
+
 }  // namespace
 
 std::string headerPrefix(std::string_view outputFileName) {
@@ -59,11 +82,22 @@ std::string symbolName(std::string_view outputFileName) {
     std::string symbol = headerPrefix(outputFileName);
     symbol.pop_back();
     for (char& c : symbol) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (isKeyword(symbol)) symbol += '_';
     return symbol;
 }
 
-std::string cHeader(std::string_view outputFileName, const Description& facts, std::uint64_t size) {
-    const std::string prefix = headerPrefix(outputFileName);
+bool isCIdentifier(std::string_view name) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (name.empty() || !letter(name[0])) return false;
+    for (const char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    }
+    return !isKeyword(name);
+}
+
+std::string cHeader(std::string_view outputFileName, const Description& facts, std::uint64_t size,
+                    std::string_view symbol) {
+    const std::string prefix = symbol.empty() ? headerPrefix(outputFileName) : upper(symbol) + "_";
     std::string text = "/* What a loader needs to know of a converted file beside its bytes; written by tesmo. */\n"
                        "#ifndef " + prefix + "H\n"
                        "#define " + prefix + "H\n"
@@ -76,7 +110,7 @@ std::string cHeader(std::string_view outputFileName, const Description& facts, s
             "#ifdef __cplusplus\n"
             "extern \"C\" {\n"
             "#endif\n"
-            "extern const unsigned char " + symbolName(outputFileName) + "[];\n"
+            "extern const unsigned char " + (symbol.empty() ? symbolName(outputFileName) : std::string(symbol)) + "[];\n"
             "#ifdef __cplusplus\n"
             "}\n"
             "#endif\n"

@@ -15,12 +15,20 @@ namespace tesmo {
 // a leading digit.
 std::string headerPrefix(std::string_view outputFileName);
 
-// "boss_v2_anm": the prefix in lower case, without its last "_".
+// "boss_v2_anm": the prefix in lower case, without its last "_"; a "_"
+// behind one that is a keyword of C or C++ ("int" -> "int_").
 std::string symbolName(std::string_view outputFileName);
+
+// Whether `name` can name an array in C and C++: letters, digits and "_",
+// no digit first, and no keyword of either.
+bool isCIdentifier(std::string_view name);
 
 // The header's text, clean in C89 and C++: the include guard, SIZE (the
 // output's `size` in bytes), the facts the header tells, and the declaration.
-// No time and no path in it, so the same output gives the same text.
-std::string cHeader(std::string_view outputFileName, const Description& facts, std::uint64_t size);
+// The array is `symbol` when one is given, and the macros' prefix is then
+// its name in upper case; else both come from the output's file name. No
+// time and no path in it, so the same output gives the same text.
+std::string cHeader(std::string_view outputFileName, const Description& facts, std::uint64_t size,
+                    std::string_view symbol = {});
 
 }  // namespace tesmo

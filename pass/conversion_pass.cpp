@@ -12,6 +12,7 @@ namespace tesmo {
 ConversionPass::ConversionPass(const PlannedFile& file, RunContext& context) : file_(file), context_(context) {
     outcome_.argument = file.argument;
     outcome_.kind = file.kind;
+    outcome_.previewed = context.preview != nullptr;
 }
 
 void ConversionPass::run() {
@@ -76,7 +77,11 @@ Expected<> ConversionPass::commitOutput() {
 Expected<> ConversionPass::writeHeader() {
     if (context_.header.empty()) return {};
     const std::string header(context_.header);
-    const std::string text = cHeader(platform::fileNamePart(file_.output), outcome_.facts, outputSize_);
+    const std::string text = cHeader(platform::fileNamePart(file_.output), outcome_.facts, outputSize_, context_.symbol);
+    if (header == standardOutputName) {
+        context_.console.writeData(text);
+        return {};
+    }
     // The header's failure is its own: no converter's message, and the output stays.
     if (Expected<> written = context_.files.writeWhole(header, text, true); !written) {
         return std::move(written).error().about(file_.argument, nullptr, header);
@@ -99,6 +104,7 @@ Expected<> ConversionPass::writePicture(Expected<std::unique_ptr<Picture>> pictu
     Expected<> committed = output_->commit();
     output_.reset();
     if (!committed) return failed(std::move(committed).error());
+    outcome_.picture = file_.picture;
     return {};
 }
 

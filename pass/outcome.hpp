@@ -19,6 +19,8 @@ struct FileOutcome {
     Status status = Status::converted;
     std::optional<Failure> failure;    // the one that ended it, as standard error told it
     Description facts;                 // what the input holds, once it was read and found sound
+    bool previewed = false;            // of a run that draws pictures (--preview)
+    std::optional<std::string> picture;  // the picture's name, once it is in place
 };
 
 }  // namespace tesmo

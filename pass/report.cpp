@@ -69,6 +69,9 @@ std::string entryOf(const FileOutcome& outcome) {
     std::string entry = "{\"input\": " + jsonString(platform::utf8Name(outcome.argument));
     entry += ", \"kind\": " + (outcome.kind ? "\"" + std::string(outcome.kind->name) + "\"" : std::string("null"));
     entry += ", \"output\": " + (outcome.output ? jsonString(platform::utf8Name(*outcome.output)) : std::string("null"));
+    if (outcome.previewed) {
+        entry += ", \"picture\": " + (outcome.picture ? jsonString(platform::utf8Name(*outcome.picture)) : std::string("null"));
+    }
     entry += ", \"status\": \"" + std::string(statusOf(outcome.status)) + "\"";
     entry += ", \"error\": ";
     if (outcome.failure) {

@@ -11,11 +11,15 @@
 
 namespace tesmo {
 
+// The name of a report or header that goes to standard output.
+inline constexpr std::string_view standardOutputName = "-";
+
 // Made by the driver and handed to every pass; nothing else outlives a conversion.
 struct RunContext {
     Console& console;
     Files& files;
     std::string_view header = {};                  // --header: the C header of the one file's output, or empty
+    std::string_view symbol = {};                  // --symbol: the array the header declares, or empty
     std::vector<FileOutcome>* outcomes = nullptr;  // --report: what became of each file, in order
     const PreviewSettings* preview = nullptr;      // --preview: how to draw each output
 };

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
@@ -37,6 +38,13 @@ struct SignalRegistry {
     Registration registrations[2];
     std::atomic<Registration*> armed{nullptr};  // what an interrupt removes, if anything
 
+    // The line an interrupt writes, written as the registrations are.
+    struct Line {
+        std::size_t size = 0;
+        char text[4096];
+    } lines[2];
+    std::atomic<const Line*> line{nullptr};
+
     // The one mapped input, for the bus-error handler.
     std::atomic<const std::byte*> mappedBytes{nullptr};
     std::atomic<std::size_t> mappedSize{0};
@@ -46,7 +54,7 @@ struct SignalRegistry {
 
 SignalRegistry registry;
 
-static_assert(std::atomic<Registration*>::is_always_lock_free && std::atomic<const std::byte*>::is_always_lock_free &&
+static_assert(std::atomic<const SignalRegistry::Line*>::is_always_lock_free && std::atomic<Registration*>::is_always_lock_free && std::atomic<const std::byte*>::is_always_lock_free &&
                   std::atomic<std::size_t>::is_always_lock_free,
               "read inside a signal handler");
 
@@ -60,6 +68,9 @@ void removeTheTemporaryFile() {
 // once the handler returns.
 extern "C" void onInterrupt(int signal) {
     removeTheTemporaryFile();
+    if (const SignalRegistry::Line* line = registry.line.exchange(nullptr)) {
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line->text, line->size);
+    }
     ::raise(signal);
 }
 
@@ -136,6 +147,14 @@ void removeOnInterrupt(Handle folder, std::string_view name) {
 }
 
 void removeNothingOnInterrupt() { registry.armed.store(nullptr); }
+
+void sayOnInterrupt(std::string_view text) {
+    auto* next = &registry.lines[registry.line.load() == &registry.lines[0] ? 1 : 0];
+    if (text.empty()) return registry.line.store(nullptr);
+    next->size = std::min(text.size(), sizeof next->text);
+    std::memcpy(next->text, text.data(), next->size);
+    registry.line.store(next);
+}
 
 void watchMapping(const std::byte* bytes, std::size_t size) {
     registry.lostBytes = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace tesmo::platform {
 
@@ -18,6 +19,10 @@ void prepareProcess();
 bool standardOutputIsUtf8Terminal();
 
 enum class StandardStream { output, error };
+
+// The line that an interrupt writes to standard error before the process
+// ends, for the file at hand; empty for none. Kept whole or cut at 4 KiB.
+void sayOnInterrupt(std::string_view line);
 
 // Writes all of `bytes` to standard output or standard error; nothing useful
 // can be done when that fails, so it is not reported.

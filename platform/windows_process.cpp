@@ -1,6 +1,7 @@
 // The process on Windows: the locale, interrupts, the standard streams.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <csignal>
@@ -23,6 +24,9 @@ enum TemporaryState : int { idle, armed, removing };
 struct SignalRegistry {
     std::atomic<int> temporary{idle};
     wchar_t temporaryPath[32768];  // while armed: the longest path Windows takes, and its NUL
+    std::atomic<bool> saying{false};
+    std::size_t lineSize = 0;
+    char line[4096];  // while saying: the line an interrupt writes
 };
 
 SignalRegistry registry;
@@ -32,6 +36,10 @@ SignalRegistry registry;
 extern "C" void onInterrupt(int signal) {
     int state = armed;
     if (registry.temporary.compare_exchange_strong(state, removing)) DeleteFileW(registry.temporaryPath);
+    if (registry.saying.exchange(false)) {
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), registry.line, static_cast<DWORD>(registry.lineSize), &written, nullptr);
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -68,6 +76,20 @@ void removeNothingOnInterrupt() {
     // The handler's thread is removing the file and ending the process: the
     // path must stay as it is until then.
     for (;;) Sleep(INFINITE);
+}
+
+void sayOnInterrupt(std::string_view text) {
+    // Changed only between conversions, when the handler's thread may run
+    // at any moment: it takes the line whole or not at all.
+    registry.saying.store(false);
+    if (text.empty()) return;
+    // Written as it stands, so its line ends as a Windows program's do.
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    registry.lineSize = std::min(text.size(), sizeof registry.line - 2);
+    std::memcpy(registry.line, text.data(), registry.lineSize);
+    registry.line[registry.lineSize++] = '\r';
+    registry.line[registry.lineSize++] = '\n';
+    registry.saying.store(true);
 }
 
 // The console keeps the ANSI code page (932 on a Japanese Windows).

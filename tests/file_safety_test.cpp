@@ -147,6 +147,8 @@ TEST_P(FileSafetyTest, AnInterruptLeavesTheOldOutputAndNoTemporaryFile) {
         // Ended by the same signal, so that a shell or make sees the interrupt.
         EXPECT_EQ(result.signal, signal);
         EXPECT_FILES_EQ(ws.files(), untouched());
+        // One line tells where the run stopped.
+        EXPECT_EQ(result.errors, "tesmo: " + std::string(kind().input) + ": interrupted; the files before it were converted\n");
     }
 }
 

@@ -137,7 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"ALeadingDigit", "2d-map.qsc", screenFile(1, 1, 0, "ab"), {}, "_2d_map_scn",
                    "_2D_MAP_SCN_WIDTH == 1\n_2D_MAP_SCN_SIZE == 10\n"},
         HeaderCase{"AnOutputNamedByO", "a.qcg", testing::chrInput, {"-o", "Level 1.bin"}, "level_1_bin",
-                   "LEVEL_1_BIN_SIZE == 40\nLEVEL_1_BIN_WIDTH == 1\n"}),
+                   "LEVEL_1_BIN_SIZE == 40\nLEVEL_1_BIN_WIDTH == 1\n"},
+        // A name that is a keyword of C or C++ gets a "_" behind it.
+        HeaderCase{"AKeywordOfC", "a.qcg", testing::chrInput, {"-o", "int"}, "int_", "INT_SIZE == 40\n"},
+        HeaderCase{"AKeywordOfCxx", "a.qcg", testing::chrInput, {"-o", "class"}, "class_", "CLASS_SIZE == 40\n"},
+        // --symbol names the array, and its macros after it.
+        HeaderCase{"ASymbolOfItsOwn", "hero.qcg", testing::chrInput, {"--symbol", "level1_hero"}, "level1_hero",
+                   "LEVEL1_HERO_SIZE == 40\nLEVEL1_HERO_WIDTH == 1\n"}),
     [](const auto& info) { return info.param.name; });
 
 // No header after a failure or a partial cell file; the output's own line tells why.

@@ -140,7 +140,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "tesmo: m.qce: no CELL block; m.anm holds only the character data, the ACTL mask and the sequences\n",
                    1, {{"m.anm", noCellOutput}, {"a.chr", chrOutput}}},
         OptionCase{"AutoEncodingIntoAPipeIsCp932", {"--encoding=auto", "a.qcg"}, chrConsole, "", 0,
-                   {{"a.chr", chrOutput}}}),
+                   {{"a.chr", chrOutput}}},
+        OptionCase{"Utf8WithoutItsDash", {"--encoding", "UTF8", "a.qcg"},
+                   "キャラクターデータの変換\nqcg -> chr に変換したはず。\nwidth [1] height [1]\n\n", "", 0,
+                   {{"a.chr", chrOutput}}},
+        // A report or header on standard output, in place of the messages.
+        OptionCase{"ReportToStandardOutput", {"--report", "-", "a.qcg", "m.qce"},
+                   "{\n  \"tesmo\": \"" TESMO_VERSION "\",\n  \"files\": [\n"
+                   "    {\"input\": \"a.qcg\", \"kind\": \"character\", \"output\": \"a.chr\", \"status\": "
+                   "\"converted\", \"error\": null, \"width\": 1, \"height\": 1, \"bytes_per_character\": 32, "
+                   "\"bits_per_pixel\": 4},\n"
+                   "    {\"input\": \"m.qce\", \"kind\": \"cell\", \"output\": \"m.anm\", \"status\": \"partial\", "
+                   "\"error\": {\"code\": \"missing-block\", \"message\": \"no CELL block; m.anm holds only the "
+                   "character data, the ACTL mask and the sequences\"}, \"character_bytes\": 0, \"mask\": 0, "
+                   "\"sequences\": 0, \"frames\": 0}\n  ]\n}\n",
+                   "tesmo: m.qce: no CELL block; m.anm holds only the character data, the ACTL mask and the sequences\n",
+                   1, {{"a.chr", chrOutput}, {"m.anm", noCellOutput}}},
+        OptionCase{"HeaderToStandardOutput", {"a.qcg", "--header", "-", "--symbol", "hero"},
+                   "/* What a loader needs to know of a converted file beside its bytes; written by tesmo. */\n"
+                   "#ifndef HERO_H\n#define HERO_H\n\n#define HERO_SIZE 40\n#define HERO_WIDTH 1\n#define HERO_HEIGHT 1\n"
+                   "#define HERO_BYTES_PER_CHARACTER 32\n#define HERO_BITS_PER_PIXEL 4\n#define HERO_DATA_OFFSET 8\n\n"
+                   "#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern const unsigned char hero[];\n"
+                   "#ifdef __cplusplus\n}\n#endif\n\n#endif\n",
+                   "", 0, {{"a.chr", chrOutput}}}),
     [](const auto& info) { return info.param.name; });
 
 // --help and --version print and convert nothing, whatever else the line holds.
@@ -235,6 +257,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "unknown palette slot \"16\" (use 0 to 15)"},
         // Two letters begin too many names to say which was meant.
         WrongCase{"APrefixOfTwoLetters", {"--pr", "a.qcg"}, "unknown option '--pr'"},
+        WrongCase{"BothToStandardOutput", {"--report", "-", "--header", "-", "a.qcg"},
+                  "--report - and --header - cannot both go to standard output"},
+        WrongCase{"ASymbolThatIsNoName", {"--header", "h.h", "--symbol", "1up", "a.qcg"},
+                  "--symbol takes a name of C and C++, not \"1up\""},
+        WrongCase{"ASymbolThatIsAKeyword", {"--header", "h.h", "--symbol", "class", "a.qcg"},
+                  "--symbol takes a name of C and C++, not \"class\""},
+        WrongCase{"ASymbolWithoutAHeader", {"--symbol", "hero", "a.qcg"},
+                  "--symbol names the array of the header, which only --header writes"},
         WrongCase{"ATieBetweenTwoNames", {"--helper", "a.qcg"}, "unknown option '--helper'"}),
     [](const auto& info) { return info.param.name; });
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "fixtures/fixtures.hpp"
+#include "tests/support/in_memory.hpp"
 #include "tests/support/one_character.hpp"
 #include "tests/support/png.hpp"
 #include "tests/support/tool.hpp"
@@ -220,6 +221,23 @@ TEST(PreviewTest, NoneWhereNoneIsToBeMade) {
         EXPECT_FALSE(ws.exists(png)) << png;
     }
     EXPECT_TRUE(ws.exists("s.scn") && ws.exists("empty.chr") && ws.exists("c.anm"));
+}
+
+// Each entry of a --preview run's report names its picture, or null where
+// none was made (a screen without --characters).
+TEST(PreviewTest, TheReportNamesEachPicture) {
+    testing::MemoryWorkspace ws;
+    ws.write("a.qcg", characterFile(1, 1, 0, pattern(32)));
+    ws.write("s.qsc", screenFile(1, 1, 0, std::string(2, '\0')));
+    ws.run({"-q", "--preview", "--report", "r.json", "a.qcg", "s.qsc"});
+    EXPECT_TRUE(ws.exists("a.chr.png"));
+    EXPECT_EQ(ws.read("r.json"),
+              "{\n  \"tesmo\": \"" TESMO_VERSION "\",\n  \"files\": [\n"
+              "    {\"input\": \"a.qcg\", \"kind\": \"character\", \"output\": \"a.chr\", \"picture\": \"a.chr.png\", "
+              "\"status\": \"converted\", \"error\": null, \"width\": 1, \"height\": 1, \"bytes_per_character\": 32, "
+              "\"bits_per_pixel\": 4},\n"
+              "    {\"input\": \"s.qsc\", \"kind\": \"screen\", \"output\": \"s.scn\", \"picture\": null, "
+              "\"status\": \"converted\", \"error\": null, \"width\": 1, \"height\": 1, \"affine\": false, \"bytes_per_entry\": 2}\n  ]\n}\n");
 }
 
 // The same input gives the same file, byte for byte.
