@@ -2,7 +2,7 @@
 #
 #   tesmo_add_assets(<target> FILES <input>...
 #                    [OUTPUT_DIRECTORY <dir>] [OUTPUTS <variable>] [EXCLUDE_FROM_ALL]
-#                    [HEADERS] [EMBED])
+#                    [HEADERS] [EMBED] [SYMBOL_PREFIX <prefix>])
 #
 # Makes the target <target>, which depends on the output of every input, each
 # converted into <dir> (default: the current binary folder; a relative <dir> is
@@ -19,7 +19,15 @@
 # (hero_chr): read-only data, 4-byte aligned, with GCC or Clang (any target:
 # ELF, PE, Mach-O, bare metal). A changed output is linked in again; a header
 # whose text stays the same is left alone, so nothing that includes it is
-# compiled again. Both need C or C++ enabled in the project.
+# compiled again. Both need C or C++ enabled in the project. SYMBOL_PREFIX
+# puts <prefix> before every array name (lvl1_ gives lvl1_hero_chr), in upper
+# case before the header's macros and include guard (LVL1_HERO_CHR_SIZE), and
+# before the header's name (lvl1_hero.chr.h), so that two targets can each
+# hold a hero.qcg.
+#
+# Two inputs of one build whose outputs, or arrays, would be one (hero.qcg and
+# hero.v2.qcg; hero.qcg and Hero.qcg, a-b.qcg and a_b.qcg with HEADERS) stop
+# the configure with both names.
 #
 # Each input is one custom command that runs `tesmo -q -o <output> <input>`
 # (with `--header <output>.h` for HEADERS), remade when its input or tesmo
@@ -97,7 +105,8 @@ function(_tesmo_make_kinds variable)
 endfunction()
 
 # TESMO_EXECUTABLE must be a tesmo that runs here and knows -q and -o (1.1 and
-# later; --header, for HEADERS and EMBED, 1.2): an older one would skip them,
+# later; --header, for HEADERS and EMBED, 1.2; --symbol, for SYMBOL_PREFIX,
+# 1.3): an older one would skip them,
 # write beside the input and exit 0.
 # The verdict holds for the file as it was checked, by its size and time: one
 # replaced at the same path is checked again, and, as the executable is a
@@ -135,7 +144,7 @@ function(_tesmo_check_executable target minimum)
 endfunction()
 
 function(tesmo_add_assets target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "EXCLUDE_FROM_ALL;HEADERS;EMBED" "OUTPUT_DIRECTORY;OUTPUTS" "FILES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "EXCLUDE_FROM_ALL;HEADERS;EMBED" "OUTPUT_DIRECTORY;OUTPUTS;SYMBOL_PREFIX" "FILES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tesmo_add_assets: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -145,6 +154,15 @@ function(tesmo_add_assets target)
 
   if(arg_EMBED)
     set(arg_HEADERS TRUE)
+  endif()
+  if(DEFINED arg_SYMBOL_PREFIX)
+    if(NOT arg_SYMBOL_PREFIX MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+      message(FATAL_ERROR "tesmo_add_assets(${target}): SYMBOL_PREFIX \"${arg_SYMBOL_PREFIX}\" cannot begin a "
+        "name of C: use letters, digits and \"_\", no digit first")
+    endif()
+    if(NOT arg_HEADERS)
+      message(FATAL_ERROR "tesmo_add_assets(${target}): SYMBOL_PREFIX names arrays, which only HEADERS and EMBED declare")
+    endif()
   endif()
   set(language "")
   if(arg_HEADERS)
@@ -167,6 +185,9 @@ function(tesmo_add_assets target)
     set(minimum 1.1)
     if(arg_HEADERS)
       set(minimum 1.2)
+    endif()
+    if(DEFINED arg_SYMBOL_PREFIX)
+      set(minimum 1.3)
     endif()
     _tesmo_check_executable(${target} ${minimum})
     set(tesmo "${TESMO_EXECUTABLE}")
@@ -207,7 +228,7 @@ function(tesmo_add_assets target)
   set(outputs "")
   set(headers "")
   set(embedded "")
-  get_property(taken GLOBAL PROPERTY TESMO_ASSET_OUTPUTS)
+  set(symbols "")
   foreach(input IN LISTS arg_FILES)
     cmake_path(ABSOLUTE_PATH input BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE source)
     tesmo_output_name(name "${source}")
@@ -220,11 +241,12 @@ function(tesmo_add_assets target)
     endif()
     set(output "${directory}/${name}")
     # Two inputs cut to the same name (hero.qcg, hero.v2.qcg) would overwrite each other.
-    if(output IN_LIST taken)
-      message(FATAL_ERROR "tesmo_add_assets(${target}): ${input} would be converted to ${output}, "
-        "which another input already gives; convert one of them into another OUTPUT_DIRECTORY")
+    get_property(other GLOBAL PROPERTY "TESMO_ASSET_OUTPUT ${output}")
+    if(other)
+      message(FATAL_ERROR "tesmo_add_assets(${target}): ${source} would be converted to ${output}, "
+        "which ${other} already gives; convert one of them into another OUTPUT_DIRECTORY")
     endif()
-    list(APPEND taken "${output}")
+    set_property(GLOBAL PROPERTY "TESMO_ASSET_OUTPUT ${output}" "${source}")
     list(APPEND outputs "${output}")
 
     # The header is a byproduct: tesmo leaves it as it was, its time included,
@@ -232,9 +254,25 @@ function(tesmo_add_assets target)
     set(header_arguments "")
     set(byproducts "")
     if(arg_HEADERS)
-      set(header_arguments --header "${output}.h")
-      set(byproducts BYPRODUCTS "${output}.h")
-      list(APPEND headers "${output}.h")
+      # One array name in the whole program: two would link as one, or not at all.
+      _tesmo_symbol(symbol "${name}")
+      string(PREPEND symbol "${arg_SYMBOL_PREFIX}")
+      get_property(other GLOBAL PROPERTY "TESMO_ASSET_SYMBOL ${symbol}")
+      if(other)
+        message(FATAL_ERROR "tesmo_add_assets(${target}): ${source} and ${other} would both be linked in as "
+          "${symbol}; give one of their targets a SYMBOL_PREFIX, or rename one")
+      endif()
+      set_property(GLOBAL PROPERTY "TESMO_ASSET_SYMBOL ${symbol}" "${source}")
+      list(APPEND symbols "${symbol}")
+      # Named after its array too, so that two targets' headers of one name
+      # cannot stand in for each other on an include path.
+      set(header "${directory}/${arg_SYMBOL_PREFIX}${name}.h")
+      set(header_arguments --header "${header}")
+      if(DEFINED arg_SYMBOL_PREFIX)
+        list(APPEND header_arguments --symbol "${symbol}")
+      endif()
+      set(byproducts BYPRODUCTS "${header}")
+      list(APPEND headers "${header}")
     endif()
     # tesmo alone when it succeeds. "||" is handed to the shell as it is, and
     # the script runs only after a failure: it removes the output and fails.
@@ -252,7 +290,6 @@ function(tesmo_add_assets target)
       list(APPEND embedded "${output}")
     endif()
   endforeach()
-  set_property(GLOBAL PROPERTY TESMO_ASSET_OUTPUTS "${taken}")
 
   set(all ALL)
   if(arg_EXCLUDE_FROM_ALL)
@@ -271,9 +308,10 @@ function(tesmo_add_assets target)
       string(APPEND text "#include \"${name}\"\n")
     endforeach()
     _tesmo_write_if_changed("${sources}" "${text}")
-    foreach(output IN LISTS embedded)
-      cmake_path(GET output FILENAME name)
-      _tesmo_symbol(symbol "${name}")
+    foreach(output symbol IN ZIP_LISTS embedded symbols)
+      if(NOT arg_EMBED)
+        break()
+      endif()
       set(embed "${CMAKE_CURRENT_BINARY_DIR}/${target}_tesmo/${symbol}.${source_extension}")
       _tesmo_embed_source(text "${output}" "${symbol}")
       _tesmo_write_if_changed("${embed}" "${text}")

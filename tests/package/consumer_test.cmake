@@ -220,10 +220,11 @@ if(CHECK_ONCE)
   set(old "${WORK}/old tesmo")
   file(WRITE "${old}" "#!/bin/sh\necho 'tesmo 1.0.0'\n")
   file(CHMOD "${old}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  set(mistakes "same output" "no kind" "old tesmo" "no tesmo")
-  set(texts "hero.chr, which another input already gives" "notes.txt is no kind of file"
+  set(mistakes "same output" "same array" "no kind" "old tesmo" "no tesmo")
+  set(texts "art dir/hero.v2.qcg already gives"
+    "art dir/x_y.qcg and ${source}/art dir/x-y.qcg would both be linked in as x_y_chr" "notes.txt is no kind of file"
     "it is tesmo 1.0.0, and tesmo_add_assets needs" "but there is no such file")
-  set(settings "-DCONSUMER_MISTAKE=same output" "-DCONSUMER_MISTAKE=no kind" "-DTESMO_EXECUTABLE=${old}"
+  set(settings "-DCONSUMER_MISTAKE=same output" "-DCONSUMER_MISTAKE=same array" "-DCONSUMER_MISTAKE=no kind" "-DTESMO_EXECUTABLE=${old}"
     "-DTESMO_EXECUTABLE=${WORK}/nothere")
   foreach(mistake text setting IN ZIP_LISTS mistakes texts settings)
     string(MAKE_C_IDENTIFIER "${mistake}" folder)

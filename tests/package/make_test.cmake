@@ -124,8 +124,13 @@ endforeach()
 # Two inputs cut to one output name, and an input of no kind, stop make at once.
 set(mistakes art/hero.qcg art/notes.txt)
 set(texts "art/hero.chr, which another input already gives" "art/notes.txt is no kind of file")
+list(APPEND mistakes "ARRAY_MISTAKE=1")
+list(APPEND texts "art/x_y.qcg and art/x-y.qcg would both be linked in as x_y_chr")
 foreach(mistake text IN ZIP_LISTS mistakes texts)
-  execute_process(COMMAND ${make_command} -n "MISTAKE=${mistake}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  if(NOT mistake MATCHES "=")
+    set(mistake "MISTAKE=${mistake}")
+  endif()
+  execute_process(COMMAND ${make_command} -n "${mistake}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
   string(FIND "${log}" "${text}" at)
   if(status EQUAL 0 OR at EQUAL -1)
     fail("the mistake ${mistake} did not stop make with \"${text}\" (${status}):\n${log}")
@@ -194,16 +199,17 @@ if(cc)
   file(WRITE "${program}/Makefile" "include ${escaped}
 ART := $(call tesmo_assets,art/hero.qcg art/palette.qcl art/level.qsc art/boss.v2.qce,build,headers)
 FACTS := $(call tesmo_assets,art/2nd.qcg,build/facts,headers)
-OBJECTS := $(call tesmo_objects,$(ART))
-CPPFLAGS += -Ibuild -Ibuild/facts
+AGAIN := $(call tesmo_assets,art/hero.qcg,build/again,headers,again_)
+OBJECTS := $(call tesmo_objects,$(ART)) $(call tesmo_objects,$(AGAIN),again_)
+CPPFLAGS += -Ibuild -Ibuild/facts -Ibuild/again
 CFLAGS += -std=c89 -pedantic -Wall -Wextra -Werror -MMD -MP
 game: game.o $(OBJECTS)
 \t$(CC) -o $@ $^
-game.o: | $(ART) $(FACTS)
+game.o: | $(ART) $(FACTS) $(AGAIN)
 -include game.d
 ")
   expect_build("a program of headers and objects" COMMAND "${make}" -C "${program}"
-    CONVERTS hero.qcg palette.qcl level.qsc boss.v2.qce 2nd.qcg)
+    CONVERTS hero.qcg hero.qcg palette.qcl level.qsc boss.v2.qce 2nd.qcg)
   file(MAKE_DIRECTORY "${program}/read back")
   execute_process(COMMAND "${program}/game" "${program}/read back" RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -212,6 +218,7 @@ game.o: | $(ART) $(FACTS)
   foreach(output IN ITEMS hero.chr palette.pal level.scn boss.v2.anm)
     expect_same("${program}/read back/${output}" "${program}/build/${output}")
   endforeach()
+  expect_same("${program}/read back/again.chr" "${program}/build/again/hero.chr")
   # Other pixels, the same facts: linked in again, game.c not compiled again.
   replace_input("${program}/art/hero.qcg" "${PACKAGE_DIR}/hero-other-pixels.qcg" "${program}/build/hero.chr")
   execute_process(COMMAND "${make}" -C "${program}" OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE status)

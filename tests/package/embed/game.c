@@ -6,6 +6,7 @@
 #include "level.scn.h"
 #include "boss.v2.anm.h"
 #include "2nd.chr.h"
+#include "again_hero.chr.h"
 
 /* C89 has no static_assert: an array of -1 elements does not compile. */
 #define CHECK(name, condition) typedef char check_##name[(condition) ? 1 : -1]
@@ -18,6 +19,7 @@ CHECK(level_text, LEVEL_SCN_AFFINE == 0 && LEVEL_SCN_BYTES_PER_ENTRY == 2 && LEV
 CHECK(boss_parts, BOSS_V2_ANM_CHARACTERS_OFFSET == 4 && BOSS_V2_ANM_MASK_OFFSET == 4 + BOSS_V2_ANM_CHARACTER_BYTES);
 CHECK(boss_cells, BOSS_V2_ANM_CELLS_OFFSET < BOSS_V2_ANM_SIZE && BOSS_V2_ANM_CELL_COUNT == 3);
 CHECK(second, _2ND_CHR_WIDTH == 2);
+CHECK(again, AGAIN_HERO_CHR_SIZE == HERO_CHR_SIZE && AGAIN_HERO_CHR_WIDTH == 2);
 
 /* Each palette at its slot: the .pal holds the palettes in use, packed. */
 static const int slotIndex[16] = PALETTE_PAL_INDEX_OF_SLOT;
@@ -33,6 +35,7 @@ static const struct Asset assets[] = {
     {"palette.pal", palette_pal, PALETTE_PAL_SIZE},
     {"level.scn", level_scn, LEVEL_SCN_SIZE},
     {"boss.v2.anm", boss_v2_anm, BOSS_V2_ANM_SIZE},
+    {"again.chr", again_hero_chr, AGAIN_HERO_CHR_SIZE},
 };
 
 /* Every byte of every asset, and the slots, read: so none is dropped. */
