@@ -87,7 +87,7 @@ cores=$(nproc)
 jobs=$((cores < 4 ? cores : 4))
 pids=()
 for ((i = 0; i < jobs; ++i)); do
-  GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$i "${norandom[@]}" "$tests" --gtest_brief=1 </dev/null >"$work/shard-$i.log" 2>&1 &
+  GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$i "${norandom[@]}" "$tests" --gtest_brief=1 ${TESMO_WINDOWS_FILTER:+--gtest_filter=$TESMO_WINDOWS_FILTER} </dev/null >"$work/shard-$i.log" 2>&1 &
   pids+=($!)
 done
 failed=0

@@ -55,7 +55,9 @@ std::optional<Place> DiskFiles::placeOf(const std::string& name) {
     const platform::Expected<platform::FileIdentity> folder = files_.places.folderIdentity(place);
     if (!folder) return std::nullopt;
     Place found{*folder, platform::NativeName(place.fileName()), std::nullopt};
-    if (place.kind() != platform::PlaceKind::absent) found.file = place.identity();
+    // A device is no file of the run's to take the place of: /dev/null may
+    // take every output, and Wine tells no identity for one.
+    if (place.kind() == platform::PlaceKind::regularFile) found.file = place.identity();
     return found;
 }
 

@@ -137,6 +137,8 @@ void prepareProcess() {
     ignore(SIGXFSZ);
 }
 
+std::vector<std::string> commandLineArguments(int argc, char* argv[]) { return {argv, argv + argc}; }
+
 void removeOnInterrupt(Handle folder, std::string_view name) {
     Registration* next = &registry.registrations[registry.armed.load() == &registry.registrations[0] ? 1 : 0];
     if (name.size() >= sizeof next->name) return removeNothingOnInterrupt();  // never: temporary names are short

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tesmo::platform {
 
@@ -14,6 +16,12 @@ namespace tesmo::platform {
 // that a closed console or a file-size limit shows as a failed write instead
 // of ending the run.
 void prepareProcess();
+
+// The command line's arguments, the program's name first: on POSIX argv as it
+// is; on Windows the command line as the system holds it, in UTF-16, made
+// UTF-8, so that a name outside the ANSI code page stays whole. Every name of
+// tesmo's is UTF-8 on Windows from here on.
+std::vector<std::string> commandLineArguments(int argc, char* argv[]);
 
 // True when standard output is a terminal and the locale's character set is UTF-8.
 bool standardOutputIsUtf8Terminal();

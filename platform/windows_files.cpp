@@ -103,10 +103,10 @@ Expected<Handle> descriptorFor(HANDLE file, int flags) {
 
 Expected<std::wstring> widePath(std::string_view name) {
     if (name.empty()) return Error::system(ENOENT);
-    const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    const int units = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
     if (units <= 0 ||
-        MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), units) != units) {
+        MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), units) != units) {
         return lastError();
     }
     std::wstring full(MAX_PATH, L'\0');

@@ -1,5 +1,6 @@
 // The process on Windows: the locale, interrupts, the standard streams.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/installation.hpp"
 #include "platform/interrupts.hpp"
@@ -49,12 +51,22 @@ void catchInterrupt(int signal) {
     if (std::signal(signal, onInterrupt) == SIG_IGN) std::signal(signal, SIG_IGN);
 }
 
+// UTF-8 `text` in the ANSI code page, as the console shows names: a
+// character the code page lacks becomes "?".
+std::string inAnsiCodePage(std::string_view text) {
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (units <= 0) return std::string(text);
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    std::string converted(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), units, converted.data(), size, nullptr, nullptr);
+    return converted;
+}
+
 }  // namespace
 
 void prepareProcess() {
-    // File names come in the ANSI code page; naming walks them by whole
-    // characters with mbrlen, which needs the locale's character set.
-    std::setlocale(LC_CTYPE, "");
     // The C runtime keeps descriptors 0, 1 and 2 reserved even when no handle
     // stands behind them, so no file tesmo opens can take their place; and
     // Windows has no SIGPIPE or SIGXFSZ: failed writes show as such.
@@ -78,11 +90,13 @@ void removeNothingOnInterrupt() {
     for (;;) Sleep(INFINITE);
 }
 
-void sayOnInterrupt(std::string_view text) {
+void sayOnInterrupt(std::string_view utf8) {
     // Changed only between conversions, when the handler's thread may run
     // at any moment: it takes the line whole or not at all.
     registry.saying.store(false);
-    if (text.empty()) return;
+    if (utf8.empty()) return;
+    const std::string converted = inAnsiCodePage(utf8);
+    std::string_view text = converted;
     // Written as it stands, so its line ends as a Windows program's do.
     if (text.ends_with('\n')) text.remove_suffix(1);
     registry.lineSize = std::min(text.size(), sizeof registry.line - 2);
@@ -95,10 +109,32 @@ void sayOnInterrupt(std::string_view text) {
 // The console keeps the ANSI code page (932 on a Japanese Windows).
 bool standardOutputIsUtf8Terminal() { return false; }
 
+std::vector<std::string> commandLineArguments(int argc, char* argv[]) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return {argv, argv + argc};
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) {
+        const int units = static_cast<int>(std::wcslen(wide[i]));
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], units, nullptr, 0, nullptr, nullptr);
+        std::string& argument = arguments.emplace_back(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+        if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], units, argument.data(), size, nullptr, nullptr);
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
 void writeStandard(StandardStream stream, const char* bytes, std::size_t size) {
     // Text streams: "\n" goes out as CR LF, as Windows programs write lines.
+    // Standard error's lines name files, whose names are UTF-8 here; the
+    // console's messages are code page 932 already.
     std::FILE* file = stream == StandardStream::output ? stdout : stderr;
-    (void)std::fwrite(bytes, 1, size, file);
+    if (stream == StandardStream::error) {
+        const std::string line = inAnsiCodePage(std::string_view(bytes, size));
+        (void)std::fwrite(line.data(), 1, line.size(), file);
+    } else {
+        (void)std::fwrite(bytes, 1, size, file);
+    }
     (void)std::fflush(file);
 }
 

@@ -187,6 +187,7 @@ TEST(SideFileClashTest, WhateverStandsThere) {
 // The character file of the pictures is read no further than its header
 // declares, as an input is: one of 8 GiB of holes past its data is drawn.
 TEST(SideFileClashTest, CharactersAreReadAsFarAsDeclared) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs a Linux address-space limit";
     Workspace ws;
     ws.write("c.qcg", characterFile(1, 1, 0, pattern(32)));
     std::error_code error;

@@ -244,5 +244,16 @@ TEST_F(WindowsFileTest, ALongDoubleByteNameConverts) {
     EXPECT_EQ(ws.files(), expected);
 }
 
+// The arguments come from the system as UTF-16: a name the ANSI code page
+// (932 here) cannot hold converts, and standard error shows it as the
+// console can.
+TEST_F(WindowsFileTest, ANameOutsideTheCodePageConverts) {
+    Workspace ws;
+    ws.write("한글.qcg", chrInput);
+    const auto result = ws.run({"-q", "한글.qcg", "없음.qcg"});
+    EXPECT_TRUE(result.errors.starts_with("tesmo: ??.qcg: cannot open: ")) << result.errors;
+    EXPECT_EQ(ws.read("한글.chr"), chrOutput);
+}
+
 }  // namespace
 }  // namespace tesmo
