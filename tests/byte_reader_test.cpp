@@ -1,14 +1,30 @@
 #include "formats/byte_reader.hpp"
+#include "formats/output_writer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 namespace tesmo {
 namespace {
 
 const std::array<std::byte, 6> sample{std::byte{0xFE}, std::byte{0xFF}, std::byte{0x01},
                                       std::byte{0x80}, std::byte{0x34}, std::byte{0x12}};
+
+// The writer's fields, little-endian, every byte of them.
+TEST(OutputWriterTest, WritesLittleEndianFields) {
+    struct Collected final : OutputWriter {
+        std::string bytes;
+        void copyInput(std::uint64_t, std::uint64_t) override {}
+        void end() { flush(); }
+        void writeOut(Bytes piece) override { bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size()); }
+    } out;
+    out.writeLe32(0xFEDCBA98u);
+    out.writeLe16(0x8001);
+    out.end();
+    EXPECT_EQ(out.bytes, std::string("\x98\xBA\xDC\xFE\x01\x80", 6));
+}
 
 TEST(ByteReaderTest, AssemblesLittleEndianFieldsAtAnyOffset) {
     ByteReader reader(sample, 1);

@@ -77,6 +77,15 @@ TEST(SameOutputTest, IsInTheReport) {
               "\"error\": {\"code\": \"same-output\", \"message\": \"b.chr is the output of b.qcg too\"}}\n  ]\n}\n");
 }
 
+// The output that is its own input is no output, in memory as on the disk.
+TEST(SameOutputTest, NotOnItsOwnInput) {
+    MemoryWorkspace ws;
+    ws.write("a.qcg", chrInput);
+    const auto result = ws.run({"-q", "-o", "a.qcg", "a.qcg"});
+    EXPECT_EQ(result.errors, testing::console("tesmo: a.qcg: its output name a.qcg reaches the input itself\n"));
+    EXPECT_BYTES_EQ(ws.read("a.qcg"), chrInput);
+}
+
 // Outputs that are one file by the links that lead to them.
 TEST(SameOutputTest, ByWhereTheNamesLead) {
     if (testing::runsForeignTool()) GTEST_SKIP() << "needs POSIX links";

@@ -196,13 +196,16 @@ TEST_P(FileSafetyTest, WhatIsNoRegularFileIsRefusedAtOnce) {
     ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
     // A FIFO at the output name or as the input would block an open without O_NONBLOCK.
-    const auto result = ws.run({kind().input, "fifo" + kind().input, "socket" + kind().input});
+    fs::create_symlink("/dev/zero", ws.root() / ("device" + kind().input));
+    const auto result = ws.run({kind().input, "fifo" + kind().input, "socket" + kind().input, "device" + kind().input});
     close(listener);
     EXPECT_CONSOLE_EQ(result.console, console(title() + std::string(kind().cannotOpenOutput) + title() +
-                                      std::string(kind().cannotOpenInput) + title() + std::string(kind().cannotOpenOutput)));
+                                      std::string(kind().cannotOpenInput) + title() + std::string(kind().cannotOpenOutput) +
+                                      title() + std::string(kind().cannotOpenInput)));
     testing::expectFailureLines(result.errors, {{kind().input, "cannot create " + kind().output + ": it is a FIFO"},
                                                 {"fifo" + kind().input, "cannot open: it is a FIFO"},
-                                                {"socket" + kind().input, "cannot create socket" + kind().output + ": it is a socket"}});
+                                                {"socket" + kind().input, "cannot create socket" + kind().output + ": it is a socket"},
+                                                {"device" + kind().input, "cannot open: it is a device, not a regular file"}});
     EXPECT_EQ(fs::symlink_status(ws.root() / kind().output).type(), fs::file_type::fifo);
     EXPECT_EQ(fs::symlink_status(socketPath).type(), fs::file_type::socket);
     EXPECT_TRUE(ws.temporaryFiles().empty());

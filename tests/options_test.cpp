@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "diagnostics/messages.hpp"
+#include "driver/options.hpp"
 #include "fixtures/fixtures.hpp"
 #include "tests/support/compare.hpp"
 #include "tests/support/one_character.hpp"
@@ -257,6 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "unknown palette slot \"16\" (use 0 to 15)"},
         // Two letters begin too many names to say which was meant.
         WrongCase{"APrefixOfTwoLetters", {"--pr", "a.qcg"}, "unknown option '--pr'"},
+        // Two neighbours swapped are one slip, not two.
+        WrongCase{"ASwapAndAnExtraLetter", {"--hlepx", "a.qcg"}, "unknown option '--hlepx'; did you mean '--help'?"},
+        WrongCase{"ASwapAndTwoExtraLetters", {"--hleppx", "a.qcg"}, "unknown option '--hleppx'"},
         WrongCase{"BothToStandardOutput", {"--report", "-", "--header", "-", "a.qcg"},
                   "--report - and --header - cannot both go to standard output"},
         WrongCase{"ASymbolThatIsNoName", {"--header", "h.h", "--symbol", "1up", "a.qcg"},
@@ -267,6 +271,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "--symbol names the array of the header, which only --header writes"},
         WrongCase{"ATieBetweenTwoNames", {"--helper", "a.qcg"}, "unknown option '--helper'"}),
     [](const auto& info) { return info.param.name; });
+
+// The options' lines of the help, each in its column, as users read them.
+TEST(HelpTest, ListsEachOptionInItsColumn) {
+    EXPECT_EQ(optionHelp(),
+              "  -o, --output FILE           write the output of the one file named to FILE\n"
+              "  -d, --output-directory DIR  write every output into DIR, which must exist\n"
+              "      --report FILE           write a JSON report of every file named to FILE\n"
+              "      --header FILE           write a C header of the one file's output to FILE\n"
+              "      --symbol NAME           the C name of the array the header declares\n"
+              "      --preview               write a PNG picture beside each output\n"
+              "      --palette FILE          the palette file (.qcl) whose 16 palettes the\n"
+              "                              pictures are drawn in\n"
+              "      --characters FILE       the character file (.qcg) a screen's picture is\n"
+              "                              drawn with\n"
+              "      --palette-slot N        the slot, 0 to 15, of pixels that name none\n"
+              "  -q, --quiet                 print nothing on standard output\n"
+              "      --encoding WORD         messages in utf-8 or cp932 (code page 932); the\n"
+              "                              default, auto, is UTF-8 on a UTF-8 terminal and\n"
+              "                              code page 932 everywhere else\n"
+              "  -h, --help                  print this help and exit\n"
+              "      --version               print the version and exit\n");
+}
 
 // cp932 holds on a UTF-8 terminal too.
 TEST(EncodingTest, Cp932OnAUtf8Terminal) {

@@ -162,6 +162,92 @@ TEST_F(PlatformTest, OfTwoFailuresTheFirstIsTold) {
     EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot write " + output + ": No space left on device\n");
 }
 
+// A call that a signal interrupted is made again; a close interrupted has
+// closed the file all the same on Linux.
+TEST_F(PlatformTest, InterruptedCallsAreMadeAgain) {
+    int reads = 0, writes = 0, closes = 0;
+    calls.onPread = [&](int handle, void* into, std::size_t size, off_t offset) -> ssize_t {
+        if (reads++ == 0) return fail(EINTR);
+        return FakeSystemCalls::real().pread(handle, into, size, offset);
+    };
+    calls.onWrite = [&](int handle, const void* bytes, std::size_t size) -> ssize_t {
+        if (writes++ == 0) return fail(EINTR);
+        return FakeSystemCalls::real().write(handle, bytes, size);
+    };
+    calls.onClose = [&](int handle) {
+        const int result = FakeSystemCalls::real().close(handle);
+        return closes++ == 0 && result == 0 ? fail(EINTR) : result;
+    };
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_EQ(result.errors, "");
+    EXPECT_GT(reads, 1);
+    EXPECT_GT(writes, 1);
+    EXPECT_BYTES_EQ(ws.read("a.chr"), chrOutput);
+}
+
+// A read that fails: at the input's start, before any output, with the
+// cannot-open message; in its data, while the output is written, with the
+// write-failure message. The old output stays either way.
+TEST_F(PlatformTest, AReadErrorIsTold) {
+    ws.write("a.chr", "old output");
+    ws.write("big.qcg", fixtures::characterFile(4, 4, 1, fixtures::pattern(4 * 4 * 64)));
+    struct Case {
+        int failingRead;  // 0: the start; 1: the data
+        std::string console;
+        std::string output;
+    };
+    for (const Case& c : {Case{0, chrTitle + std::string(text::characterCannotOpenInput.cp932), "a.chr"},
+                          Case{1, writeFailed, "big.chr"}}) {
+        int reads = 0;
+        calls.onPread = [&](int handle, void* into, std::size_t size, off_t offset) -> ssize_t {
+            if (reads++ == c.failingRead) return fail(EIO);
+            return FakeSystemCalls::real().pread(handle, into, size, offset);
+        };
+        const std::string name = c.failingRead == 0 ? input : path("big.qcg");
+        const auto result = convertInProcess(calls, {name});
+        EXPECT_CONSOLE_EQ(result.console, c.console);
+        EXPECT_EQ(result.errors, "tesmo: " + name + ": cannot read it: Input/output error\n");
+        EXPECT_FALSE(ws.exists("big.chr"));
+        EXPECT_EQ(ws.read("a.chr"), "old output");
+        EXPECT_TRUE(ws.temporaryFiles().empty());
+    }
+}
+
+// A named temporary file whose write failed is removed.
+TEST_F(PlatformTest, ANamedTemporaryFileThatFailedIsRemoved) {
+    ws.write("a.chr", "old output");
+    refuseUnnamedFiles(calls);
+    calls.onWrite = [&](int, const void*, std::size_t) -> ssize_t { return fail(ENOSPC); };
+    const auto result = convertInProcess(calls, {input});
+    EXPECT_EQ(result.errors, "tesmo: " + input + ": cannot write " + output + ": No space left on device\n");
+    EXPECT_EQ(ws.read("a.chr"), "old output");
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+}
+
+// A temporary name repeats the output's name cut to whole UTF-8 characters,
+// then six random letters or digits.
+TEST_F(PlatformTest, ATemporaryNameCutsNoCharacter) {
+    std::string stem = "ab";  // two bytes first, so that the cut falls inside a character
+    for (int i = 0; i < 40; ++i) stem += "\xE3\x82\xBD";  // ソ
+    ws.write(stem + ".qcg", chrInput);
+    ws.write(stem + ".chr", "old output");
+    refuseUnnamedFiles(calls);
+    std::string temporary;
+    calls.onRenameAt = [&](int fromFolder, const char* from, int toFolder, const char* to) {
+        temporary = from;
+        return FakeSystemCalls::real().renameAt(fromFolder, from, toFolder, to);
+    };
+    const auto result = convertInProcess(calls, {path(stem + ".qcg")});
+    EXPECT_EQ(result.errors, "");
+    std::string repeated = "ab";
+    while (repeated.size() + 3 <= 64) repeated += "\xE3\x82\xBD";
+    ASSERT_EQ(temporary.size(), std::string(".tesmo-").size() + repeated.size() + 1 + 6) << temporary;
+    EXPECT_EQ(temporary.substr(0, 7 + repeated.size() + 1), ".tesmo-" + repeated + "-");
+    const std::string random = temporary.substr(temporary.size() - 6);
+    EXPECT_EQ(random.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos) << random;
+    EXPECT_NE(random.find_first_not_of(random[0]), std::string::npos) << random;  // not one letter six times
+}
+
 TEST_F(PlatformTest, WithoutUnnamedFilesANamedOneIsRenamedIntoPlace) {
     ws.write("a.chr", "old output");
     refuseUnnamedFiles(calls);

@@ -162,9 +162,8 @@ class PreviewTest : public ::testing::TestWithParam<PreviewCase> {};
 
 TEST_P(PreviewTest, DrawsTheOutput) {
     const PreviewCase& c = GetParam();
-    Workspace ws;
+    testing::MemoryWorkspace ws;
     for (const auto& [name, content] : c.files) ws.write(name, content);
-    fs::create_directory(ws.root() / "out");
     std::vector<std::string> arguments{"-q", "--preview"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const auto result = ws.run(arguments);
@@ -179,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"FourBitCharactersInGrey", {{"a.qcg", characterFile(3, 2, 0, fourBit)}}, {"a.qcg"}, "a.chr.png",
                     [] { return charactersPicture(3, 2, 32, fourBit, 0, std::nullopt); }},
         PreviewCase{"FourBitCharactersInASlotOfAPalette", {{"a.qcg", characterFile(3, 2, 0, fourBit)}, {"p.qcl", qcl}},
-                    {"--palette", "p.qcl", "--palette-slot", "7", "a.qcg"}, "a.chr.png",
-                    [] { return charactersPicture(3, 2, 32, fourBit, 7, table()); }},
+                    {"--palette", "p.qcl", "--palette-slot", "15", "a.qcg"}, "a.chr.png",
+                    [] { return charactersPicture(3, 2, 32, fourBit, 15, table()); }},
         PreviewCase{"EightBitCharacters", {{"b.qcg", characterFile(2, 2, 1, eightBit)}, {"p.qcl", qcl}},
                     {"--palette=p.qcl", "b.qcg"}, "b.chr.png",
                     [] { return charactersPicture(2, 2, 64, eightBit, 0, table()); }},

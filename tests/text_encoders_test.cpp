@@ -27,7 +27,10 @@ TEST_P(JsonStringTest, KeepsUtf8AndEscapesEveryOtherByte) {
 INSTANTIATE_TEST_SUITE_P(
     Names, JsonStringTest,
     ::testing::Values(JsonCase{"TwoBytes", "caf\xC3\xA9.qcg", "\"caf\xC3\xA9.qcg\""},
+                      JsonCase{"ThreeBytes", "\xE3\x81\x82.qcg", "\"\xE3\x81\x82.qcg\""},
                       JsonCase{"FourBytes", "\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+                      JsonCase{"TheFirstOfFourBytes", "\xF0\x90\x80\x80", "\"\xF0\x90\x80\x80\""},
+                      JsonCase{"OverlongOfFourBytes", "\xF0\x8F\xBF\xBF", "\"\\udcf0\\udc8f\\udcbf\\udcbf\""},
                       JsonCase{"Overlong", "\xC0\x80.qcg", "\"\\udcc0\\udc80.qcg\""},
                       JsonCase{"EncodedSurrogate", "\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},
                       JsonCase{"PastTheLastCharacter", "\xF4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},

@@ -20,6 +20,8 @@ TEST(WindowsNamesTest, ATemporaryNameNeverCutsASurrogatePair) {
     EXPECT_EQ(unitsRepeated(100, 64, u'a'), 64u);
     EXPECT_EQ(unitsRepeated(100, 64, u'\xD83D'), 64u);  // the first of a pair stays whole out of the name
     EXPECT_EQ(unitsRepeated(100, 64, u'\xDE00'), 63u);  // the second: its first goes too
+    EXPECT_EQ(unitsRepeated(100, 64, u'\xDC00'), 63u);  // the first second unit
+    EXPECT_EQ(unitsRepeated(100, 64, u'\xDBFF'), 64u);  // the last first unit
 }
 
 TEST(WindowsNamesTest, AStandardHandlesFileIsKnownByItsIdentity) {
