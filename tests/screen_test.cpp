@@ -54,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ScreenSoundTest,
                                            ScreenCase{"AnyNonzeroFlagIsAffine", 3, 1, -7, 3, 0},
                                            ScreenCase{"Bytes36To39DoNotMatter", 2, 2, 0, 8, 0xFFFFFFFF},
                                            ScreenCase{"Empty", 0, 9, 0, 0, 1},
-                                           ScreenCase{"SeveralChunks", 512, 700, 0, 716800, 0}),
+                                           ScreenCase{"SeveralChunks", 512, 700, 0, 716800, 0},
+                                           // Its last chunk a single byte.
+                                           ScreenCase{"AChunkAndOneByte", 5, 52429, 1, 262145, 0}),
                          [](const auto& info) { return info.param.name; });
 
 struct BrokenCase {

@@ -41,6 +41,36 @@ NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
 # Mutants that change nothing a caller can see, each with the reason. The key
 # is the one the run prints for a survivor.
 EQUIVALENT = {
+    "147e1e6fef": "an unset variable reads as the empty string it was set to",
+    "09f6bec3ca": "reserve() changes the capacity only",
+    "0b6ba2fc4f": "reserve() changes the capacity only, and every line is longer than 8 bytes",
+    "0fd7a0b1a5": "a static_assert's check of the table's order, which holds",
+    "0070a7eb78": "a static_assert's check of the table's order, which holds",
+    "00d379cdf9": "the third byte lands past the record, in the overrun room, and the next record overwrites it",
+    "1505eaca37": "a quiet console drops what is printed to it; listing anyway costs time only",
+    "03bb72211e": "the prefetch distance changes the time only",
+    "16f9d56008": "reserve() changes the capacity only",
+    "090b633d49": "the piece size changes where writes are cut, not the bytes",
+    "122d097811": "writing no bytes makes no call",
+    "06be7bbbe9": "the stream is value-initialized: zalloc is Z_NULL already",
+    "0a61f90bfb": "the stream is value-initialized: opaque is Z_NULL already",
+    "14e52e889c": "the wide loop stops a step sooner and the narrow loop after it searches the rest",
+    "18af2b4c74": "a mapping left in place until the process ends changes no byte it writes",
+    "2009bd5925": "a range of exactly the mapping size is copied in chunks instead, the same bytes",
+    "1fbb302511": "a new chunk buffer each time costs memory and time only",
+    "1a21d3b4db": "space reserved for a small output changes no byte of it",
+    "0fa622feb6": "writes after the first failure fail too, and the first failure is the one told",
+    "043213c5c1": "on 64 bits no mapping comes within a page of SIZE_MAX",
+    "04e6ca8c27": "MAP_POPULATE changes when pages are read, not what they hold",
+    "07513273ca": "MAP_POPULATE changes when pages are read, not what they hold",
+    "1d82b54079": "descriptor 0 is never a folder's: prepareProcess() keeps 0, 1 and 2 open",
+    "15ed90c490": "following a name that is no link finds the same file",
+    "15a91f1e22": "Linux ignores the descriptor of an anonymous mapping",
+    "162af3be61": "standard output takes each write whole; only a partial write of all but one byte would show",
+    "0ba5e24e26": "a write of some bytes never returns 0",
+    "1a1e80ca8a": "the time only seeds the temporary names, which are tried until one is free",
+    "1184193f9f": "space for an output of exactly the largest off_t is not reserved, which changes no byte",
+    "15b08ad526": "space reserved for a 1-byte output changes no byte of it",
 }
 
 CODE_SUITE = ["-E", "^(PackageTest|InstallTest|LayeringTest)"]
@@ -100,7 +130,8 @@ def code_mutants(path, lines):
     for number, line in enumerate(lines):
         text = masked(line)
         stripped = text.strip()
-        if not stripped or stripped.startswith(("#", "static_assert", "namespace", "using", "template", "//")):
+        # assert() is compiled out of the release build that the run makes.
+        if not stripped or stripped.startswith(("#", "static_assert", "namespace", "using", "template", "//", "assert(")):
             previous = stripped or previous
             continue
         for table, operator in ((RELATIONS, "relation"), (LOGIC, "logic"), (ARITHMETIC, "arithmetic")):
