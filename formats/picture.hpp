@@ -72,7 +72,8 @@ struct PreviewSettings {
 // Draws row `row` (0 to 7) of the 8 × 8 character `character` (`size` bytes:
 // 32 for 4-bit pixels, 8 rows of 4 bytes, the low nibble the left pixel; 64
 // for 8-bit ones) into `pixels` (8 indices), mirrored when `mirrored`: a 4-bit
-// pixel is index 16 × slot + its value, an 8-bit one its byte.
+// pixel is index 16 × slot + its value, but value 0, which is index 0 in
+// every slot (transparent, so the backdrop shows); an 8-bit one its byte.
 void drawCharacterRow(Bytes character, std::size_t size, unsigned row, unsigned slot, bool mirrored,
                       std::span<std::uint8_t, 8> pixels);
 

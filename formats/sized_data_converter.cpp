@@ -145,23 +145,25 @@ private:
 class ScreenPicture final : public CellRows {
 public:
     ScreenPicture(const SizedData& data, ByteSource& input, const PreviewSettings& settings)
-        : CellRows(data, input), entrySize_(data.entrySize), sheet_(*settings.characters), slot_(settings.slot) {
-        colours = settings.palette ? *settings.palette : greys(sheet_.size == 32 ? 4 : 8);
+        : CellRows(data, input), entrySize_(data.entrySize), sheet_(*settings.characters) {
+        // An affine screen's characters are 8-bit, whatever the file's depth.
+        colours = settings.palette ? *settings.palette : greys(sheet_.size == 32 && entrySize_ == 2 ? 4 : 8);
     }
 
 private:
     // A text entry (2 bytes): the character in bits 0-9, mirrored left to
-    // right by bit 10 and top to bottom by bit 11, its slot in bits 12-15. An
-    // affine entry (1 byte): the character alone. One past the characters
-    // there are is drawn in index 0.
+    // right by bit 10 and top to bottom by bit 11, its slot in bits 12-15;
+    // one past the characters there are is drawn in index 0. An affine entry
+    // (1 byte): the character alone, read as the hardware reads it, 64 bytes
+    // of 8-bit pixels whatever the file's depth; past the data, index 0.
     void drawCells(Bytes entries, unsigned pixelRow, std::span<std::uint8_t> row) override {
+        if (entrySize_ == 1) return drawAffineCells(entries, pixelRow, row);
         for (std::size_t i = 0; i < cells_; ++i) {
-            unsigned entry = std::to_integer<unsigned>(entries[i * entrySize_]);
-            if (entrySize_ == 2) entry |= std::to_integer<unsigned>(entries[i * entrySize_ + 1]) << 8;
-            const unsigned character = entrySize_ == 2 ? entry & 0x3FF : entry;
-            const bool mirrored = entrySize_ == 2 && (entry >> 10 & 1) != 0;
-            const bool flipped = entrySize_ == 2 && (entry >> 11 & 1) != 0;
-            const unsigned slot = entrySize_ == 2 ? entry >> 12 : slot_;
+            const unsigned entry = std::to_integer<unsigned>(entries[2 * i]) | std::to_integer<unsigned>(entries[2 * i + 1]) << 8;
+            const unsigned character = entry & 0x3FF;
+            const bool mirrored = (entry >> 10 & 1) != 0;
+            const bool flipped = (entry >> 11 & 1) != 0;
+            const unsigned slot = entry >> 12;
             const std::span<std::uint8_t, 8> pixels = row.subspan(8 * i).first<8>();
             if (character >= sheet_.count) {
                 std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
@@ -172,9 +174,18 @@ private:
         }
     }
 
+    void drawAffineCells(Bytes entries, unsigned pixelRow, std::span<std::uint8_t> row) {
+        const Bytes data = sheet_.characters;
+        for (std::size_t i = 0; i < cells_; ++i) {
+            const std::size_t at = 64 * std::to_integer<std::size_t>(entries[i]) + 8 * pixelRow;
+            for (std::size_t x = 0; x < 8; ++x) {
+                row[8 * i + x] = at + x < data.size() ? std::to_integer<std::uint8_t>(data[at + x]) : std::uint8_t{0};
+            }
+        }
+    }
+
     std::size_t entrySize_;
     CharacterSheet sheet_;
-    unsigned slot_;
 };
 
 // A picture of width × height cells of 8 × 8 pixels is none when it has no

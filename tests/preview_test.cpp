@@ -55,11 +55,13 @@ std::vector<Colour> greys(bool fourBit) {
 }
 
 // Pixel (x, y), 0 to 7, of a character of `size` bytes (32: 4-bit pixels,
-// the low nibble of each byte the left one; 64: a byte each), in `slot`.
+// the low nibble of each byte the left one; 64: a byte each), in `slot`. A
+// 4-bit value 0 is index 0 in every slot: transparent on the hardware.
 std::uint8_t characterPixel(std::string_view character, std::size_t size, unsigned x, unsigned y, unsigned slot) {
     if (size == 64) return static_cast<std::uint8_t>(byteAt(character, 8 * y + x));
     const unsigned byte = byteAt(character, 4 * y + x / 2);
-    return static_cast<std::uint8_t>(16 * slot + (x % 2 == 0 ? byte & 15 : byte >> 4));
+    const unsigned value = x % 2 == 0 ? byte & 15 : byte >> 4;
+    return static_cast<std::uint8_t>(value == 0 ? 0 : 16 * slot + value);
 }
 
 Expected charactersPicture(int width, int height, std::size_t size, std::string_view data, unsigned slot,
@@ -75,10 +77,12 @@ Expected charactersPicture(int width, int height, std::size_t size, std::string_
     return e;
 }
 
+// An affine screen reads its characters as the hardware does, 64 bytes of
+// 8-bit pixels each, whatever the file's depth: index 0 past the data.
 Expected screenPicture(int width, int height, bool affine, std::string_view entries, std::size_t size,
-                       std::string_view characters, unsigned slotOfAffine, const std::optional<std::string>& table) {
+                       std::string_view characters, const std::optional<std::string>& table) {
     Expected e{static_cast<std::uint32_t>(8 * width), static_cast<std::uint32_t>(8 * height)};
-    e.palette = table ? coloursOf(*table) : greys(size == 32);
+    e.palette = table ? coloursOf(*table) : greys(size == 32 && !affine);
     const std::size_t count = characters.size() / size;
     for (std::uint32_t y = 0; y < e.height; ++y) {
         for (std::uint32_t x = 0; x < e.width; ++x) {
@@ -87,8 +91,12 @@ Expected screenPicture(int width, int height, bool affine, std::string_view entr
             const unsigned tile = affine ? entry : entry & 0x3FF;
             const unsigned px = !affine && (entry & 0x400) ? 7 - x % 8 : x % 8;
             const unsigned py = !affine && (entry & 0x800) ? 7 - y % 8 : y % 8;
-            const unsigned slot = affine ? slotOfAffine : entry >> 12;
-            e.pixels.push_back(tile < count ? characterPixel(characters.substr(tile * size, size), size, px, py, slot) : 0);
+            if (affine) {
+                const std::size_t byte = 64 * std::size_t{tile} + 8 * py + px;
+                e.pixels.push_back(byte < characters.size() ? static_cast<std::uint8_t>(byteAt(characters, byte)) : 0);
+                continue;
+            }
+            e.pixels.push_back(tile < count ? characterPixel(characters.substr(tile * size, size), size, px, py, entry >> 12) : 0);
         }
     }
     return e;
@@ -190,15 +198,17 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"AScreenWithFlipsSlotsAndACharacterPastTheEnd",
                     {{"m.qsc", screenFile(4, 2, 0, textEntries())}, {"c.qcg", characterFile(3, 2, 0, fourBit)}, {"p.qcl", qcl}},
                     {"--characters", "c.qcg", "--palette", "p.qcl", "m.qsc"}, "m.scn.png",
-                    [] { return screenPicture(4, 2, false, textEntries(), 32, fourBit, 0, table()); }},
+                    [] { return screenPicture(4, 2, false, textEntries(), 32, fourBit, table()); }},
         PreviewCase{"AnAffineScreenOfEightBitCharacters",
                     {{"f.qsc", screenFile(3, 1, 1, std::string("\x01\x00\x09", 3))}, {"c.qcg", characterFile(2, 2, 1, eightBit)}},
                     {"--characters", "c.qcg", "--palette-slot", "2", "f.qsc"}, "f.scn.png",
-                    [] { return screenPicture(3, 1, true, std::string("\x01\x00\x09", 3), 64, eightBit, 2, std::nullopt); }},
-        PreviewCase{"AnAffineScreenInASlot",
-                    {{"f.qsc", screenFile(2, 2, 1, std::string("\x00\x01\x02\x05", 4))}, {"c.qcg", characterFile(3, 2, 0, fourBit)}},
+                    [] { return screenPicture(3, 1, true, std::string("\x01\x00\x09", 3), 64, eightBit, std::nullopt); }},
+        // Three 4-bit characters are 96 bytes: one and a half 8-bit ones.
+        PreviewCase{"AnAffineScreenReadsFourBitCharactersAtEightBits",
+                    {{"f.qsc", screenFile(2, 2, 1, std::string("\x00\x01\x02\x05", 4))},
+                     {"c.qcg", characterFile(3, 1, 0, fourBit.substr(0, 96))}},
                     {"--characters", "c.qcg", "--palette-slot", "9", "f.qsc"}, "f.scn.png",
-                    [] { return screenPicture(2, 2, true, std::string("\x00\x01\x02\x05", 4), 32, fourBit, 9, std::nullopt); }},
+                    [] { return screenPicture(2, 2, true, std::string("\x00\x01\x02\x05", 4), 32, fourBit.substr(0, 96), std::nullopt); }},
         PreviewCase{"BesideTheOutputOfO", {{"a.qcg", characterFile(3, 2, 0, fourBit)}}, {"-o", "out/x.bin", "a.qcg"},
                     "out/x.bin.png", [] { return charactersPicture(3, 2, 32, fourBit, 0, std::nullopt); }},
         PreviewCase{"InTheFolderOfD", {{"art/a.v2.qcg", characterFile(3, 2, 0, fourBit)}}, {"-d", "out", "art/a.v2.qcg"},
