@@ -15,6 +15,8 @@
 // converter) takes it as a last argument of read() and write() as well. One
 // whose output can be drawn (--preview) has
 //   picture(found, input, settings)  the picture, drawn from the input; nullptr for none
+// and one whose output the options can lay out otherwise has
+//   arrange(found, options)        takes the options into what read() found
 #pragma once
 
 #include "diagnostics/console.hpp"
@@ -25,6 +27,14 @@ namespace tesmo {
 
 template <class Converter>
 concept Lists = requires(const InputView& input, Console& listing) { Converter::read(input, listing); };
+
+// What the command line asks of the outputs' layout.
+struct OutputOptions {
+    bool screenblocks = false;  // --screenblocks: text screens in blocks of 32 × 32 entries
+};
+
+template <class Converter, class Found>
+concept Arranges = requires(Found& found, const OutputOptions& options) { Converter::arrange(found, options); };
 
 template <class Converter, class Found>
 concept Draws = requires(const Found& found, ByteSource& input, const PreviewSettings& settings) {

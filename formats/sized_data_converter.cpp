@@ -1,6 +1,7 @@
 #include "formats/sized_data_converter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <limits>
 #include <string>
@@ -45,9 +46,46 @@ Expected<SizedData> readSizedData(const InputView& input, const SizedLayout& lay
     return data;
 }
 
+namespace {
+
+// A screenblock is 32 × 32 entries of 2 bytes.
+constexpr std::uint64_t blockSide = 32;
+constexpr std::uint64_t blockBytes = blockSide * blockSide * 2;
+
+// The blocks row by row, each block's entries row by row; an entry past the
+// screen's width or height is 0x0000.
+void writeScreenblocks(const SizedData& data, OutputWriter& output) {
+    const auto width = static_cast<std::uint64_t>(data.width);
+    const auto height = static_cast<std::uint64_t>(data.height);
+    static constexpr std::array<std::byte, 2 * blockSide> none{};
+    for (std::uint64_t top = 0; top < height; top += blockSide) {
+        for (std::uint64_t left = 0; left < width; left += blockSide) {
+            for (std::uint64_t y = top; y < top + blockSide; ++y) {
+                const std::uint64_t inside = y < height ? std::min(blockSide, width - left) : 0;
+                if (inside > 0) output.copyInput(data.entriesOffset + (y * width + left) * 2, inside * 2);
+                output.write(Bytes(none).first(static_cast<std::size_t>(2 * (blockSide - inside))));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void arrangeSizedData(SizedData& data, const OutputOptions& options) {
+    if (!options.screenblocks || data.entrySize != 2) return;
+    const auto across = (static_cast<std::uint64_t>(data.width) + blockSide - 1) / blockSide;
+    const auto down = (static_cast<std::uint64_t>(data.height) + blockSide - 1) / blockSide;
+    data.screenblocks = across * down;
+}
+
+std::uint64_t sizedDataOutputSize(const SizedData& data) {
+    return 8 + (data.screenblocks > 0 ? data.screenblocks * blockBytes : data.entriesSize);
+}
+
 void writeSizedData(const SizedData& data, OutputWriter& output) {
     output.writeLe32(static_cast<std::uint32_t>(data.width));
     output.writeLe32(static_cast<std::uint32_t>(data.height));
+    if (data.screenblocks > 0) return writeScreenblocks(data, output);
     output.copyInput(data.entriesOffset, data.entriesSize);
 }
 
@@ -71,8 +109,11 @@ Description describeCharacters(const SizedData& data) {
 }
 
 Description describeScreen(const SizedData& data) {
-    return {{"width", data.width}, {"height", data.height}, {"affine", data.mode != 0},
-            {"bytes_per_entry", static_cast<std::int64_t>(data.entrySize)}, {"data_offset", dataOffset, Fact::inHeader}};
+    Description facts{{"width", data.width}, {"height", data.height}, {"affine", data.mode != 0},
+                      {"bytes_per_entry", static_cast<std::int64_t>(data.entrySize)},
+                      {"data_offset", dataOffset, Fact::inHeader}};
+    if (data.screenblocks > 0) facts.push_back({"screenblocks", static_cast<std::int64_t>(data.screenblocks)});
+    return facts;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
 #include "diagnostics/messages.hpp"
+#include "formats/converter.hpp"
 #include "formats/description.hpp"
 #include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
@@ -103,7 +104,16 @@ struct SizedData {
     std::size_t entrySize;       // in bytes: 32 or 64 for characters, 2 or 1 for screen entries
     std::uint64_t entriesOffset;
     std::uint64_t entriesSize;   // in bytes
+    // Text screens only: the entries are written in blocks of 32 × 32, as
+    // the hardware's larger backgrounds read them (--screenblocks); 0 for none.
+    std::uint64_t screenblocks = 0;
 };
+
+// Takes --screenblocks into a text screen's data.
+void arrangeSizedData(SizedData& data, const OutputOptions& options);
+
+// How many bytes the width, the height and the entries take.
+std::uint64_t sizedDataOutputSize(const SizedData& data);
 
 // Reads the header from the start of the input. A broken-input failure when
 // the header is cut short, a size is negative, or the file holds fewer
@@ -126,7 +136,8 @@ public:
     static Expected<SizedData> read(const InputView& input) { return readSizedData(input, layout); }
 
     // The width, the height and the entries.
-    static std::uint64_t outputSize(const SizedData& data) { return 8 + data.entriesSize; }
+    static void arrange(SizedData& data, const OutputOptions& options) { arrangeSizedData(data, options); }
+    static std::uint64_t outputSize(const SizedData& data) { return sizedDataOutputSize(data); }
     static void write(const SizedData& data, OutputWriter& output) { writeSizedData(data, output); }
 
     static Description describe(const SizedData& data) { return layout.describe(data); }

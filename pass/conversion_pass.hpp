@@ -50,6 +50,7 @@ public:
     Expected<> commitOutput();
     // Writes the C header of the output in place, when one is asked for.
     Expected<> writeHeader();
+    const OutputOptions& outputOptions() const { return context_.outputOptions; }
     // The settings of the pictures, when a picture of each output is asked for.
     const PreviewSettings* previewing() const { return context_.preview; }
     ByteSource& inputBytes() { return *input_; }
@@ -78,6 +79,7 @@ Expected<> convertWith(ConversionPass& pass) {
         else return Converter::read(pass.input());
     }();
     if (!found) return pass.refused(std::move(found).error());
+    if constexpr (Arranges<Converter, std::remove_cvref_t<decltype(*found)>>) Converter::arrange(*found, pass.outputOptions());
     pass.found(Converter::describe(*found));
     Expected<Output*> output = pass.beginOutput(Converter::outputSize(*found));
     if (!output) return std::move(output).error();

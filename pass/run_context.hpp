@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "diagnostics/console.hpp"
+#include "formats/converter.hpp"
 #include "formats/picture.hpp"
 #include "pass/files.hpp"
 #include "pass/outcome.hpp"
@@ -22,6 +23,7 @@ struct RunContext {
     std::string_view symbol = {};                  // --symbol: the array the header declares, or empty
     std::vector<FileOutcome>* outcomes = nullptr;  // --report: what became of each file, in order
     const PreviewSettings* preview = nullptr;      // --preview: how to draw each output
+    OutputOptions outputOptions = {};              // how the outputs are laid out
 };
 
 }  // namespace tesmo

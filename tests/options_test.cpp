@@ -280,6 +280,8 @@ TEST(HelpTest, ListsEachOptionInItsColumn) {
               "      --report FILE           write a JSON report of every file named to FILE\n"
               "      --header FILE           write a C header of the one file's output to FILE\n"
               "      --symbol NAME           the C name of the array the header declares\n"
+              "      --screenblocks          write text screens in blocks of 32 x 32 entries,\n"
+              "                              as the hardware reads them\n"
               "      --preview               write a PNG picture beside each output\n"
               "      --palette FILE          the palette file (.qcl) whose 16 palettes the\n"
               "                              pictures are drawn in\n"

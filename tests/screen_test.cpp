@@ -59,6 +59,52 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ScreenSoundTest,
                                            ScreenCase{"AChunkAndOneByte", 5, 52429, 1, 262145, 0}),
                          [](const auto& info) { return info.param.name; });
 
+// --screenblocks: a text screen's entries in blocks of 32 x 32, the blocks
+// row by row and each block's entries row by row, 0x0000 outside the screen;
+// the header keeps the sizes as read.
+TEST(ScreenblocksTest, LaysTheEntriesOutAsTheHardwareReadsThem) {
+    struct Shape {
+        int width, height;
+        std::uint64_t blocks;
+    };
+    for (const Shape shape : {Shape{64, 32, 2}, Shape{32, 64, 2}, Shape{64, 64, 4}, Shape{45, 37, 4}, Shape{3, 2, 1}}) {
+        SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
+        std::string entries;
+        const auto entryAt = [&](int x, int y) { return fixtures::le16(static_cast<std::int16_t>(y * shape.width + x + 1)); };
+        for (int y = 0; y < shape.height; ++y) {
+            for (int x = 0; x < shape.width; ++x) entries += entryAt(x, y);
+        }
+        std::string blocked = le32(shape.width) + le32(shape.height);
+        for (int top = 0; top < shape.height; top += 32) {
+            for (int left = 0; left < shape.width; left += 32) {
+                for (int y = top; y < top + 32; ++y) {
+                    for (int x = left; x < left + 32; ++x) {
+                        blocked += x < shape.width && y < shape.height ? entryAt(x, y) : std::string(2, '\0');
+                    }
+                }
+            }
+        }
+        ASSERT_EQ(blocked.size(), 8 + shape.blocks * 2048);
+        MemoryWorkspace ws;
+        ws.write("s.qsc", screenFile(shape.width, shape.height, 0, entries));
+        const auto result = ws.run({"-q", "--screenblocks", "--report", "r.json", "s.qsc"});
+        EXPECT_EQ(result.errors, "");
+        EXPECT_BYTES_EQ(ws.read("s.scn"), blocked);
+        EXPECT_NE(ws.read("r.json").find("\"screenblocks\": " + std::to_string(shape.blocks) + "}"), std::string::npos);
+    }
+}
+
+// An affine screen, and a character file, are written as before.
+TEST(ScreenblocksTest, LeaveOtherDataAsItIs) {
+    MemoryWorkspace ws;
+    ws.write("f.qsc", screenFile(40, 2, 1, pattern(80)));
+    ws.write("c.qcg", fixtures::characterFile(40, 1, 0, pattern(40 * 32)));
+    ws.run({"-q", "--screenblocks", "--report", "r.json", "f.qsc", "c.qcg"});
+    EXPECT_BYTES_EQ(ws.read("f.scn"), le32(40) + le32(2) + pattern(80));
+    EXPECT_BYTES_EQ(ws.read("c.chr"), le32(40) + le32(1) + pattern(40 * 32));
+    EXPECT_EQ(ws.read("r.json").find("screenblocks"), std::string::npos);
+}
+
 struct BrokenCase {
     const char* name;
     std::string input;
