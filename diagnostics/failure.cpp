@@ -41,6 +41,7 @@ constexpr std::array failureRows{
     FailureRow{FailureKind::placeOutput, &KindTexts::writeFailed, {}, "cannot put %o in place: ", "cannot-place"},
     FailureRow{FailureKind::noMemoryForOutput, &KindTexts::writeFailed, {}, "not enough memory to convert it",
                "no-memory"},
+    FailureRow{FailureKind::tooLarge, &KindTexts::writeFailed, {}, "cannot compress: the data is ", "too-large"},
     FailureRow{FailureKind::missingActl, nullptr, text::cellMissingActl, "no ACTL block; %o holds only ",
                "missing-block", true},
     FailureRow{FailureKind::missingAnim, nullptr, text::cellMissingAnim, "no ANIM block; %o holds only ",

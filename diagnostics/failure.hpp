@@ -35,6 +35,7 @@ enum class FailureKind {
     writeOutput,         // the output could not be written whole
     placeOutput,         // the whole output could not take its name
     noMemoryForOutput,   // memory ran out once an output was begun
+    tooLarge,            // the data part is more than a compressed stream holds
     missingActl,         // a cell file's output was kept short of its ACTL block
     missingAnim,         // ... of its ANIM block
     missingCell,         // ... of its CELL block

@@ -106,7 +106,7 @@ int runCommandLine(int argc, char* argv[], Files& files, Console& console) {
     console.choose(encodingFor(options.encoding), options.quiet || dataOnStandardOutput);
     std::vector<FileOutcome> outcomes;
     RunContext context{console, files, plan->header, options.symbol, plan->report.empty() ? nullptr : &outcomes,
-                       options.preview ? &(*preview)->settings : nullptr, OutputOptions{options.screenblocks}};
+                       options.preview ? &(*preview)->settings : nullptr, OutputOptions{options.screenblocks}, options.compress};
 
     if (argc == 1) {
         console.print(text::usageHeading);

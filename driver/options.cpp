@@ -47,7 +47,7 @@ Applied turnOn(Options& options, std::string_view) {
 }
 
 // The one list of options, in the order the help text tells them.
-constexpr std::array<Option, 14> optionTable{{
+constexpr std::array<Option, 15> optionTable{{
     {'o', "output", "FILE", "write the output of the one file named to FILE", storeValue<&Options::output>},
     {'d', "output-directory", "DIR", "write every output into DIR, which must exist",
      storeValue<&Options::outputDirectory>},
@@ -61,6 +61,16 @@ constexpr std::array<Option, 14> optionTable{{
      }},
     {0, "screenblocks", "", "write text screens in blocks of 32 x 32 entries,\nas the hardware reads them",
      turnOn<&Options::screenblocks>},
+    {0, "compress", "METHOD",
+     "pack each output's data as the BIOS unpacks it:\nlz77, rle, huffman4, huffman8, none, or auto\n(the shortest)",
+     [](Options& options, std::string_view value) -> Applied {
+         options.compress = compression::methodNamed(value);
+         if (!options.compress) {
+             return commandLineError("unknown compression \"" + std::string(value) +
+                                     "\" (use lz77, rle, huffman4, huffman8, none or auto)");
+         }
+         return {};
+     }},
     {0, "preview", "", "write a PNG picture beside each output", turnOn<&Options::preview>},
     {0, "palette", "FILE", "the palette file (.qcl) whose 16 palettes the\npictures are drawn in",
      storeValue<&Options::palette>},

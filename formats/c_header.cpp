@@ -35,6 +35,7 @@ std::string valueOf(const Fact& fact) {
     if (const auto* number = std::get_if<std::int64_t>(&fact.value)) {
         return fact.hex ? hexConstant(*number) : constant(*number);
     }
+    if (const auto* text = std::get_if<std::string_view>(&fact.value)) return "\"" + std::string(*text) + "\"";
     // A list: an initializer, { 0, -1, 1, ... }.
     std::string list = "{";
     for (const std::int64_t item : std::get<std::vector<std::int64_t>>(fact.value)) {

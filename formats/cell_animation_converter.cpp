@@ -156,6 +156,8 @@ AnmParts partsOf(const CellFile& cells) {
 
 }  // namespace
 
+DataPart CellAnimationConverter::dataPart(const CellFile& cells) { return {4, cells.characterData.size(), true}; }
+
 std::uint64_t CellAnimationConverter::outputSize(const CellFile& cells) {
     return static_cast<std::uint64_t>(partsOf(cells).end);
 }
@@ -165,19 +167,19 @@ Description CellAnimationConverter::describe(const CellFile& cells) {
     Description facts{{"character_bytes", parts.characterBytes}, {"characters_offset", 4, Fact::inHeader}};
     if (cells.missing == CellBlock::actl) return facts;
     facts.push_back({"mask", cells.actlMask});
-    facts.push_back({"mask_offset", parts.maskOffset, Fact::inHeader});
+    facts.push_back({"mask_offset", parts.maskOffset, Fact::inHeader, false, true});
     if (cells.missing == CellBlock::anim) return facts;
     facts.push_back({"sequences", cells.sequences.count, Fact::inReport});
     facts.push_back({"sequence_count", cells.sequences.count, Fact::inHeader});
     facts.push_back({"frames", parts.frames, Fact::inReport});
     facts.push_back({"frame_count", parts.frames, Fact::inHeader});
-    facts.push_back({"sequences_offset", parts.sequencesOffset, Fact::inHeader});
+    facts.push_back({"sequences_offset", parts.sequencesOffset, Fact::inHeader, false, true});
     if (cells.missing == CellBlock::cell) return facts;
     facts.push_back({"cells", cells.cells.count, Fact::inReport});
     facts.push_back({"cell_count", cells.cells.count, Fact::inHeader});
     facts.push_back({"objects", parts.objects, Fact::inReport});
     facts.push_back({"object_count", parts.objects, Fact::inHeader});
-    facts.push_back({"cells_offset", parts.cellsOffset, Fact::inHeader});
+    facts.push_back({"cells_offset", parts.cellsOffset, Fact::inHeader, false, true});
     return facts;
 }
 

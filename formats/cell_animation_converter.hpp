@@ -5,6 +5,7 @@
 #include "diagnostics/failure.hpp"
 #include "diagnostics/messages.hpp"
 #include "formats/cell_file.hpp"
+#include "formats/converter.hpp"
 #include "formats/description.hpp"
 #include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
@@ -31,6 +32,8 @@ public:
 
     // The size of the parts of the .anm up to a missing block.
     static std::uint64_t outputSize(const CellFile& cells);
+    // Part 2, the character data, its size in part 1.
+    static DataPart dataPart(const CellFile& cells);
 
     // The parts of the .anm up to a missing block, with the listing of
     // sequences and cells.

@@ -4,6 +4,7 @@
 //   startSize  how much of the input it reads: its header, or wholeFile
 //   read(input)                    checks the input; what it found, or why it is refused
 //   outputSize(found)              how many bytes write() will write
+//   dataPart(found)                where in them the data stands that --compress packs
 //   write(found, output)           writes the output from what read() found
 //   finish(found, console)         prints the completion lines once the output is
 //                                  in place; a failure when that output, though
@@ -19,6 +20,8 @@
 //   arrange(found, options)        takes the options into what read() found
 #pragma once
 
+#include <cstdint>
+
 #include "diagnostics/console.hpp"
 #include "formats/input_view.hpp"
 #include "formats/picture.hpp"
@@ -31,6 +34,13 @@ concept Lists = requires(const InputView& input, Console& listing) { Converter::
 // What the command line asks of the outputs' layout.
 struct OutputOptions {
     bool screenblocks = false;  // --screenblocks: text screens in blocks of 32 × 32 entries
+};
+
+// The part of an output that --compress makes one stream; the rest stays.
+struct DataPart {
+    std::uint64_t offset;  // 4-byte aligned, so the stream is too
+    std::uint64_t size;
+    bool sizeBefore;       // the 4 bytes before it hold its size, which becomes the stream's
 };
 
 template <class Converter, class Found>

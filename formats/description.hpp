@@ -15,9 +15,12 @@ struct Fact {
     enum Use : unsigned { inReport = 1, inHeader = 2, inBoth = 3 };
 
     std::string_view name;  // snake_case: the report's key; upper-cased, the header's macro name
-    std::variant<std::int64_t, bool, std::vector<std::int64_t>> value;
+    std::variant<std::int64_t, bool, std::vector<std::int64_t>, std::string_view> value;
     Use use = inBoth;
     bool hex = false;  // a mask: written in hex in a header
+    // An offset into the output past its data part: it moves by what
+    // compressing the data part adds or takes away.
+    bool pastData = false;
 };
 
 using Description = std::vector<Fact>;

@@ -8,6 +8,7 @@
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
 #include "diagnostics/messages.hpp"
+#include "formats/converter.hpp"
 #include "formats/description.hpp"
 #include "formats/input_view.hpp"
 #include "formats/output_writer.hpp"
@@ -46,6 +47,8 @@ public:
 
     // The palettes in use, in order.
     static std::uint64_t outputSize(const PaletteTable& table);
+    // The whole file: the palettes kept.
+    static DataPart dataPart(const PaletteTable& table) { return {0, outputSize(table), false}; }
     static void write(const PaletteTable& table, OutputWriter& output);
 
     // The slots kept, in order: palette i of the output is slot slots[i].

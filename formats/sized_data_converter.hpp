@@ -138,6 +138,8 @@ public:
     // The width, the height and the entries.
     static void arrange(SizedData& data, const OutputOptions& options) { arrangeSizedData(data, options); }
     static std::uint64_t outputSize(const SizedData& data) { return sizedDataOutputSize(data); }
+    // The entries, after the width and the height.
+    static DataPart dataPart(const SizedData& data) { return {8, sizedDataOutputSize(data) - 8, false}; }
     static void write(const SizedData& data, OutputWriter& output) { writeSizedData(data, output); }
 
     static Description describe(const SizedData& data) { return layout.describe(data); }

@@ -59,17 +59,47 @@ Failure ConversionPass::refused(Failure failure) const {
     return input_->shrank() ? Failure{FailureKind::inputShrank} : std::move(failure);
 }
 
-Expected<Output*> ConversionPass::beginOutput(std::uint64_t size) {
-    Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.output, size, input_.get());
+Expected<Output*> ConversionPass::beginOutput(std::uint64_t size, const DataPart& part) {
+    const std::optional<compression::Method>& method = context_.compression;
+    if (method && part.size > compression::largestData) {
+        return Failure{FailureKind::tooLarge, std::to_string(part.size) + " bytes; a stream holds at most " +
+                                                  std::to_string(compression::largestData)};
+    }
+    // Packed, the output's size is known only once it is whole.
+    Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.output, method ? 0 : size, input_.get());
     if (!begun) return std::move(begun).error();
-    output_ = std::move(*begun);
+    if (method) {
+        auto compressed = std::make_unique<CompressedOutput>(std::move(*begun), *input_, *method, part, size);
+        compressed_ = compressed.get();
+        output_ = std::move(compressed);
+    } else {
+        output_ = std::move(*begun);
+    }
     return output_.get();
+}
+
+void ConversionPass::notePacking(const CompressedOutput::Packed& packed) {
+    // What follows the data part moved with the stream.
+    const auto moved = static_cast<std::int64_t>(packed.streamBytes) - static_cast<std::int64_t>(packed.dataBytes);
+    for (Fact& fact : outcome_.facts) {
+        if (fact.pastData) std::get<std::int64_t>(fact.value) += moved;
+    }
+    const auto dataBytes = static_cast<std::int64_t>(packed.dataBytes);
+    const auto streamBytes = static_cast<std::int64_t>(packed.streamBytes);
+    outcome_.facts.push_back({"compression", compression::nameOf(packed.method), Fact::inReport});
+    outcome_.facts.push_back({"compression", static_cast<std::int64_t>(compression::typeOf(packed.method)), Fact::inHeader, true});
+    outcome_.facts.push_back({"data_bytes", dataBytes, Fact::inReport});
+    outcome_.facts.push_back({"data_size", dataBytes, Fact::inHeader});
+    outcome_.facts.push_back({"stream_bytes", streamBytes, Fact::inReport});
+    outcome_.facts.push_back({"stream_size", streamBytes, Fact::inHeader});
 }
 
 Expected<> ConversionPass::commitOutput() {
     if (input_->shrank()) return Failure{FailureKind::inputShrankForOutput};
     Expected<> committed = output_->commit();
     outputSize_ = output_->size();
+    if (committed && compressed_) notePacking(*compressed_->packed());
+    compressed_ = nullptr;
     output_.reset();
     return committed;
 }

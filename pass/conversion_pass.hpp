@@ -16,6 +16,7 @@
 #include "formats/converter.hpp"
 #include "formats/description.hpp"
 #include "formats/input_view.hpp"
+#include "pass/compressed_output.hpp"
 #include "pass/files.hpp"
 #include "pass/kind.hpp"
 #include "pass/outcome.hpp"
@@ -44,8 +45,8 @@ public:
     Failure refused(Failure failure) const;
     // Takes what the input holds, read and found sound.
     void found(Description facts) { outcome_.facts = std::move(facts); outcome_.output = file_.output; }
-    // Begins the output of `size` bytes.
-    Expected<Output*> beginOutput(std::uint64_t size);
+    // Begins the output of `size` bytes, whose data stands at `part`.
+    Expected<Output*> beginOutput(std::uint64_t size, const DataPart& part);
     // Puts the output in place.
     Expected<> commitOutput();
     // Writes the C header of the output in place, when one is asked for.
@@ -59,6 +60,8 @@ public:
 
 private:
     void printTitle();
+    // Tells the report and the header of the stream the data part became.
+    void notePacking(const CompressedOutput::Packed& packed);
 
     const PlannedFile& file_;
     RunContext& context_;
@@ -66,6 +69,7 @@ private:
     FileOutcome outcome_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<Output> output_;  // begun, until it is committed
+    CompressedOutput* compressed_ = nullptr;  // output_, when it packs its data part
     std::uint64_t outputSize_ = 0;    // the output's, once committed
 };
 
@@ -81,7 +85,7 @@ Expected<> convertWith(ConversionPass& pass) {
     if (!found) return pass.refused(std::move(found).error());
     if constexpr (Arranges<Converter, std::remove_cvref_t<decltype(*found)>>) Converter::arrange(*found, pass.outputOptions());
     pass.found(Converter::describe(*found));
-    Expected<Output*> output = pass.beginOutput(Converter::outputSize(*found));
+    Expected<Output*> output = pass.beginOutput(Converter::outputSize(*found), Converter::dataPart(*found));
     if (!output) return std::move(output).error();
     if constexpr (Lists<Converter>) Converter::write(*found, **output, pass.console());
     else Converter::write(*found, **output);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <optional>
 
 namespace tesmo {
 namespace {
@@ -42,7 +43,7 @@ public:
     MemoryOutput(std::map<std::string, std::string>& files, std::string name, Input* input)
         : files_(files), name_(std::move(name)), input_(input) {}
 
-    std::uint64_t size() const override { return written_.size(); }
+    std::uint64_t size() const override { return committed_ ? *committed_ : written_.size(); }
 
     void copyInput(std::uint64_t offset, std::uint64_t length) override {
         assert(input_ && "only an output of an input copies it");
@@ -58,6 +59,7 @@ public:
 
     Expected<> commit() override {
         flush();
+        committed_ = written_.size();
         files_[name_] = std::move(written_);
         return {};
     }
@@ -71,6 +73,7 @@ private:
     std::string name_;
     Input* input_;
     std::string written_;
+    std::optional<std::uint64_t> committed_;  // the size, once the bytes went to their file
 };
 
 std::string folderOf(const std::string& name) {

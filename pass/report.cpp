@@ -53,6 +53,7 @@ std::string numberList(const std::vector<std::int64_t>& numbers) {
 std::string valueOf(const Fact& fact) {
     if (const auto* truth = std::get_if<bool>(&fact.value)) return *truth ? "true" : "false";
     if (const auto* number = std::get_if<std::int64_t>(&fact.value)) return std::to_string(*number);
+    if (const auto* text = std::get_if<std::string_view>(&fact.value)) return jsonString(*text);
     return numberList(std::get<std::vector<std::int64_t>>(fact.value));
 }
 

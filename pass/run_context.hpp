@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "diagnostics/console.hpp"
+#include <optional>
+
+#include "compression/stream.hpp"
 #include "formats/converter.hpp"
 #include "formats/picture.hpp"
 #include "pass/files.hpp"
@@ -24,6 +27,7 @@ struct RunContext {
     std::vector<FileOutcome>* outcomes = nullptr;  // --report: what became of each file, in order
     const PreviewSettings* preview = nullptr;      // --preview: how to draw each output
     OutputOptions outputOptions = {};              // how the outputs are laid out
+    std::optional<compression::Method> compression = {};  // --compress: how each data part is packed, if it is
 };
 
 }  // namespace tesmo

@@ -261,6 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Two neighbours swapped are one slip, not two.
         WrongCase{"ASwapAndAnExtraLetter", {"--hlepx", "a.qcg"}, "unknown option '--hlepx'; did you mean '--help'?"},
         WrongCase{"ASwapAndTwoExtraLetters", {"--hleppx", "a.qcg"}, "unknown option '--hleppx'"},
+        WrongCase{"AnUnknownCompression", {"--compress", "zip", "a.qcg"},
+                  "unknown compression \"zip\" (use lz77, rle, huffman4, huffman8, none or auto)"},
         WrongCase{"BothToStandardOutput", {"--report", "-", "--header", "-", "a.qcg"},
                   "--report - and --header - cannot both go to standard output"},
         WrongCase{"ASymbolThatIsNoName", {"--header", "h.h", "--symbol", "1up", "a.qcg"},
@@ -282,6 +284,9 @@ TEST(HelpTest, ListsEachOptionInItsColumn) {
               "      --symbol NAME           the C name of the array the header declares\n"
               "      --screenblocks          write text screens in blocks of 32 x 32 entries,\n"
               "                              as the hardware reads them\n"
+              "      --compress METHOD       pack each output's data as the BIOS unpacks it:\n"
+              "                              lz77, rle, huffman4, huffman8, none, or auto\n"
+              "                              (the shortest)\n"
               "      --preview               write a PNG picture beside each output\n"
               "      --palette FILE          the palette file (.qcl) whose 16 palettes the\n"
               "                              pictures are drawn in\n"

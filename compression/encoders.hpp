@@ -1,0 +1,24 @@
+// The bodies of the streams, each appended to `out` after its header.
+#pragma once
+
+#include <vector>
+
+#include "compression/stream.hpp"
+
+namespace tesmo::compression {
+
+// LZ77 (type 0x10): flag bytes for 8 tokens each, bit 7 first, 1 a match of
+// 3 to 18 bytes from 2 to 4096 bytes back, 0 a literal byte; as short as
+// any parse under those rules can be.
+void encodeLz77(Bytes data, std::vector<std::byte>& out);
+
+// Run-length (type 0x30): a flag with bit 7 set for 3 to 130 copies of the
+// next byte, clear for 1 to 128 bytes as they are; as short as any parse can be.
+void encodeRle(Bytes data, std::vector<std::byte>& out);
+
+// Huffman (types 0x24, 0x28) of 4- or 8-bit symbols: the tree's size byte
+// and table, then the code in 32-bit little-endian words, bit 31 first; an
+// optimal prefix code, its tree laid out so that every offset fits 6 bits.
+void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out);
+
+}  // namespace tesmo::compression

@@ -1,0 +1,160 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <stdexcept>
+#include <tuple>
+
+#include "compression/encoders.hpp"
+#include "compression/huffman_tree.hpp"
+
+namespace tesmo::compression {
+namespace {
+
+// Each symbol of `data`: its bytes, or its nibbles, the low one first.
+template <class Visit>
+void forEachSymbol(Bytes data, unsigned symbolBits, Visit&& visit) {
+    for (const std::byte byte : data) {
+        const auto value = std::to_integer<unsigned>(byte);
+        if (symbolBits == 8) {
+            visit(value);
+        } else {
+            visit(value & 15);
+            visit(value >> 4);
+        }
+    }
+}
+
+}  // namespace
+
+HuffmanTree huffmanTree(const std::vector<std::uint64_t>& counts) {
+    HuffmanTree tree;
+    using Entry = std::tuple<std::uint64_t, std::uint64_t, int>;  // count, order (for ties), child
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    std::uint64_t order = 0;
+    for (std::size_t symbol = 0; symbol < counts.size(); ++symbol) {
+        if (counts[symbol] > 0) queue.emplace(counts[symbol], order++, HuffmanTree::leaf(static_cast<unsigned>(symbol)));
+    }
+    if (queue.empty()) return tree;
+    if (queue.size() == 1) {
+        // One symbol alone: a root whose two children are it, one bit each.
+        const int only = std::get<2>(queue.top());
+        tree.nodes.push_back({only, only});
+        tree.root = 0;
+        return tree;
+    }
+    while (queue.size() > 1) {
+        const auto [countA, orderA, a] = queue.top();
+        queue.pop();
+        const auto [countB, orderB, b] = queue.top();
+        queue.pop();
+        tree.nodes.push_back({a, b});
+        queue.emplace(countA + countB, order++, static_cast<int>(tree.nodes.size() - 1));
+    }
+    tree.root = std::get<2>(queue.top());
+    return tree;
+}
+
+std::vector<std::byte> huffmanTable(const HuffmanTree& tree) {
+    // The table as pairs of bytes: pair 0 is the size byte and the root;
+    // pair k (k >= 1) the two children of one node. A node in pair p finds
+    // its children in pair p + offset + 1, offset 0 to 63. The pairs are
+    // placed one at a time: of the nodes waiting for theirs, the one whose
+    // reach ends first when the rest would otherwise not fit; else one whose
+    // children are all symbols (it makes no one wait); else the newest, so
+    // that the walk goes down and few wait (a breadth-first walk leaves a
+    // whole level waiting, more than 64 of them in a balanced tree).
+    struct Waiting {
+        int node;
+        std::size_t pair;  // the pair it stands in
+        std::size_t slot;  // its byte in the table
+    };
+    constexpr std::size_t reach = 64;
+    std::vector<std::byte> table(2);
+    std::vector<Waiting> waiting{{tree.root, 0, 1}};
+    const auto symbolsBelow = [&](int node) {
+        return !HuffmanTree::isInternal(tree.nodes[static_cast<std::size_t>(node)].children[0]) &&
+               !HuffmanTree::isInternal(tree.nodes[static_cast<std::size_t>(node)].children[1]);
+    };
+    for (std::size_t pair = 1; !waiting.empty(); ++pair) {
+        std::sort(waiting.begin(), waiting.end(), [](const Waiting& a, const Waiting& b) { return a.pair < b.pair; });
+        // Tight: the k-th to run out of reach has exactly k pairs left.
+        bool tight = false;
+        for (std::size_t k = 0; k < waiting.size(); ++k) {
+            const std::size_t last = waiting[k].pair + reach;
+            if (last < pair) throw std::logic_error("no layout of this tree keeps its offsets in 6 bits");
+            if (last - pair + 1 <= k + 1) tight = true;
+        }
+        std::size_t chosen = 0;
+        if (!tight) {
+            const auto free = std::find_if(waiting.begin(), waiting.end(), [&](const Waiting& w) { return symbolsBelow(w.node); });
+            chosen = free != waiting.end() ? static_cast<std::size_t>(free - waiting.begin()) : waiting.size() - 1;
+        }
+        const Waiting node = waiting[chosen];
+        waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(chosen));
+        const auto& children = tree.nodes[static_cast<std::size_t>(node.node)].children;
+        unsigned flags = 0;
+        table.resize(2 * pair + 2);
+        for (std::size_t side = 0; side < 2; ++side) {
+            const int child = children[side];
+            const std::size_t slot = 2 * pair + side;
+            if (HuffmanTree::isInternal(child)) {
+                waiting.push_back({child, pair, slot});
+            } else {
+                flags |= side == 0 ? 0x80u : 0x40u;
+                table[slot] = std::byte(HuffmanTree::symbolOf(child));
+            }
+        }
+        table[node.slot] = std::byte(flags | static_cast<unsigned>(pair - node.pair - 1));
+    }
+    // The size byte T: the table is 2 (T + 1) bytes, T odd, so that the code
+    // after it starts 4-byte aligned.
+    if (table.size() % 4 != 0) table.resize(table.size() + 2);
+    table[0] = std::byte(table.size() / 2 - 1);
+    return table;
+}
+
+void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out) {
+    std::vector<std::uint64_t> counts(std::size_t{1} << symbolBits);
+    forEachSymbol(data, symbolBits, [&](unsigned symbol) { ++counts[symbol]; });
+    const HuffmanTree tree = huffmanTree(counts);
+    if (tree.nodes.empty()) return;
+    const std::vector<std::byte> table = huffmanTable(tree);
+    out.insert(out.end(), table.begin(), table.end());
+
+    // Each symbol's code: the path from the root, a 0 bit to child 0.
+    std::vector<std::vector<bool>> codes(counts.size());
+    std::vector<bool> path;
+    std::function<void(int)> walk = [&](int node) {
+        if (!HuffmanTree::isInternal(node)) {
+            auto& code = codes[HuffmanTree::symbolOf(node)];
+            if (code.empty()) code = path;
+            return;
+        }
+        for (std::size_t side = 0; side < 2; ++side) {
+            path.push_back(side == 1);
+            walk(tree.nodes[static_cast<std::size_t>(node)].children[side]);
+            path.pop_back();
+        }
+    };
+    walk(tree.root);
+
+    // 32-bit little-endian words, each filled from bit 31 down.
+    std::uint32_t word = 0;
+    unsigned filled = 0;
+    const auto flushWord = [&] {
+        for (int shift = 0; shift < 32; shift += 8) out.push_back(std::byte((word >> shift) & 0xFF));
+        word = 0;
+        filled = 0;
+    };
+    forEachSymbol(data, symbolBits, [&](unsigned symbol) {
+        for (const bool bit : codes[symbol]) {
+            if (bit) word |= 0x80000000u >> filled;
+            if (++filled == 32) flushWord();
+        }
+    });
+    if (filled > 0) flushWord();
+}
+
+}  // namespace tesmo::compression

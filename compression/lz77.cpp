@@ -1,0 +1,108 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "compression/encoders.hpp"
+
+namespace tesmo::compression {
+namespace {
+
+constexpr std::size_t shortest = 3, longestMatch = 18;
+// From 2 bytes back: a match 1 byte back would read the byte being written,
+// which the BIOS's call for video memory, writing 16 bits at a time, has not
+// written yet.
+constexpr std::size_t nearest = 2, farthest = 4096;
+constexpr unsigned hashBits = 16;
+
+unsigned hashAt(const std::byte* at) {
+    const auto value = std::to_integer<std::uint32_t>(at[0]) << 16 | std::to_integer<std::uint32_t>(at[1]) << 8 |
+                       std::to_integer<std::uint32_t>(at[2]);
+    return (value * 2654435761u) >> (32 - hashBits);
+}
+
+// The longest match at each position, and how far back: found by walking
+// every earlier position within reach that has the same three bytes, so none
+// is missed. A candidate is first compared at the length to beat, which
+// turns most of them away at once.
+void findLongestMatches(Bytes data, std::vector<std::uint8_t>& longest, std::vector<std::uint16_t>& back) {
+    const std::size_t size = data.size();
+    std::vector<std::int32_t> head(std::size_t{1} << hashBits, -1);
+    std::vector<std::int32_t> previous(farthest, -1);  // by position % farthest: the last one before it with its hash
+    for (std::size_t at = 0; at + shortest <= size; ++at) {
+        const unsigned hash = hashAt(&data[at]);
+        const std::size_t most = std::min(longestMatch, size - at);
+        std::size_t best = 0, bestBack = 0;
+        for (std::int32_t from = head[hash]; from >= 0 && at - static_cast<std::size_t>(from) <= farthest;
+             from = previous[static_cast<std::size_t>(from) % farthest]) {
+            const auto start = static_cast<std::size_t>(from);
+            if (at - start < nearest || data[start + best] != data[at + best]) continue;
+            std::size_t length = 0;
+            while (length < most && data[start + length] == data[at + length]) ++length;
+            if (length > best) {
+                best = length;
+                bestBack = at - start;
+                if (best == most) break;
+            }
+        }
+        if (best >= shortest) {
+            longest[at] = static_cast<std::uint8_t>(best);
+            back[at] = static_cast<std::uint16_t>(bestBack);
+        }
+        previous[at % farthest] = head[hash];
+        head[hash] = static_cast<std::int32_t>(at);
+    }
+}
+
+}  // namespace
+
+void encodeLz77(Bytes data, std::vector<std::byte>& out) {
+    const std::size_t size = data.size();
+    std::vector<std::uint8_t> longest(size, 0);
+    std::vector<std::uint16_t> back(size, 0);
+    findLongestMatches(data, longest, back);
+
+    // The shortest parse, from the end: a literal costs 9 bits (its byte and
+    // its flag), a match 17, and a match of the longest length L found also
+    // stands for every length from 3 to L. The stream's bytes are its bits
+    // over 8, rounded up, so the fewest bits make the fewest bytes. Each
+    // position's choice replaces its longest length: 0 for a literal.
+    constexpr std::size_t ring = 32;  // more than the longest match
+    std::array<std::uint32_t, ring> bits{};
+    for (std::size_t at = size; at-- > 0;) {
+        std::uint32_t best = 9 + bits[(at + 1) % ring];
+        std::uint8_t choice = 0;
+        for (std::size_t length = shortest; length <= longest[at]; ++length) {
+            const std::uint32_t cost = 17 + bits[(at + length) % ring];
+            if (cost < best) {
+                best = cost;
+                choice = static_cast<std::uint8_t>(length);
+            }
+        }
+        bits[at % ring] = best;
+        longest[at] = choice;
+    }
+
+    std::size_t flags = 0;  // where the current flag byte stands in `out`
+    unsigned tokens = 8;    // of the current flag byte
+    for (std::size_t at = 0; at < size;) {
+        if (tokens == 8) {
+            flags = out.size();
+            out.push_back(std::byte{0});
+            tokens = 0;
+        }
+        const std::size_t length = longest[at];
+        if (length == 0) {
+            out.push_back(data[at]);
+            ++at;
+        } else {
+            const std::size_t distance = back[at] - 1;
+            out[flags] |= std::byte(0x80 >> tokens);
+            out.push_back(std::byte(((length - shortest) << 4) | (distance >> 8)));
+            out.push_back(std::byte(distance & 0xFF));
+            at += length;
+        }
+        ++tokens;
+    }
+}
+
+}  // namespace tesmo::compression

@@ -1,0 +1,49 @@
+// An output whose data part goes out as one compressed stream (--compress):
+// its bytes are gathered whole, then packed and handed to the output
+// underneath when it is committed; the rest of the file stays as it is.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "compression/stream.hpp"
+#include "formats/converter.hpp"
+#include "pass/files.hpp"
+
+namespace tesmo {
+
+class CompressedOutput final : public Output {
+public:
+    // Packs `part` of an output of `size` bytes with `method` into `packed`,
+    // taking the bytes that copyInput() names from `input`.
+    CompressedOutput(std::unique_ptr<Output> packed, Input& input, compression::Method method, DataPart part,
+                     std::uint64_t size);
+
+    std::uint64_t size() const override { return packed_->size(); }
+    void copyInput(std::uint64_t offset, std::uint64_t length) override;
+    Expected<> commit() override;
+    void drop() override { packed_->drop(); }
+
+    // What was written in place of the data part, once committed.
+    struct Packed {
+        compression::Method method;
+        std::uint64_t dataBytes, streamBytes;
+    };
+    const std::optional<Packed>& packed() const { return result_; }
+
+private:
+    void writeOut(Bytes bytes) override;
+
+    std::unique_ptr<Output> packed_;
+    Input& input_;
+    compression::Method method_;
+    DataPart part_;
+    std::vector<std::byte> bytes_;  // the output as it would stand unpacked
+    // The first failure to read the input, handed on by commit(), as the
+    // output underneath hands on its first failure to write.
+    std::optional<Failure> failure_;
+    std::optional<Packed> result_;
+};
+
+}  // namespace tesmo
