@@ -77,6 +77,15 @@ TEST(SameOutputTest, IsInTheReport) {
               "\"error\": {\"code\": \"same-output\", \"message\": \"b.chr is the output of b.qcg too\"}}\n  ]\n}\n");
 }
 
+// A report on standard output, in memory: the console's place, quiet.
+TEST(SideFileClashTest, AReportOnStandardOutput) {
+    MemoryWorkspace ws;
+    ws.write("a.qcg", chrInput);
+    const auto result = ws.run({"--report", "-", "a.qcg"});
+    EXPECT_TRUE(result.console.starts_with("{\n  \"tesmo\": ")) << result.console;
+    EXPECT_FALSE(ws.exists("-"));
+}
+
 // The output that is its own input is no output, in memory as on the disk.
 TEST(SameOutputTest, NotOnItsOwnInput) {
     MemoryWorkspace ws;

@@ -82,5 +82,15 @@ TEST(CHeaderTest, NamesAreIdentifiers) {
     }
 }
 
+// What --symbol takes: a name of C and C++, and no keyword of either.
+TEST(CHeaderTest, KnowsANameOfC) {
+    for (const char* name : {"A", "Z", "a", "z", "_", "_9", "hero_chr", "Level1", "int_", "classic"}) {
+        EXPECT_TRUE(isCIdentifier(name)) << name;
+    }
+    for (const char* name : {"", "1up", "a-b", "a b", "int", "class", "_Bool", "xor_eq", "[", "@", "`"}) {
+        EXPECT_FALSE(isCIdentifier(name)) << name;
+    }
+}
+
 }  // namespace
 }  // namespace tesmo

@@ -71,6 +71,9 @@ EQUIVALENT = {
     "1a1e80ca8a": "the time only seeds the temporary names, which are tried until one is free",
     "1184193f9f": "space for an output of exactly the largest off_t is not reserved, which changes no byte",
     "15b08ad526": "space reserved for a 1-byte output changes no byte of it",
+    "1becdf25cb": "an empty value name adds a space that the padding to the help's column takes up",
+    "0038dae15d": "the output's destructor, which comes next, removes the temporary file too",
+    "09b9538de9": "every branch that goes on sets the length",
 }
 
 CODE_SUITE = ["-E", "^(PackageTest|InstallTest|LayeringTest)"]
