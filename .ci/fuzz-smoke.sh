@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-kinds=(character palette screen cell command_line)
+kinds=(character palette screen cell command_line compression)
 
 cmake --preset fuzz
 cmake --build --preset fuzz
@@ -17,7 +17,7 @@ cmake --build --preset fuzz
 cores=$(nproc)
 if ((cores >= 4)); then seconds=30; else seconds=15; fi
 seconds=${TESMO_FUZZ_SECONDS:-$seconds}
-# All four at once when there are cores for them, else one per core.
+# All at once when there are cores for them, else one per core.
 parallel=$((cores >= ${#kinds[@]} ? ${#kinds[@]} : cores))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tesmo-fuzz-smoke.XXXXXX")

@@ -140,21 +140,36 @@ void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out)
     };
     walk(tree.root);
 
-    // 32-bit little-endian words, each filled from bit 31 down.
-    std::uint32_t word = 0;
+    // 32-bit little-endian words, each filled from bit 31 down. A code of
+    // up to 32 bits goes in at once; a longer one (a tree as deep as a
+    // Fibonacci series makes it) bit by bit.
+    struct Code {
+        std::uint32_t bits;  // the code in its low `length` bits, first bit highest
+        unsigned length;
+    };
+    std::vector<Code> packed(codes.size());
+    for (std::size_t symbol = 0; symbol < codes.size(); ++symbol) {
+        if (codes[symbol].size() > 32) continue;
+        for (const bool bit : codes[symbol]) packed[symbol].bits = packed[symbol].bits << 1 | (bit ? 1u : 0u);
+        packed[symbol].length = static_cast<unsigned>(codes[symbol].size());
+    }
+    std::uint64_t pending = 0;  // bits not yet in a word, in the low `filled` bits
     unsigned filled = 0;
-    const auto flushWord = [&] {
-        for (int shift = 0; shift < 32; shift += 8) out.push_back(std::byte((word >> shift) & 0xFF));
-        word = 0;
-        filled = 0;
+    const auto put = [&](std::uint32_t bits, unsigned length) {
+        pending = pending << length | bits;
+        filled += length;
+        if (filled >= 32) {
+            filled -= 32;
+            const auto word = static_cast<std::uint32_t>(pending >> filled);
+            for (int shift = 0; shift < 32; shift += 8) out.push_back(std::byte((word >> shift) & 0xFF));
+            pending &= (std::uint64_t{1} << filled) - 1;
+        }
     };
     forEachSymbol(data, symbolBits, [&](unsigned symbol) {
-        for (const bool bit : codes[symbol]) {
-            if (bit) word |= 0x80000000u >> filled;
-            if (++filled == 32) flushWord();
-        }
+        if (packed[symbol].length > 0) return put(packed[symbol].bits, packed[symbol].length);
+        for (const bool bit : codes[symbol]) put(bit ? 1u : 0u, 1);
     });
-    if (filled > 0) flushWord();
+    if (filled > 0) put(0, 32 - filled);
 }
 
 }  // namespace tesmo::compression

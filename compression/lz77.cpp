@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <cstdint>
 #include <array>
 #include <cstdint>
 
@@ -20,6 +23,20 @@ unsigned hashAt(const std::byte* at) {
     return (value * 2654435761u) >> (32 - hashBits);
 }
 
+// How many of the first `most` bytes at `a` and `b` are the same, compared
+// 8 at a time.
+std::size_t sameBytes(const std::byte* a, const std::byte* b, std::size_t most) {
+    std::size_t length = 0;
+    for (; length + 8 <= most; length += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + length, 8);
+        std::memcpy(&y, b + length, 8);
+        if (x != y) return length + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;  // little-endian
+    }
+    while (length < most && a[length] == b[length]) ++length;
+    return length;
+}
+
 // The longest match at each position, and how far back: found by walking
 // every earlier position within reach that has the same three bytes, so none
 // is missed. A candidate is first compared at the length to beat, which
@@ -32,12 +49,18 @@ void findLongestMatches(Bytes data, std::vector<std::uint8_t>& longest, std::vec
         const unsigned hash = hashAt(&data[at]);
         const std::size_t most = std::min(longestMatch, size - at);
         std::size_t best = 0, bestBack = 0;
-        for (std::int32_t from = head[hash]; from >= 0 && at - static_cast<std::size_t>(from) <= farthest;
+        // The distance of the match before first: in repeated data it is
+        // as long as can be, and the chain need not be walked at all.
+        if (at > 0 && back[at - 1] != 0) {
+            const std::size_t start = at - back[at - 1];
+            best = sameBytes(&data[start], &data[at], most);
+            bestBack = best > 0 ? back[at - 1] : 0;
+        }
+        for (std::int32_t from = best == most ? -1 : head[hash]; from >= 0 && at - static_cast<std::size_t>(from) <= farthest;
              from = previous[static_cast<std::size_t>(from) % farthest]) {
             const auto start = static_cast<std::size_t>(from);
             if (at - start < nearest || data[start + best] != data[at + best]) continue;
-            std::size_t length = 0;
-            while (length < most && data[start + length] == data[at + length]) ++length;
+            const std::size_t length = sameBytes(&data[start], &data[at], most);
             if (length > best) {
                 best = length;
                 bestBack = at - start;
@@ -66,19 +89,26 @@ void encodeLz77(Bytes data, std::vector<std::byte>& out) {
     // stands for every length from 3 to L. The stream's bytes are its bits
     // over 8, rounded up, so the fewest bits make the fewest bytes. Each
     // position's choice replaces its longest length: 0 for a literal.
-    constexpr std::size_t ring = 32;  // more than the longest match
-    std::array<std::uint32_t, ring> bits{};
+    // The bits from each of the next 32 positions, each kept twice so that
+    // those of the next 18 stand side by side, for a loop the compiler
+    // makes vector instructions of.
+    constexpr std::size_t ring = 32;
+    std::array<std::uint32_t, 2 * ring> bits{};
+    constexpr unsigned lengths = longestMatch - shortest + 1;
     for (std::size_t at = size; at-- > 0;) {
         std::uint32_t best = 9 + bits[(at + 1) % ring];
         std::uint8_t choice = 0;
-        for (std::size_t length = shortest; length <= longest[at]; ++length) {
-            const std::uint32_t cost = 17 + bits[(at + length) % ring];
-            if (cost < best) {
-                best = cost;
-                choice = static_cast<std::uint8_t>(length);
-            }
+        const unsigned count = longest[at] >= shortest ? longest[at] - static_cast<unsigned>(shortest) + 1 : 0;
+        const std::uint32_t* after = &bits[(at + shortest) % ring];  // after[k]: the bits from at + 3 + k
+        std::uint32_t least = UINT32_MAX;
+        for (unsigned k = 0; k < lengths; ++k) least = std::min(least, k < count ? after[k] : UINT32_MAX);
+        if (count > 0 && 17 + least < best) {
+            best = 17 + least;
+            unsigned k = 0;
+            while (after[k] != least) ++k;
+            choice = static_cast<std::uint8_t>(shortest + k);
         }
-        bits[at % ring] = best;
+        bits[at % ring] = bits[at % ring + ring] = best;
         longest[at] = choice;
     }
 

@@ -13,6 +13,7 @@
 
 #include "compression/huffman_tree.hpp"
 #include "compression/stream.hpp"
+#include "tests/support/shortest_parses.hpp"
 #include "tests/support/stream_decoder.hpp"
 
 namespace tesmo {
@@ -116,51 +117,13 @@ TEST(StreamTest, AutomaticTakesTheShortest) {
     EXPECT_EQ(compression::compress(Method::automatic, {}).method, Method::none);
 }
 
-// The fewest bits any LZ77 parse takes, found the slow way: at every
-// position every length of every match 2 to 4096 bytes back.
-std::size_t slowestLz77Bits(const std::string& data) {
-    const std::size_t size = data.size();
-    std::vector<std::size_t> bits(size + 1, 0);
-    for (std::size_t at = size; at-- > 0;) {
-        bits[at] = 9 + bits[at + 1];
-        for (std::size_t length = 3; length <= 18 && at + length <= size; ++length) {
-            for (std::size_t back = 2; back <= 4096 && back <= at; ++back) {
-                bool same = true;
-                for (std::size_t i = 0; i < length && same; ++i) same = data[at + i] == data[at - back + i];
-                if (same) {
-                    bits[at] = std::min(bits[at], 17 + bits[at + length]);
-                    break;
-                }
-            }
-        }
-    }
-    return bits[0];
-}
-
-// The fewest bytes any RLE parse takes, every token tried at every position.
-std::size_t slowestRleBytes(const std::string& data) {
-    const std::size_t size = data.size();
-    std::vector<std::size_t> bytes(size + 1, 0);
-    for (std::size_t at = size; at-- > 0;) {
-        bytes[at] = SIZE_MAX;
-        for (std::size_t count = 1; count <= 128 && at + count <= size; ++count) {
-            bytes[at] = std::min(bytes[at], 1 + count + bytes[at + count]);
-        }
-        for (std::size_t copies = 3; copies <= 130 && at + copies <= size; ++copies) {
-            if (data.find_first_not_of(data[at], at) < at + copies) break;
-            bytes[at] = std::min(bytes[at], 2 + bytes[at + copies]);
-        }
-    }
-    return bytes[0];
-}
-
 TEST(Lz77Test, IsAsShortAsTheShortestParse) {
     for (unsigned seed = 0; seed < 300; ++seed) {
         const std::string data = randomBytes(1 + seed % 150, 2 + seed % 4, seed) + (seed % 3 == 0 ? std::string(40, 'z') : "");
         SCOPED_TRACE(seed);
         const testing::Decoded got = decoded(streamOf(Method::lz77, data));
         ASSERT_EQ(got.data, data);
-        EXPECT_EQ(got.bodyBytes, (slowestLz77Bits(data) + 7) / 8);
+        EXPECT_EQ(got.bodyBytes, (testing::slowestLz77Bits(data) + 7) / 8);
     }
 }
 
@@ -172,7 +135,7 @@ TEST(RleTest, IsAsShortAsTheShortestParse) {
         SCOPED_TRACE(seed);
         const testing::Decoded got = decoded(streamOf(Method::rle, data));
         ASSERT_EQ(got.data, data);
-        EXPECT_EQ(got.bodyBytes, slowestRleBytes(data));
+        EXPECT_EQ(got.bodyBytes, testing::slowestRleBytes(data));
     }
 }
 

@@ -213,6 +213,23 @@ TEST_F(PlatformTest, AReadErrorIsTold) {
     }
 }
 
+// Every output of a run is made as an unnamed file where the system has
+// them, the later ones too: a file that no one can see until it is whole.
+TEST_F(PlatformTest, EachOutputIsAnUnnamedFileWhileItIsWritten) {
+    ws.write("b.qcg", chrInput);
+    int unnamed = 0, named = 0;
+    calls.onOpenAt = [&](int folder, const char* path, int flags, mode_t mode) {
+        if (makesUnnamedFile(flags)) ++unnamed;
+        if (makesNamedFile(flags)) ++named;
+        return FakeSystemCalls::real().openAt(folder, path, flags, mode);
+    };
+    const auto result = convertInProcess(calls, {input, path("b.qcg")});
+    EXPECT_EQ(result.errors, "");
+    if (unnamed == 0) GTEST_SKIP() << "this file system makes no unnamed files";
+    EXPECT_EQ(unnamed, 2);
+    EXPECT_EQ(named, 0);
+}
+
 // A named temporary file whose write failed is removed.
 TEST_F(PlatformTest, ANamedTemporaryFileThatFailedIsRemoved) {
     ws.write("a.chr", "old output");

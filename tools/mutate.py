@@ -33,7 +33,7 @@ import subprocess
 import sys
 import time
 
-CODE = re.compile(r"^(platform|diagnostics|formats|pass|driver)/[^/]+\.(cpp|hpp|def)$")
+CODE = re.compile(r"^(platform|diagnostics|compression|formats|pass|driver)/[^/]+\.(cpp|hpp|def)$")
 MODULES = ("cmake/TesmoAssets.cmake", "cmake/tesmo_embed.c", "make/tesmo.mk.in")
 # Built only for Windows, so no mutant of them reaches the tests here.
 NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
@@ -74,6 +74,7 @@ EQUIVALENT = {
     "1becdf25cb": "an empty value name adds a space that the padding to the help's column takes up",
     "0038dae15d": "the output's destructor, which comes next, removes the temporary file too",
     "09b9538de9": "every branch that goes on sets the length",
+    "1e3b9a1fe7": "after a copy into a named file that failed, later outputs are made as named files too: the same bytes and names once each is in place",
 }
 
 CODE_SUITE = ["-E", "^(PackageTest|InstallTest|LayeringTest)"]

@@ -1,0 +1,94 @@
+// The compressed streams' benchmark: each method on 4 MiB of tile-like
+// characters and 4 MiB of random bytes, timed side by side with zlib's
+// deflate at level 6 (what gzip -6 does) of the same bytes, alternating, the
+// median of each printed with the ratio and the sizes; and the peak memory.
+//
+//   tesmo_compression_bench [reps]
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compression/stream.hpp"
+
+namespace {
+
+using tesmo::compression::Method;
+
+std::vector<std::byte> tileLike(std::size_t size) {
+    // Characters of 4-bit pixels in a few colours, most of them repeated:
+    // 256 distinct ones, drawn mostly from a few.
+    std::mt19937 random(7);
+    std::vector<std::vector<std::byte>> tiles;
+    for (int i = 0; i < 256; ++i) {
+        std::vector<std::byte> tile(32);
+        for (std::byte& b : tile) b = std::byte((random() % 4) | (random() % 4) << 4);
+        tiles.push_back(tile);
+    }
+    std::vector<std::byte> data;
+    while (data.size() < size) {
+        const auto& tile = tiles[random() % 8 == 0 ? random() % 256 : random() % 16];
+        data.insert(data.end(), tile.begin(), tile.end());
+    }
+    data.resize(size);
+    return data;
+}
+
+std::vector<std::byte> randomBytes(std::size_t size) {
+    std::mt19937 random(8);
+    std::vector<std::byte> data(size);
+    for (std::byte& b : data) b = std::byte(random() & 0xFF);
+    return data;
+}
+
+double milliseconds(const std::function<std::size_t()>& work, std::size_t& size) {
+    const auto start = std::chrono::steady_clock::now();
+    size = work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int reps = argc > 1 ? std::atoi(argv[1]) : 5;
+    constexpr std::size_t size = 4 << 20;
+    const std::vector<std::pair<const char*, std::vector<std::byte>>> inputs{{"tile-like", tileLike(size)},
+                                                                              {"random", randomBytes(size)}};
+    std::printf("%-10s %-9s %10s %10s %10s %8s %11s\n", "data", "method", "tesmo ms", "gzip-6 ms", "t/gzip", "bytes",
+                "gzip bytes");
+    for (const auto& [name, data] : inputs) {
+        const auto deflate = [&data = data] {
+            uLongf out = compressBound(static_cast<uLong>(data.size()));
+            std::vector<Bytef> packed(out);
+            compress2(packed.data(), &out, reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
+            return static_cast<std::size_t>(out);
+        };
+        for (const Method method : {Method::lz77, Method::rle, Method::huffman8, Method::automatic}) {
+            std::vector<double> ours, theirs;
+            std::size_t ourBytes = 0, theirBytes = 0;
+            for (int rep = 0; rep < reps; ++rep) {
+                ours.push_back(milliseconds([&] { return tesmo::compression::compress(method, data).bytes.size(); }, ourBytes));
+                theirs.push_back(milliseconds(deflate, theirBytes));
+            }
+            const double t = median(ours), g = median(theirs);
+            std::printf("%-10s %-9s %10.1f %10.1f %9.2fx %8zu %11zu\n", name,
+                        std::string(tesmo::compression::nameOf(method)).c_str(), t, g, t / g, ourBytes, theirBytes);
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory %.1f MiB (inputs 8 MiB)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}

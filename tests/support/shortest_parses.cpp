@@ -1,0 +1,44 @@
+#include "tests/support/shortest_parses.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace tesmo::testing {
+
+std::size_t slowestLz77Bits(const std::string& data) {
+    const std::size_t size = data.size();
+    std::vector<std::size_t> bits(size + 1, 0);
+    for (std::size_t at = size; at-- > 0;) {
+        bits[at] = 9 + bits[at + 1];
+        for (std::size_t length = 3; length <= 18 && at + length <= size; ++length) {
+            for (std::size_t back = 2; back <= 4096 && back <= at; ++back) {
+                bool same = true;
+                for (std::size_t i = 0; i < length && same; ++i) same = data[at + i] == data[at - back + i];
+                if (same) {
+                    bits[at] = std::min(bits[at], 17 + bits[at + length]);
+                    break;
+                }
+            }
+        }
+    }
+    return bits[0];
+}
+
+std::size_t slowestRleBytes(const std::string& data) {
+    const std::size_t size = data.size();
+    std::vector<std::size_t> bytes(size + 1, 0);
+    for (std::size_t at = size; at-- > 0;) {
+        bytes[at] = SIZE_MAX;
+        for (std::size_t count = 1; count <= 128 && at + count <= size; ++count) {
+            bytes[at] = std::min(bytes[at], 1 + count + bytes[at + count]);
+        }
+        for (std::size_t copies = 3; copies <= 130 && at + copies <= size; ++copies) {
+            if (data.find_first_not_of(data[at], at) < at + copies) break;
+            bytes[at] = std::min(bytes[at], 2 + bytes[at + copies]);
+        }
+    }
+    return bytes[0];
+}
+
+}  // namespace tesmo::testing
