@@ -77,6 +77,19 @@ TEST(SameOutputTest, IsInTheReport) {
               "\"error\": {\"code\": \"same-output\", \"message\": \"b.chr is the output of b.qcg too\"}}\n  ]\n}\n");
 }
 
+// A name longer than its folder takes is told as the system tells it, and
+// nothing is written.
+TEST(SideFileClashTest, ANameTooLongForItsFolder) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "Windows tells it in words of its own";
+    Workspace ws;
+    ws.write("a.qcg", chrInput);
+    const std::string name = std::string(300, 'n') + ".chr";
+    const auto result = ws.run({"-q", "-o", name, "a.qcg"});
+    EXPECT_EQ(result.errors, testing::console("tesmo: a.qcg: cannot create " + name + ": File name too long\n"));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(ws.files().size(), 1u);
+}
+
 // A report on standard output, in memory: the console's place, quiet.
 TEST(SideFileClashTest, AReportOnStandardOutput) {
     MemoryWorkspace ws;

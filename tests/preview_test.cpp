@@ -249,6 +249,25 @@ TEST(PreviewTest, TheReportNamesEachPicture) {
               "\"status\": \"converted\", \"error\": null, \"width\": 1, \"height\": 1, \"affine\": false, \"bytes_per_entry\": 2}\n  ]\n}\n");
 }
 
+// The rows go in IDAT chunks of 64 KiB of deflated data each, the last one
+// shorter.
+TEST(PreviewTest, ItsDataComesIn64KiBChunks) {
+    testing::MemoryWorkspace ws;
+    ws.write("r.qcg", characterFile(64, 32, 1, pattern(64 * 32 * 64, 9)));
+    ws.run({"-q", "--preview", "r.qcg"});
+    const std::string png = ws.read("r.chr.png");
+    std::vector<std::uint32_t> idat;
+    for (std::size_t at = 8; at + 8 <= png.size();) {
+        const std::uint32_t length = byteAt(png, at) << 24 | byteAt(png, at + 1) << 16 | byteAt(png, at + 2) << 8 | byteAt(png, at + 3);
+        if (png.compare(at + 4, 4, "IDAT") == 0) idat.push_back(length);
+        at += 12 + length;
+    }
+    ASSERT_GE(idat.size(), 2u);
+    for (std::size_t i = 0; i + 1 < idat.size(); ++i) EXPECT_EQ(idat[i], 65536u) << i;
+    EXPECT_LE(idat.back(), 65536u);
+    expectPicture(png, charactersPicture(64, 32, 64, pattern(64 * 32 * 64, 9), 0, std::nullopt));
+}
+
 // The same input gives the same file, byte for byte.
 TEST(PreviewTest, TheSameInputGivesTheSameFile) {
     Workspace ws;

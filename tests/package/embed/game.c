@@ -7,6 +7,7 @@
 #include "boss.v2.anm.h"
 #include "2nd.chr.h"
 #include "again_hero.chr.h"
+#include "1up.chr.h"
 
 /* C89 has no static_assert: an array of -1 elements does not compile. */
 #define CHECK(name, condition) typedef char check_##name[(condition) ? 1 : -1]
@@ -36,6 +37,7 @@ static const struct Asset assets[] = {
     {"level.scn", level_scn, LEVEL_SCN_SIZE},
     {"boss.v2.anm", boss_v2_anm, BOSS_V2_ANM_SIZE},
     {"again.chr", again_hero_chr, AGAIN_HERO_CHR_SIZE},
+    {"1up.chr", _1up_chr, _1UP_CHR_SIZE},
 };
 
 /* Every byte of every asset, and the slots, read: so none is dropped. */
