@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "driver/kinds.hpp"
 #include "pass/output_name.hpp"
@@ -21,15 +22,30 @@ struct Named {
     }
 };
 
-// A file argument as the checks see it.
+// A file argument as the checks see it. The input's identity is looked up
+// only when a check needs it: a batch of outputs that all differ needs none.
 struct Argument {
-    std::optional<platform::FileIdentity> input;
+    Argument(Files& inFiles, std::string_view argument, Named outputNamed, Named pictureNamed)
+        : files(&inFiles), argumentName(argument), output(std::move(outputNamed)), picture(std::move(pictureNamed)) {}
+
+    Files* files;
+    std::string_view argumentName;
     Named output, picture;  // empty names without a kind or a picture
 
-    bool reaches(const Named& written) const {
-        return written.name == argumentName || (input && written.place && written.place->file == *input);
+    const std::optional<platform::FileIdentity>& input() const {
+        if (!looked_) {
+            identity_ = files->identityOf(std::string(argumentName));
+            looked_ = true;
+        }
+        return identity_;
     }
-    std::string_view argumentName;
+    bool reaches(const Named& written) const {
+        return written.name == argumentName || (written.place && written.place->file && input() && *written.place->file == *input());
+    }
+
+private:
+    mutable bool looked_ = false;
+    mutable std::optional<platform::FileIdentity> identity_;
 };
 
 // A file an option names beside the outputs.
@@ -41,7 +57,7 @@ struct Side {
 };
 
 bool sameInput(const Argument& a, const Argument& b) {
-    return a.argumentName == b.argumentName || (a.input && b.input && *a.input == *b.input);
+    return a.argumentName == b.argumentName || (a.input() && b.input() && *a.input() == *b.input());
 }
 
 Expected<> refuseSideClashes(const std::vector<Side>& sides, const std::vector<Argument>& arguments) {
@@ -76,7 +92,7 @@ std::optional<Failure> sharedOutput(const std::vector<Argument>& arguments, std:
     const Argument& file = arguments[at];
     for (std::size_t earlier = 0; earlier < at; ++earlier) {
         const Argument& other = arguments[earlier];
-        if (other.output.name.empty() || sameInput(file, other) || !file.output.sameAs(other.output)) continue;
+        if (other.output.name.empty() || !file.output.sameAs(other.output) || sameInput(file, other)) continue;
         return Failure{FailureKind::sameOutput, std::string(other.argumentName) + " too"};
     }
     return std::nullopt;
@@ -134,7 +150,7 @@ Expected<RunPlan> planRun(Files& files, const Options& options) {
     };
     std::vector<Argument> arguments;
     for (const PlannedFile& file : plan.files) {
-        arguments.push_back({files.identityOf(std::string(file.argument)), named(file.output), named(file.picture), file.argument});
+        arguments.emplace_back(files, file.argument, named(file.output), named(file.picture));
     }
     std::vector<Side> sides;
     for (const auto& [option, name, written] :
