@@ -218,6 +218,9 @@ TEST(SideFileClashTest, WhateverStandsThere) {
 // The character file of the pictures is read no further than its header
 // declares, as an input is: one of 8 GiB of holes past its data is drawn.
 TEST(SideFileClashTest, CharactersAreReadAsFarAsDeclared) {
+#ifdef TESMO_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
     if (testing::runsForeignTool()) GTEST_SKIP() << "needs a Linux address-space limit";
     Workspace ws;
     ws.write("c.qcg", characterFile(1, 1, 0, pattern(32)));
