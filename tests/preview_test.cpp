@@ -268,6 +268,23 @@ TEST(PreviewTest, ItsDataComesIn64KiBChunks) {
     expectPicture(png, charactersPicture(64, 32, 64, pattern(64 * 32 * 64, 9), 0, std::nullopt));
 }
 
+// A picture of 2^31 pixels or more a side is more than a PNG holds: the
+// output stays, and the picture is refused. (An affine screen of 2^28
+// entries a row: 256 MiB, its input sparse.)
+TEST(PreviewTest, NoneWiderThanAPngHolds) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "a 256 MiB output under Wine takes too long";
+    Workspace ws;
+    ws.write("c.qcg", characterFile(1, 1, 1, pattern(64)));
+    ws.write("s.qsc", screenFile(268435456, 1, 1, ""));
+    std::error_code error;
+    fs::resize_file(ws.root() / "s.qsc", 40 + 268435456, error);
+    if (error) GTEST_SKIP() << "no sparse files here: " << error.message();
+    const auto result = ws.run({"-q", "--preview", "--characters", "c.qcg", "s.qsc"});
+    EXPECT_EQ(result.errors, "tesmo: s.qsc: cannot write s.scn.png: a picture of 2147483648 x 8 pixels is more than a PNG holds\n");
+    EXPECT_EQ(fs::file_size(ws.root() / "s.scn"), 8u + 268435456u);
+    EXPECT_FALSE(ws.exists("s.scn.png"));
+}
+
 // The same input gives the same file, byte for byte.
 TEST(PreviewTest, TheSameInputGivesTheSameFile) {
     Workspace ws;
