@@ -153,16 +153,16 @@ void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out)
         for (const bool bit : codes[symbol]) packed[symbol].bits = packed[symbol].bits << 1 | (bit ? 1u : 0u);
         packed[symbol].length = static_cast<unsigned>(codes[symbol].size());
     }
-    std::uint64_t pending = 0;  // bits not yet in a word, in the low `filled` bits
+    std::uint64_t pending = 0;  // bits not yet in a word: its low `filled` bits
     unsigned filled = 0;
     const auto put = [&](std::uint32_t bits, unsigned length) {
         pending = pending << length | bits;
         filled += length;
         if (filled >= 32) {
             filled -= 32;
+            // The bits above these went out before; the cast drops them.
             const auto word = static_cast<std::uint32_t>(pending >> filled);
             for (int shift = 0; shift < 32; shift += 8) out.push_back(std::byte((word >> shift) & 0xFF));
-            pending &= (std::uint64_t{1} << filled) - 1;
         }
     };
     forEachSymbol(data, symbolBits, [&](unsigned symbol) {

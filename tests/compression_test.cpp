@@ -127,6 +127,16 @@ TEST(Lz77Test, IsAsShortAsTheShortestParse) {
     }
 }
 
+// Past the window's first 4096 bytes too: repeats 1000 bytes back in a
+// longer input.
+TEST(Lz77Test, IsAsShortAsTheShortestParseFarIntoTheData) {
+    const std::string repeated = randomBytes(1000, 5, 77);
+    const std::string data = randomBytes(4500, 256, 76) + repeated + randomBytes(300, 3, 78) + repeated;
+    const testing::Decoded got = decoded(streamOf(Method::lz77, data));
+    ASSERT_EQ(got.data, data);
+    EXPECT_EQ(got.bodyBytes, (testing::slowestLz77Bits(data) + 7) / 8);
+}
+
 TEST(RleTest, IsAsShortAsTheShortestParse) {
     for (unsigned seed = 0; seed < 300; ++seed) {
         std::mt19937 random(seed);

@@ -74,6 +74,10 @@ EQUIVALENT = {
     "1becdf25cb": "an empty value name adds a space that the padding to the help's column takes up",
     "0038dae15d": "the output's destructor, which comes next, removes the temporary file too",
     "09b9538de9": "every branch that goes on sets the length",
+    "0942c447c7": "a code of exactly 32 bits goes in bit by bit, the same bits",
+    "0fff1771aa": "every code goes in bit by bit, the same bits",
+    "139e2c8c89": "the hash then mixes the second byte twice: more positions share a chain, none is left out of its own",
+    "1587dcd39b": "reserve() changes the capacity only",
     "1e3b9a1fe7": "after a copy into a named file that failed, later outputs are made as named files too: the same bytes and names once each is in place",
 }
 
