@@ -35,7 +35,11 @@ std::string valueOf(const Fact& fact) {
     if (const auto* number = std::get_if<std::int64_t>(&fact.value)) {
         return fact.hex ? hexConstant(*number) : constant(*number);
     }
-    if (const auto* text = std::get_if<std::string_view>(&fact.value)) return "\"" + std::string(*text) + "\"";
+    if (const auto* text = std::get_if<std::string_view>(&fact.value)) {
+        std::string quoted(1, '"');
+        quoted.append(*text).push_back('"');
+        return quoted;
+    }
     // A list: an initializer, { 0, -1, 1, ... }.
     std::string list = "{";
     for (const std::int64_t item : std::get<std::vector<std::int64_t>>(fact.value)) {
