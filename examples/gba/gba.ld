@@ -1,0 +1,31 @@
+/* Where the program stands: its code and read-only data (the art among it)
+ * in the cartridge's ROM, its variables in internal work RAM. */
+ENTRY(start)
+
+MEMORY {
+    rom (rx) : ORIGIN = 0x08000000, LENGTH = 32M
+    iwram (rwx) : ORIGIN = 0x03000000, LENGTH = 32K
+}
+
+SECTIONS {
+    .text : {
+        KEEP(*(.header))
+        *(.text .text.*)
+        *(.rodata .rodata.*)
+        . = ALIGN(4);
+    } > rom
+    .data : ALIGN(4) {
+        dataStart = .;
+        *(.data .data.*)
+        . = ALIGN(4);
+        dataEnd = .;
+    } > iwram AT > rom
+    dataInRom = LOADADDR(.data);
+    .bss (NOLOAD) : ALIGN(4) {
+        bssStart = .;
+        *(.bss .bss.* COMMON)
+        . = ALIGN(4);
+        bssEnd = .;
+    } > iwram
+    /DISCARD/ : { *(.ARM.exidx* .ARM.attributes .comment) }
+}

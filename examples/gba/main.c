@@ -1,0 +1,63 @@
+/* Shows the samples' screen: each palette at its slot, the characters in
+ * character block 0, the screen in screen block 31, background 0 on. Art
+ * packed with tesmo --compress is unpacked by the BIOS, by its stream's type.
+ * Once the screen is set, a marker word in work RAM says so (the tests wait
+ * for it before they take the frame). */
+#include "sample.chr.h"
+#include "sample.pal.h"
+#include "sample.scn.h"
+
+#define REG16(address) (*(volatile unsigned short*)(address))
+#define DISPCNT REG16(0x04000000)
+#define BG0CNT REG16(0x04000008)
+#define PALETTES ((volatile unsigned short*)0x05000000)
+#define CHARACTERS ((volatile unsigned short*)0x06000000)
+#define SCREEN ((volatile unsigned short*)(0x06000000 + 31 * 0x800))
+#define DONE (*(volatile unsigned*)0x0203FFF0)
+
+/* Video and palette RAM take 16-bit writes, not 8-bit ones. */
+static void copy16(volatile unsigned short* to, const unsigned char* from, unsigned bytes) {
+    unsigned i;
+    for (i = 0; i + 1 < bytes; i += 2) to[i / 2] = (unsigned short)(from[i] | from[i + 1] << 8);
+}
+
+#ifdef SAMPLE_CHR_COMPRESSION
+/* The BIOS's unpacking into video memory, by the stream's type. */
+static void unpackToVideo(const unsigned char* stream, volatile unsigned short* to) {
+    register const unsigned char* r0 __asm__("r0") = stream;
+    register volatile unsigned short* r1 __asm__("r1") = to;
+    switch (stream[0]) {
+        case 0x10: __asm__ volatile("swi 0x120000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory"); break;
+        case 0x30: __asm__ volatile("swi 0x150000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory"); break;
+        case 0x24:
+        case 0x28: __asm__ volatile("swi 0x130000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory"); break;
+        default: copy16(to, stream + 4, (unsigned)(stream[1] | stream[2] << 8 | stream[3] << 16)); break;
+    }
+}
+#endif
+
+static const int indexOfSlot[16] = SAMPLE_PAL_INDEX_OF_SLOT;
+
+int main(void) {
+    unsigned slot, y, x;
+    for (slot = 0; slot < 16; ++slot) {
+        if (indexOfSlot[slot] >= 0) copy16(PALETTES + 16 * slot, sample_pal + 32 * indexOfSlot[slot], 32);
+    }
+#ifdef SAMPLE_CHR_COMPRESSION
+    unpackToVideo(sample_chr + SAMPLE_CHR_DATA_OFFSET, CHARACTERS);
+#else
+    copy16(CHARACTERS, sample_chr + SAMPLE_CHR_DATA_OFFSET, SAMPLE_CHR_SIZE - SAMPLE_CHR_DATA_OFFSET);
+#endif
+    /* The screen's rows into the 32-entry rows of its screen block. */
+    for (y = 0; y < SAMPLE_SCN_HEIGHT; ++y) {
+        for (x = 0; x < SAMPLE_SCN_WIDTH; ++x) {
+            const unsigned char* entry = sample_scn + SAMPLE_SCN_DATA_OFFSET + 2 * (y * SAMPLE_SCN_WIDTH + x);
+            SCREEN[32 * y + x] = (unsigned short)(entry[0] | entry[1] << 8);
+        }
+    }
+    BG0CNT = (unsigned short)((0 << 2) | (SAMPLE_CHR_BITS_PER_PIXEL == 8 ? 1 << 7 : 0) | (31 << 8));
+    DISPCNT = 0 | 1 << 8;
+    DONE = 0x600DF00Du;
+    for (;;) {
+    }
+}
