@@ -3,10 +3,13 @@
 // frame against tesmo's picture: the picture's pixels, in its palette's
 // colours, stand at the frame's top left, pixel for pixel at 15 bits.
 //
-//   tesmo_gba_check <program.gba> <picture.png>
+//   tesmo_gba_check <program.gba> <picture.png> [<frame.png>]
+//
+// With a third name it also writes the whole frame there, as an RGB PNG.
 #include <mgba/core/config.h>
 #include <mgba/core/core.h>
 #include <mgba/core/log.h>
+#include <png.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -34,8 +37,8 @@ std::string readFile(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tesmo_gba_check <program.gba> <picture.png>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: tesmo_gba_check <program.gba> <picture.png> [<frame.png>]\n");
         return 2;
     }
     static mLogger logger{quiet, nullptr};
@@ -90,6 +93,21 @@ int main(int argc, char** argv) {
                                  b, want[0], want[1], want[2]);
                 }
             }
+        }
+    }
+    if (argc == 4) {
+        std::vector<png_byte> rgb;
+        for (const color_t pixel : frame) {
+            for (const unsigned shift : {0u, 8u, 16u}) rgb.push_back(static_cast<png_byte>(pixel >> shift & 0xFF));
+        }
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = width;
+        image.height = height;
+        image.format = PNG_FORMAT_RGB;
+        if (!png_image_write_to_file(&image, argv[3], 0, rgb.data(), 0, nullptr)) {
+            std::fprintf(stderr, "gba_check: cannot write %s\n", argv[3]);
+            return 1;
         }
     }
     mCoreConfigDeinit(&core->config);
