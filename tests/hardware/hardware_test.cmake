@@ -1,11 +1,13 @@
 # The hardware itself: examples/gba built as a user builds it (the installed
 # package, the arm-none-eabi toolchain), its cartridge header checked, and
 # run in the mGBA emulator library, whose frame must be tesmo's own picture of
-# the samples' screen, pixel for pixel at 15 bits: with the characters as
-# they are, and packed by each method and unpacked by the BIOS into video
-# memory.
+# the screen, pixel for pixel at 15 bits: the samples; 4-bit characters in
+# every slot, mirrored, flipped and transparent, a slot dropped; 8-bit
+# characters; and the characters packed by each method and unpacked by the
+# BIOS into video memory.
 #   cmake -DWORK=<scratch> -DPREFIX=<installed tesmo> -DEXAMPLES=<examples/>
-#         -DPACKAGE_DIR=<tests/package/> -DCHECKER=<tesmo_gba_check, or empty> -P hardware_test.cmake
+#         -DPACKAGE_DIR=<tests/package/> -DCHECKER=<tesmo_gba_check, or empty>
+#         -DMAKE_ART=<tesmo_hardware_art> -P hardware_test.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${PACKAGE_DIR}/common.cmake")
 
@@ -21,55 +23,68 @@ if(NOT arm_gcc OR NOT ninja)
 endif()
 
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/art")
+file(MAKE_DIRECTORY "${WORK}/samples")
 foreach(sample IN ITEMS sample.qcg sample.qcl sample.qsc)
-  file(COPY_FILE "${EXAMPLES}/${sample}" "${WORK}/art/${sample}")
+  file(COPY_FILE "${EXAMPLES}/${sample}" "${WORK}/samples/${sample}")
 endforeach()
-execute_process(COMMAND "${PREFIX}/bin/tesmo" -q --preview --characters sample.qcg --palette sample.qcl sample.qsc
-  WORKING_DIRECTORY "${WORK}/art" RESULT_VARIABLE status)
+execute_process(COMMAND "${MAKE_ART}" "${WORK}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  fail("tesmo did not draw the samples' screen (${status})")
+  fail("the hardware test's art was not written (${status})")
 endif()
 
-foreach(method IN ITEMS plain lz77 rle huffman4 huffman8 auto)
-  set(build "${WORK}/${method}")
+# run_case(<name> <art folder> [<method>]): builds examples/gba over the art,
+# packing the characters by <method>, and holds the emulator's frame to
+# tesmo's picture of the art's screen.
+function(run_case name art)
+  set(build "${WORK}/build-${name}")
   set(compress "")
-  if(NOT method STREQUAL "plain")
-    set(compress "-DTESMO_COMPRESS=${method}")
+  if(ARGC GREATER 2)
+    set(compress "-DTESMO_COMPRESS=${ARGV2}")
+  endif()
+  execute_process(COMMAND "${PREFIX}/bin/tesmo" -q --preview --characters sample.qcg --palette sample.qcl sample.qsc
+    WORKING_DIRECTORY "${art}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("${name}: tesmo did not draw the screen (${status})")
   endif()
   execute_process(COMMAND "${CMAKE_COMMAND}" -S "${EXAMPLES}/gba" -B "${build}" -G Ninja
     "-DCMAKE_TOOLCHAIN_FILE=${EXAMPLES}/gba/gba.cmake" "-Dtesmo_DIR=${PREFIX}/share/cmake/tesmo"
-    "-DTESMO_ART=${WORK}/art" ${compress}
+    "-DTESMO_ART=${art}" ${compress}
     RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
   if(NOT status EQUAL 0)
-    fail("examples/gba (${method}) did not configure (${status}):\n${log}")
+    fail("${name}: examples/gba did not configure (${status}):\n${log}")
   endif()
   execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
   if(NOT status EQUAL 0)
-    fail("examples/gba (${method}) did not build (${status}):\n${log}")
-  endif()
-  if(method STREQUAL "plain")
-    # The complement check: -(the sum of bytes 0xA0 to 0xBC) - 0x19, low 8 bits.
-    file(READ "${build}/sample.gba" header OFFSET 160 LIMIT 30 HEX)
-    set(sum 0)
-    foreach(i RANGE 0 28)
-      math(EXPR at "${i} * 2")
-      string(SUBSTRING "${header}" ${at} 2 byte)
-      math(EXPR sum "${sum} + 0x${byte}")
-    endforeach()
-    string(SUBSTRING "${header}" 58 2 check)
-    math(EXPR want "(0 - ${sum} - 0x19) & 0xFF")
-    math(EXPR got "0x${check}")
-    if(NOT got EQUAL want)
-      fail("the cartridge's complement check is ${got}, not ${want}")
-    endif()
+    fail("${name}: examples/gba did not build (${status}):\n${log}")
   endif()
   # What the emulator library keeps till the end is its own, not a leak of ours.
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
-                          "${CHECKER}" "${build}/sample.gba" "${WORK}/art/sample.scn.png"
+                          "${CHECKER}" "${build}/sample.gba" "${art}/sample.scn.png"
     RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
   if(NOT status EQUAL 0)
-    fail("the emulator's frame (${method}) is not tesmo's picture:\n${log}")
+    fail("${name}: the emulator's frame is not tesmo's picture:\n${log}")
   endif()
+  set(built "${build}" PARENT_SCOPE)
+endfunction()
+
+run_case(samples "${WORK}/samples")
+# The complement check: -(the sum of bytes 0xA0 to 0xBC) - 0x19, low 8 bits.
+file(READ "${built}/sample.gba" header OFFSET 160 LIMIT 30 HEX)
+set(sum 0)
+foreach(i RANGE 0 28)
+  math(EXPR at "${i} * 2")
+  string(SUBSTRING "${header}" ${at} 2 byte)
+  math(EXPR sum "${sum} + 0x${byte}")
+endforeach()
+string(SUBSTRING "${header}" 58 2 check)
+math(EXPR want "(0 - ${sum} - 0x19) & 0xFF")
+math(EXPR got "0x${check}")
+if(NOT got EQUAL want)
+  fail("the cartridge's complement check is ${got}, not ${want}")
+endif()
+run_case(slots "${WORK}/slots")
+run_case(eight "${WORK}/eight")
+foreach(method IN ITEMS lz77 rle huffman4 huffman8 auto)
+  run_case(${method} "${WORK}/slots" ${method})
 endforeach()
 message(STATUS "package test: the emulator shows the samples as tesmo's picture does, packed by every method too")

@@ -1,0 +1,50 @@
+// Writes the art of the hardware test's cases, each as sample.qcg, sample.qcl
+// and sample.qsc in a folder of its own under argv[1]:
+//   slots    4-bit characters with transparent pixels, in every slot,
+//            mirrored and flipped; one palette all zero, so dropped
+//   eight    8-bit characters, mirrored and flipped
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fixtures/fixtures.hpp"
+
+namespace {
+
+namespace fixtures = tesmo::fixtures;
+
+void write(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Entries of a width × height text screen: each its own character of
+// `characters`, slot and flips.
+std::string entries(int width, int height, int characters, int slots) {
+    std::string data;
+    for (int i = 0; i < width * height; ++i) {
+        const int entry = (i % characters) | (i / characters % 2) << 10 | (i / characters / 2 % 2) << 11 | (i % slots) << 12;
+        data += fixtures::le16(static_cast<std::int16_t>(entry));
+    }
+    return data;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    const std::filesystem::path root = argv[1];
+
+    std::string fourBit = fixtures::pattern(7 * 32, 21);
+    for (std::size_t i = 0; i < fourBit.size(); i += 3) fourBit[i] = static_cast<char>(fourBit[i] & 0xF0);  // value 0: transparent
+    std::string table = fixtures::pattern(512, 22);
+    for (std::size_t i = 0; i < 32; ++i) table[6 * 32 + i] = '\0';  // slot 6 dropped from the .pal
+    write(root / "slots/sample.qcg", fixtures::characterFile(7, 1, 0, fourBit));
+    write(root / "slots/sample.qcl", fixtures::paletteFile(table));
+    write(root / "slots/sample.qsc", fixtures::screenFile(30, 20, 0, entries(30, 20, 7, 16)));
+
+    write(root / "eight/sample.qcg", fixtures::characterFile(5, 1, 1, fixtures::pattern(5 * 64, 23)));
+    write(root / "eight/sample.qcl", fixtures::paletteFile(fixtures::pattern(512, 24)));
+    write(root / "eight/sample.qsc", fixtures::screenFile(17, 9, 0, entries(17, 9, 5, 1)));
+    return 0;
+}
