@@ -2,7 +2,7 @@
 #
 #   tesmo_add_assets(<target> FILES <input>...
 #                    [OUTPUT_DIRECTORY <dir>] [OUTPUTS <variable>] [EXCLUDE_FROM_ALL]
-#                    [HEADERS] [EMBED] [SYMBOL_PREFIX <prefix>] [COMPRESS <method>])
+#                    [HEADERS] [EMBED] [SYMBOL_PREFIX <prefix>] [COMPRESS <method>] [SCREENBLOCKS])
 #
 # Makes the target <target>, which depends on the output of every input, each
 # converted into <dir> (default: the current binary folder; a relative <dir> is
@@ -26,7 +26,8 @@
 # hold a hero.qcg.
 #
 # COMPRESS packs each output's data as the BIOS unpacks it (tesmo --compress):
-# lz77, rle, huffman4, huffman8, none or auto.
+# lz77, rle, huffman4, huffman8, none or auto. SCREENBLOCKS writes text
+# screens in blocks of 32 x 32 entries (tesmo --screenblocks).
 #
 # Two inputs of one build whose outputs, or arrays, would be one (hero.qcg and
 # hero.v2.qcg; hero.qcg and Hero.qcg, a-b.qcg and a_b.qcg with HEADERS) stop
@@ -147,7 +148,7 @@ function(_tesmo_check_executable target minimum)
 endfunction()
 
 function(tesmo_add_assets target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "EXCLUDE_FROM_ALL;HEADERS;EMBED" "OUTPUT_DIRECTORY;OUTPUTS;SYMBOL_PREFIX;COMPRESS"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "EXCLUDE_FROM_ALL;HEADERS;EMBED;SCREENBLOCKS" "OUTPUT_DIRECTORY;OUTPUTS;SYMBOL_PREFIX;COMPRESS"
     "FILES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tesmo_add_assets: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -159,13 +160,16 @@ function(tesmo_add_assets target)
   if(arg_EMBED)
     set(arg_HEADERS TRUE)
   endif()
-  set(compress_arguments "")
+  set(layout_arguments "")
   if(DEFINED arg_COMPRESS)
     if(NOT arg_COMPRESS MATCHES "^(lz77|rle|huffman4|huffman8|none|auto)$")
       message(FATAL_ERROR "tesmo_add_assets(${target}): COMPRESS ${arg_COMPRESS} is no method: use lz77, rle, "
         "huffman4, huffman8, none or auto")
     endif()
-    set(compress_arguments --compress ${arg_COMPRESS})
+    set(layout_arguments --compress ${arg_COMPRESS})
+  endif()
+  if(arg_SCREENBLOCKS)
+    list(APPEND layout_arguments --screenblocks)
   endif()
   if(DEFINED arg_SYMBOL_PREFIX)
     if(NOT arg_SYMBOL_PREFIX MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
@@ -198,7 +202,7 @@ function(tesmo_add_assets target)
     if(arg_HEADERS)
       set(minimum 1.2)
     endif()
-    if(DEFINED arg_SYMBOL_PREFIX OR DEFINED arg_COMPRESS)
+    if(DEFINED arg_SYMBOL_PREFIX OR DEFINED arg_COMPRESS OR arg_SCREENBLOCKS)
       set(minimum 1.3)
     endif()
     _tesmo_check_executable(${target} ${minimum})
@@ -293,7 +297,7 @@ function(tesmo_add_assets target)
       OUTPUT "${output}"
       ${byproducts}
       ${make_folder}
-      COMMAND "${tesmo}" -q -o "${output}" ${header_arguments} ${compress_arguments} "${source}"
+      COMMAND "${tesmo}" -q -o "${output}" ${header_arguments} ${layout_arguments} "${source}"
               || "${CMAKE_COMMAND}" "-DOUTPUT=${output}" -P "${failed}"
       DEPENDS "${source}" ${tesmo_depends}
       COMMENT "Converting ${input} with tesmo"

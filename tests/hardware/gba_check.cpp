@@ -3,15 +3,19 @@
 // frame against tesmo's picture: the picture's pixels, in its palette's
 // colours, stand at the frame's top left, pixel for pixel at 15 bits.
 //
-//   tesmo_gba_check <program.gba> <picture.png> [<frame.png>]
+//   tesmo_gba_check <program.gba> <picture.png> [--scroll X Y] [--frame <frame.png>]
 //
-// With a third name it also writes the whole frame there, as an RGB PNG.
+// --scroll sets background 0's scroll first, and the frame's pixel (x, y) is
+// then the picture's ((x + X) mod width, (y + Y) mod height), as the hardware
+// wraps a text background; --frame also writes the whole frame, as an RGB PNG.
 #include <mgba/core/config.h>
 #include <mgba/core/core.h>
 #include <mgba/core/log.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -37,8 +41,21 @@ std::string readFile(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: tesmo_gba_check <program.gba> <picture.png> [<frame.png>]\n");
+    unsigned scrollX = 0, scrollY = 0;
+    const char* framePath = nullptr;
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--scroll" && i + 2 < argc) {
+            scrollX = static_cast<unsigned>(std::atoi(argv[++i]));
+            scrollY = static_cast<unsigned>(std::atoi(argv[++i]));
+        } else if (option == "--frame" && i + 1 < argc) {
+            framePath = argv[++i];
+        } else {
+            argc = 0;
+        }
+    }
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: tesmo_gba_check <program.gba> <picture.png> [--scroll X Y] [--frame <frame.png>]\n");
         return 2;
     }
     static mLogger logger{quiet, nullptr};
@@ -72,19 +89,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gba_check: the program never said it was done\n");
         return 1;
     }
+    core->busWrite16(core, 0x04000010, static_cast<std::uint16_t>(scrollX));  // BG0HOFS
+    core->busWrite16(core, 0x04000012, static_cast<std::uint16_t>(scrollY));  // BG0VOFS
     core->runFrame(core);
     core->runFrame(core);
 
     const tesmo::testing::DecodedPng picture = tesmo::testing::decodePng(readFile(argv[2]));
-    if (picture.width > width || picture.height > height) {
-        std::fprintf(stderr, "gba_check: the picture is larger than the screen\n");
-        return 1;
-    }
+
     const auto fiveBits = [](unsigned eight) { return eight >> 3; };
     std::size_t differ = 0;
-    for (std::uint32_t y = 0; y < picture.height; ++y) {
-        for (std::uint32_t x = 0; x < picture.width; ++x) {
-            const auto& want = picture.palette[picture.pixels[y * picture.width + x]];
+    const std::uint32_t across = std::min(width, picture.width), down = std::min(height, picture.height);
+    for (std::uint32_t y = 0; y < down; ++y) {
+        for (std::uint32_t x = 0; x < across; ++x) {
+            const std::uint32_t px = (x + scrollX) % picture.width, py = (y + scrollY) % picture.height;
+            const auto& want = picture.palette[picture.pixels[py * picture.width + px]];
             const color_t got = frame[y * width + x];
             const unsigned r = got & 0xFF, g = got >> 8 & 0xFF, b = got >> 16 & 0xFF;
             if (fiveBits(r) != fiveBits(want[0]) || fiveBits(g) != fiveBits(want[1]) || fiveBits(b) != fiveBits(want[2])) {
@@ -95,7 +113,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (argc == 4) {
+    if (framePath) {
         std::vector<png_byte> rgb;
         for (const color_t pixel : frame) {
             for (const unsigned shift : {0u, 8u, 16u}) rgb.push_back(static_cast<png_byte>(pixel >> shift & 0xFF));
@@ -105,17 +123,17 @@ int main(int argc, char** argv) {
         image.width = width;
         image.height = height;
         image.format = PNG_FORMAT_RGB;
-        if (!png_image_write_to_file(&image, argv[3], 0, rgb.data(), 0, nullptr)) {
-            std::fprintf(stderr, "gba_check: cannot write %s\n", argv[3]);
+        if (!png_image_write_to_file(&image, framePath, 0, rgb.data(), 0, nullptr)) {
+            std::fprintf(stderr, "gba_check: cannot write %s\n", framePath);
             return 1;
         }
     }
     mCoreConfigDeinit(&core->config);
     core->deinit(core);
     if (differ > 0) {
-        std::fprintf(stderr, "gba_check: %zu of %u pixels differ\n", differ, picture.width * picture.height);
+        std::fprintf(stderr, "gba_check: %zu of %u pixels differ\n", differ, across * down);
         return 1;
     }
-    std::printf("gba_check: %u x %u pixels as the picture shows them\n", picture.width, picture.height);
+    std::printf("gba_check: %u x %u pixels as the picture shows them\n", across, down);
     return 0;
 }

@@ -3,8 +3,10 @@
 # run in the mGBA emulator library, whose frame must be tesmo's own picture of
 # the screen, pixel for pixel at 15 bits: the samples; 4-bit characters in
 # every slot, mirrored, flipped and transparent, a slot dropped; 8-bit
-# characters; and the characters packed by each method and unpacked by the
-# BIOS into video memory.
+# characters; the characters packed by each method and unpacked by the BIOS
+# into video memory; screens of 64 x 32, 32 x 64, 64 x 64 and 45 x 37
+# entries in screenblocks, scrolled to show every part; affine screens on
+# background 2, of 4-bit characters read at 8 bits and of 8-bit ones.
 #   cmake -DWORK=<scratch> -DPREFIX=<installed tesmo> -DEXAMPLES=<examples/>
 #         -DPACKAGE_DIR=<tests/package/> -DCHECKER=<tesmo_gba_check, or empty>
 #         -DMAKE_ART=<tesmo_hardware_art> -P hardware_test.cmake
@@ -36,10 +38,17 @@ endif()
 # packing the characters by <method>, and holds the emulator's frame to
 # tesmo's picture of the art's screen.
 function(run_case name art)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "SCREENBLOCKS" "METHOD" "SCROLLS")
   set(build "${WORK}/build-${name}")
   set(compress "")
-  if(ARGC GREATER 2)
-    set(compress "-DTESMO_COMPRESS=${ARGV2}")
+  if(arg_METHOD)
+    set(compress "-DTESMO_COMPRESS=${arg_METHOD}")
+  endif()
+  if(arg_SCREENBLOCKS)
+    list(APPEND compress -DTESMO_SCREENBLOCKS=ON)
+  endif()
+  if(NOT arg_SCROLLS)
+    set(arg_SCROLLS "0 0")
   endif()
   execute_process(COMMAND "${PREFIX}/bin/tesmo" -q --preview --characters sample.qcg --palette sample.qcl sample.qsc
     WORKING_DIRECTORY "${art}" RESULT_VARIABLE status)
@@ -57,13 +66,16 @@ function(run_case name art)
   if(NOT status EQUAL 0)
     fail("${name}: examples/gba did not build (${status}):\n${log}")
   endif()
-  # What the emulator library keeps till the end is its own, not a leak of ours.
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
-                          "${CHECKER}" "${build}/sample.gba" "${art}/sample.scn.png"
-    RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
-  if(NOT status EQUAL 0)
-    fail("${name}: the emulator's frame is not tesmo's picture:\n${log}")
-  endif()
+  foreach(scroll IN LISTS arg_SCROLLS)
+    separate_arguments(scroll)
+    # What the emulator library keeps till the end is its own, not a leak of ours.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
+                            "${CHECKER}" "${build}/sample.gba" "${art}/sample.scn.png" --scroll ${scroll}
+      RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+    if(NOT status EQUAL 0)
+      fail("${name}: the emulator's frame, scrolled by ${scroll}, is not tesmo's picture:\n${log}")
+    endif()
+  endforeach()
   set(built "${build}" PARENT_SCOPE)
 endfunction()
 
@@ -85,6 +97,14 @@ endif()
 run_case(slots "${WORK}/slots")
 run_case(eight "${WORK}/eight")
 foreach(method IN ITEMS lz77 rle huffman4 huffman8 auto)
-  run_case(${method} "${WORK}/slots" ${method})
+  run_case(${method} "${WORK}/slots" METHOD ${method})
 endforeach()
+# Larger backgrounds in screenblocks, scrolled to show every part.
+run_case(blocks64x32 "${WORK}/blocks64x32" SCREENBLOCKS SCROLLS "0 0" "272 96")
+run_case(blocks32x64 "${WORK}/blocks32x64" SCREENBLOCKS SCROLLS "0 0" "16 352")
+run_case(blocks64x64 "${WORK}/blocks64x64" SCREENBLOCKS SCROLLS "0 0" "272 0" "0 352" "272 352")
+run_case(blocks45x37 "${WORK}/blocks45x37" SCREENBLOCKS SCROLLS "0 0" "120 136")
+run_case(blocks64x64lz77 "${WORK}/blocks64x64" SCREENBLOCKS METHOD lz77 SCROLLS "272 352")
+run_case(affine16 "${WORK}/affine16")
+run_case(affine32 "${WORK}/affine32")
 message(STATUS "package test: the emulator shows the samples as tesmo's picture does, packed by every method too")

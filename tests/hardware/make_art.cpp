@@ -3,9 +3,14 @@
 //   slots    4-bit characters with transparent pixels, in every slot,
 //            mirrored and flipped; one palette all zero, so dropped
 //   eight    8-bit characters, mirrored and flipped
+//   blocks64x32, blocks32x64, blocks64x64, blocks45x37
+//            screens larger than 32 x 32 entries, for --screenblocks
+//   affine16, affine32
+//            affine screens: 4-bit characters read at 8 bits, and 8-bit ones
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "fixtures/fixtures.hpp"
 
@@ -42,6 +47,27 @@ int main(int argc, char** argv) {
     write(root / "slots/sample.qcg", fixtures::characterFile(7, 1, 0, fourBit));
     write(root / "slots/sample.qcl", fixtures::paletteFile(table));
     write(root / "slots/sample.qsc", fixtures::screenFile(30, 20, 0, entries(30, 20, 7, 16)));
+
+    for (const auto& [width, height] : {std::pair{64, 32}, std::pair{32, 64}, std::pair{64, 64}, std::pair{45, 37}}) {
+        const std::filesystem::path folder = root / ("blocks" + std::to_string(width) + "x" + std::to_string(height));
+        write(folder / "sample.qcg", fixtures::characterFile(7, 1, 0, fourBit));
+        write(folder / "sample.qcl", fixtures::paletteFile(table));
+        write(folder / "sample.qsc", fixtures::screenFile(width, height, 0, entries(width, height, 7, 16)));
+    }
+
+    // An affine entry is one byte: a character, 64 bytes of the data; 13 and
+    // up are past the 4-bit file's 20 characters (10 at 8 bits).
+    const auto affine = [](int side, int characters) {
+        std::string data;
+        for (int i = 0; i < side * side; ++i) data += static_cast<char>(i * 7 % characters);
+        return data;
+    };
+    write(root / "affine16/sample.qcg", fixtures::characterFile(20, 1, 0, fixtures::pattern(20 * 32, 25)));
+    write(root / "affine16/sample.qcl", fixtures::paletteFile(table));
+    write(root / "affine16/sample.qsc", fixtures::screenFile(16, 16, 1, affine(16, 13)));
+    write(root / "affine32/sample.qcg", fixtures::characterFile(6, 1, 1, fixtures::pattern(6 * 64, 26)));
+    write(root / "affine32/sample.qcl", fixtures::paletteFile(fixtures::pattern(512, 27)));
+    write(root / "affine32/sample.qsc", fixtures::screenFile(32, 32, 1, affine(32, 6)));
 
     write(root / "eight/sample.qcg", fixtures::characterFile(5, 1, 1, fixtures::pattern(5 * 64, 23)));
     write(root / "eight/sample.qcl", fixtures::paletteFile(fixtures::pattern(512, 24)));
