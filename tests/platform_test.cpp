@@ -230,6 +230,20 @@ TEST_F(PlatformTest, EachOutputIsAnUnnamedFileWhileItIsWritten) {
     EXPECT_EQ(named, 0);
 }
 
+// A read that fails while a packed output's data is gathered fails its file,
+// as an unpacked one's does.
+TEST_F(PlatformTest, AReadErrorFailsAPackedOutputToo) {
+    ws.write("big.qcg", fixtures::characterFile(4, 4, 1, fixtures::pattern(4 * 4 * 64)));
+    int reads = 0;
+    calls.onPread = [&](int handle, void* into, std::size_t size, off_t offset) -> ssize_t {
+        if (reads++ == 1) return fail(EIO);
+        return FakeSystemCalls::real().pread(handle, into, size, offset);
+    };
+    const auto result = convertInProcess(calls, {path("big.qcg")}, {}, compression::Method::lz77);
+    EXPECT_EQ(result.errors, "tesmo: " + path("big.qcg") + ": cannot read it: Input/output error\n");
+    EXPECT_FALSE(ws.exists("big.chr"));
+}
+
 // A named temporary file whose write failed is removed.
 TEST_F(PlatformTest, ANamedTemporaryFileThatFailedIsRemoved) {
     ws.write("a.chr", "old output");

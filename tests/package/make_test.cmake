@@ -124,8 +124,9 @@ endforeach()
 # Two inputs cut to one output name, and an input of no kind, stop make at once.
 set(mistakes art/hero.qcg art/notes.txt)
 set(texts "art/hero.chr, which another input already gives" "art/notes.txt is no kind of file")
-list(APPEND mistakes "ARRAY_MISTAKE=1")
-list(APPEND texts "art/x_y.qcg and art/x-y.qcg would both be linked in as x_y_chr")
+list(APPEND mistakes "ARRAY_MISTAKE=1" "PREFIX_MISTAKE=1")
+list(APPEND texts "art/x_y.qcg and art/x-y.qcg would both be linked in as x_y_chr"
+  "the symbol prefix \"1up\" cannot begin a name of C")
 foreach(mistake text IN ZIP_LISTS mistakes texts)
   if(NOT mistake MATCHES "=")
     set(mistake "MISTAKE=${mistake}")

@@ -13,13 +13,14 @@
 namespace tesmo::testing {
 
 InProcessResult convertInProcess(platform::SystemCalls& calls, const std::vector<std::string>& paths,
-                                 const std::function<void()>& whileOpen) {
+                                 const std::function<void()>& whileOpen, std::optional<compression::Method> compression) {
     InProcessResult result;
     {
         Console console(result.console, result.errors);
         platform::FileSystem system(calls);
         DiskFiles files(system);
         RunContext context{console, files};
+        context.compression = compression;
         for (const std::string& path : paths) {
             const Kind* kind = kindFor(path);
             if (!kind) throw std::invalid_argument("no kind of file: " + path);

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "compression/stream.hpp"
 #include "platform/system_calls.hpp"
 
 namespace tesmo::testing {
@@ -21,6 +23,7 @@ struct InProcessResult {
 // `whileOpen` runs after each conversion, while its pass still holds what it
 // made.
 InProcessResult convertInProcess(platform::SystemCalls& calls, const std::vector<std::string>& paths,
-                                 const std::function<void()>& whileOpen = {});
+                                 const std::function<void()>& whileOpen = {},
+                                 std::optional<compression::Method> compression = std::nullopt);
 
 }  // namespace tesmo::testing
