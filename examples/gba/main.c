@@ -21,6 +21,7 @@
 #define SCREEN ((volatile unsigned short*)(0x06000000 + 31 * 0x800))
 #define BLOCKS ((volatile unsigned short*)(0x06000000 + 28 * 0x800))
 #define DONE (*(volatile unsigned*)0x0203FFF0)
+#define WORK_RAM ((unsigned char*)0x02000000)
 
 /* Video and palette RAM take 16-bit writes, not 8-bit ones. */
 static void copy16(volatile unsigned short* to, const unsigned char* from, unsigned bytes) {
@@ -41,6 +42,24 @@ static void unpackToVideo(const unsigned char* stream, volatile unsigned short* 
         default: copy16(to, stream + 4, (unsigned)(stream[1] | stream[2] << 8 | stream[3] << 16)); break;
     }
 }
+
+/* The BIOS's unpacking into work RAM, a byte at a time (Huffman: 32 bits). */
+static void unpackToWorkRam(const unsigned char* stream, unsigned char* to) {
+    register const unsigned char* r0 __asm__("r0") = stream;
+    register unsigned char* r1 __asm__("r1") = to;
+    switch (stream[0]) {
+        case 0x10: __asm__ volatile("swi 0x110000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory"); break;
+        case 0x30: __asm__ volatile("swi 0x140000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory"); break;
+        case 0x24:
+        case 0x28: __asm__ volatile("swi 0x130000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory"); break;
+        default: {
+            const unsigned size = (unsigned)(stream[1] | stream[2] << 8 | stream[3] << 16);
+            unsigned i;
+            for (i = 0; i < size; ++i) to[i] = stream[4 + i];
+            break;
+        }
+    }
+}
 #endif
 
 static const int indexOfSlot[16] = SAMPLE_PAL_INDEX_OF_SLOT;
@@ -53,7 +72,12 @@ int main(void) {
     for (slot = 0; slot < 16; ++slot) {
         if (indexOfSlot[slot] >= 0) copy16(PALETTES + 16 * slot, sample_pal + 32 * indexOfSlot[slot], 32);
     }
-#ifdef SAMPLE_CHR_COMPRESSION
+#if defined(SAMPLE_CHR_COMPRESSION) && defined(UNPACK_TO_WORK_RAM)
+    /* Through a buffer in work RAM, as a loader does for a size the video
+     * memory calls cannot take. */
+    unpackToWorkRam(sample_chr + SAMPLE_CHR_DATA_OFFSET, WORK_RAM);
+    copy16(CHARACTERS, WORK_RAM, SAMPLE_CHR_DATA_SIZE);
+#elif defined(SAMPLE_CHR_COMPRESSION)
     unpackToVideo(sample_chr + SAMPLE_CHR_DATA_OFFSET, CHARACTERS);
 #else
     copy16(CHARACTERS, sample_chr + SAMPLE_CHR_DATA_OFFSET, SAMPLE_CHR_SIZE - SAMPLE_CHR_DATA_OFFSET);

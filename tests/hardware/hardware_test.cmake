@@ -4,7 +4,7 @@
 # the screen, pixel for pixel at 15 bits: the samples; 4-bit characters in
 # every slot, mirrored, flipped and transparent, a slot dropped; 8-bit
 # characters; the characters packed by each method and unpacked by the BIOS
-# into video memory; screens of 64 x 32, 32 x 64, 64 x 64 and 45 x 37
+# into video memory, and into work RAM; screens of 64 x 32, 32 x 64, 64 x 64 and 45 x 37
 # entries in screenblocks, scrolled to show every part; affine screens on
 # background 2, of 4-bit characters read at 8 bits and of 8-bit ones.
 #   cmake -DWORK=<scratch> -DPREFIX=<installed tesmo> -DEXAMPLES=<examples/>
@@ -38,7 +38,7 @@ endif()
 # packing the characters by <method>, and holds the emulator's frame to
 # tesmo's picture of the art's screen.
 function(run_case name art)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "SCREENBLOCKS" "METHOD" "SCROLLS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "SCREENBLOCKS;WORK_RAM" "METHOD" "SCROLLS")
   set(build "${WORK}/build-${name}")
   set(compress "")
   if(arg_METHOD)
@@ -46,6 +46,9 @@ function(run_case name art)
   endif()
   if(arg_SCREENBLOCKS)
     list(APPEND compress -DTESMO_SCREENBLOCKS=ON)
+  endif()
+  if(arg_WORK_RAM)
+    list(APPEND compress -DTESMO_WORK_RAM=ON)
   endif()
   if(NOT arg_SCROLLS)
     set(arg_SCROLLS "0 0")
@@ -66,14 +69,14 @@ function(run_case name art)
   if(NOT status EQUAL 0)
     fail("${name}: examples/gba did not build (${status}):\n${log}")
   endif()
-  foreach(scroll IN LISTS arg_SCROLLS)
-    separate_arguments(scroll)
+  foreach(scrolled IN LISTS arg_SCROLLS)
+    separate_arguments(scroll UNIX_COMMAND "${scrolled}")
     # What the emulator library keeps till the end is its own, not a leak of ours.
     execute_process(COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
                             "${CHECKER}" "${build}/sample.gba" "${art}/sample.scn.png" --scroll ${scroll}
       RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
     if(NOT status EQUAL 0)
-      fail("${name}: the emulator's frame, scrolled by ${scroll}, is not tesmo's picture:\n${log}")
+      fail("${name}: the emulator's frame, scrolled by ${scrolled}, is not tesmo's picture:\n${log}")
     endif()
   endforeach()
   set(built "${build}" PARENT_SCOPE)
@@ -98,6 +101,7 @@ run_case(slots "${WORK}/slots")
 run_case(eight "${WORK}/eight")
 foreach(method IN ITEMS lz77 rle huffman4 huffman8 auto)
   run_case(${method} "${WORK}/slots" METHOD ${method})
+  run_case(${method}-work-ram "${WORK}/slots" METHOD ${method} WORK_RAM)
 endforeach()
 # Larger backgrounds in screenblocks, scrolled to show every part.
 run_case(blocks64x32 "${WORK}/blocks64x32" SCREENBLOCKS SCROLLS "0 0" "272 96")
