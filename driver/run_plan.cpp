@@ -1,5 +1,6 @@
 #include "driver/run_plan.hpp"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -87,31 +88,82 @@ Expected<> refuseSideClashes(const std::vector<Side>& sides, const std::vector<A
     return {};
 }
 
-// Why the file `at` may not be converted: its output is an earlier file's.
-std::optional<Failure> sharedOutput(const std::vector<Argument>& arguments, std::size_t at) {
-    const Argument& file = arguments[at];
-    for (std::size_t earlier = 0; earlier < at; ++earlier) {
-        const Argument& other = arguments[earlier];
-        if (other.output.name.empty() || !file.output.sameAs(other.output) || sameInput(file, other)) continue;
-        return Failure{FailureKind::sameOutput, std::string(other.argumentName) + " too"};
+// The files of the run that a name may take the place of, found by the
+// name's text, by the folder and name it leads to, and by the file that
+// stands there: each kept with the first argument it belongs to. One look a
+// name, so that a batch of thousands is planned in time linear in it.
+class FileIndex {
+public:
+    void add(const Named& named, std::size_t argument) {
+        if (named.name.empty()) return;
+        byName_.emplace(named.name, argument);
+        if (!named.place) return;
+        byPlace_.emplace(std::tuple{named.place->folder.device, named.place->folder.file, named.place->name}, argument);
+        if (named.place->file) addFile(*named.place->file, argument);
     }
-    return std::nullopt;
-}
+    void addFile(const platform::FileIdentity& file, std::size_t argument) {
+        byFile_.emplace(std::pair{file.device, file.file}, argument);
+    }
+    // The first argument whose file `named` is, if one is.
+    std::optional<std::size_t> find(const Named& named) const {
+        if (const auto at = byName_.find(named.name); at != byName_.end()) return at->second;
+        if (!named.place) return std::nullopt;
+        const auto& place = *named.place;
+        if (const auto at = byPlace_.find(std::tuple{place.folder.device, place.folder.file, place.name}); at != byPlace_.end()) {
+            return at->second;
+        }
+        if (!place.file) return std::nullopt;
+        if (const auto at = byFile_.find(std::pair{place.file->device, place.file->file}); at != byFile_.end()) return at->second;
+        return std::nullopt;
+    }
 
-// Why the picture of the file `at` may not be written: it would take the
-// place of a file argument, an output or another file's picture.
-std::optional<Failure> pictureClash(const std::vector<Argument>& arguments, std::size_t at) {
-    const Argument& file = arguments[at];
-    for (const Argument& other : arguments) {
-        if (other.reaches(file.picture)) return Failure{FailureKind::pictureTakesPlace, "the input " + std::string(other.argumentName)};
-        if (!other.output.name.empty() && file.picture.sameAs(other.output)) {
-            return Failure{FailureKind::pictureTakesPlace, "the output of " + std::string(other.argumentName)};
+private:
+    std::map<std::string_view, std::size_t> byName_;
+    std::map<std::tuple<std::uint64_t, std::uint64_t, platform::NativeName>, std::size_t> byPlace_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> byFile_;
+};
+
+// Plans the refusals of the run's files: one whose output is an earlier
+// file's, and is not the same input, is not converted; a picture that would
+// take the place of a file argument, an output or another file's picture is
+// not written.
+void planRefusals(std::vector<PlannedFile>& planned, const std::vector<Argument>& arguments) {
+    FileIndex outputs, pictures, inputs;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const Argument& file = arguments[i];
+        if (file.output.name.empty()) continue;
+        const std::optional<std::size_t> earlier = outputs.find(file.output);
+        if (earlier && !sameInput(file, arguments[*earlier])) {
+            planned[i].refusal = Failure{FailureKind::sameOutput, std::string(arguments[*earlier].argumentName) + " too"};
+            continue;
         }
-        if (&other != &file && !sameInput(file, other) && !other.picture.name.empty() && file.picture.sameAs(other.picture)) {
-            return Failure{FailureKind::pictureTakesPlace, "the picture of " + std::string(other.argumentName)};
+        outputs.add(file.output, i);
+        pictures.add(file.picture, i);
+    }
+    bool picturesStand = false;  // an existing file at a picture's name may be an input
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        inputs.add(Named{arguments[i].argumentName, std::nullopt}, i);
+        picturesStand = picturesStand || (arguments[i].picture.place && arguments[i].picture.place->file);
+    }
+    if (picturesStand) {
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            if (arguments[i].input()) inputs.addFile(*arguments[i].input(), i);
         }
     }
-    return std::nullopt;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const Argument& file = arguments[i];
+        if (file.picture.name.empty() || planned[i].refusal) continue;
+        const auto said = [&](std::string_view what, std::size_t other) {
+            planned[i].pictureRefusal = Failure{FailureKind::pictureTakesPlace, std::string(what) + std::string(arguments[other].argumentName)};
+        };
+        if (const auto other = inputs.find(file.picture)) {
+            said("the input ", *other);
+        } else if (const auto output = outputs.find(file.picture)) {
+            said("the output of ", *output);
+        } else if (const auto picture = pictures.find(file.picture); picture && !sameInput(file, arguments[*picture])) {
+            said("the picture of ", *picture);
+        }
+    }
 }
 
 Expected<> requireKind(std::string_view option, std::string_view name, std::string_view what, std::string_view extension) {
@@ -161,12 +213,7 @@ Expected<RunPlan> planRun(Files& files, const Options& options) {
     }
     if (Expected<> clear = refuseSideClashes(sides, arguments); !clear) return std::move(clear).error();
 
-    for (std::size_t i = 0; i < plan.files.size(); ++i) {
-        PlannedFile& file = plan.files[i];
-        if (!file.kind) continue;
-        file.refusal = sharedOutput(arguments, i);
-        if (!file.picture.empty()) file.pictureRefusal = pictureClash(arguments, i);
-    }
+    planRefusals(plan.files, arguments);
     return plan;
 }
 
