@@ -82,7 +82,7 @@ EQUIVALENT = {
     "1e3b9a1fe7": "after a copy into a named file that failed, later outputs are made as named files too: the same bytes and names once each is in place",
 }
 
-CODE_SUITE = ["-E", "^(PackageTest|InstallTest|LayeringTest)"]
+CODE_SUITE = ["-E", "^(PackageTest|InstallTest|LayeringTest|HardwareTest)"]
 MODULE_SUITE = ["-R", "^PackageTest"]
 
 RELATIONS = {" < ": " <= ", " <= ": " < ", " > ": " >= ", " >= ": " > ", " == ": " != ", " != ": " == "}
