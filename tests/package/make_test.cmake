@@ -225,7 +225,7 @@ if(cc)
   file(WRITE "${program}/Makefile" "include ${escaped}
 ART := $(call tesmo_assets,art/hero.qcg art/palette.qcl art/level.qsc art/boss.v2.qce art/1up.qcg,build,headers)
 FACTS := $(call tesmo_assets,art/2nd.qcg,build/facts,headers)
-AGAIN := $(call tesmo_assets,art/hero.qcg,build/again,headers compress=lz77,again_)
+AGAIN := $(call tesmo_assets,art/hero.qcg,build/again,headers compress=lz77 screenblocks,again_)
 OBJECTS := $(call tesmo_objects,$(ART)) $(call tesmo_objects,$(AGAIN),again_)
 CPPFLAGS += -Ibuild -Ibuild/facts -Ibuild/again
 CFLAGS += -std=c89 -pedantic -Wall -Wextra -Werror -MMD -MP
