@@ -79,6 +79,7 @@ EQUIVALENT = {
     "139e2c8c89": "the hash then mixes the second byte twice: more positions share a chain, none is left out of its own",
     "1587dcd39b": "reserve() changes the capacity only",
     "0d832190af": "space reserved for a 1-byte packed output changes no byte of it",
+    "04828fc507": "the input's identity is then looked up at each use, the same answer each time",
     "1e3b9a1fe7": "after a copy into a named file that failed, later outputs are made as named files too: the same bytes and names once each is in place",
 }
 
