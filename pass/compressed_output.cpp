@@ -28,7 +28,10 @@ void CompressedOutput::copyInput(std::uint64_t offset, std::uint64_t length) {
 
 Expected<> CompressedOutput::commit() {
     flush();
-    if (failure_) return *failure_;
+    if (failure_) {
+        packed_->drop();  // committed or given up, as any output
+        return *failure_;
+    }
     assert(part_.offset + part_.size <= bytes_.size());
     const auto start = static_cast<std::size_t>(part_.offset), size = static_cast<std::size_t>(part_.size);
     const compression::Stream stream = compression::compress(method_, Bytes(bytes_).subspan(start, size));
