@@ -163,6 +163,18 @@ TEST(PictureClashTest, ThroughALink) {
     }
 }
 
+// Where no place can be found for a picture (a folder stands at its name),
+// its name alone tells that it is a file argument.
+TEST(PictureClashTest, ByItsNameAlone) {
+    Workspace ws;
+    ws.write("a.qcg", chrInput);
+    fs::create_directory(ws.root() / "a.chr.png");
+    const auto result = ws.run({"-q", "--preview", "a.qcg", "a.chr.png"});
+    testing::expectFailureLines(result.errors, {{"a.qcg", "its picture a.chr.png is the input a.chr.png"},
+                                                {"a.chr.png", "not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)"}});
+    EXPECT_BYTES_EQ(ws.read("a.chr"), chrOutput);
+}
+
 // The input cut once its output is in place, before its picture is: the
 // picture, drawn from what the cut took, is not put in place.
 TEST(PictureClashTest, NoneOfAnInputThatShrank) {

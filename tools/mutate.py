@@ -80,6 +80,7 @@ EQUIVALENT = {
     "1587dcd39b": "reserve() changes the capacity only",
     "0d832190af": "space reserved for a 1-byte packed output changes no byte of it",
     "04828fc507": "the input's identity is then looked up at each use, the same answer each time",
+    "036d12a4e5": "a file with no picture, or one not converted, gets a picture refusal that nothing reads",
     "1e3b9a1fe7": "after a copy into a named file that failed, later outputs are made as named files too: the same bytes and names once each is in place",
 }
 
