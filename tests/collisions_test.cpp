@@ -95,7 +95,7 @@ TEST(SideFileClashTest, AReportOnStandardOutput) {
     MemoryWorkspace ws;
     ws.write("a.qcg", chrInput);
     const auto result = ws.run({"--report", "-", "a.qcg"});
-    EXPECT_TRUE(result.console.starts_with("{\n  \"tesmo\": ")) << result.console;
+    EXPECT_TRUE(result.console.starts_with(testing::console("{\n  \"tesmo\": "))) << result.console;
     EXPECT_FALSE(ws.exists("-"));
 }
 
