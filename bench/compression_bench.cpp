@@ -4,7 +4,10 @@
 // median of each printed with the ratio and the sizes; and the peak memory.
 //
 //   tesmo_compression_bench [reps]
+#if __has_include(<sys/resource.h>)
 #include <sys/resource.h>
+#define TESMO_BENCH_PEAK_MEMORY 1
+#endif
 #include <zlib.h>
 
 #include <algorithm>
@@ -87,8 +90,10 @@ int main(int argc, char** argv) {
                         std::string(tesmo::compression::nameOf(method)).c_str(), t, g, t / g, ourBytes, theirBytes);
         }
     }
+#ifdef TESMO_BENCH_PEAK_MEMORY
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory %.1f MiB (inputs 8 MiB)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+#endif
     return 0;
 }
