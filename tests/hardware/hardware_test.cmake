@@ -58,17 +58,9 @@ function(run_case name art)
   if(NOT status EQUAL 0)
     fail("${name}: tesmo did not draw the screen (${status})")
   endif()
-  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${EXAMPLES}/gba" -B "${build}" -G Ninja
+  configure_and_build("${name}: examples/gba" "${EXAMPLES}/gba" "${build}"
     "-DCMAKE_TOOLCHAIN_FILE=${EXAMPLES}/gba/gba.cmake" "-Dtesmo_DIR=${PREFIX}/share/cmake/tesmo"
-    "-DTESMO_ART=${art}" ${compress}
-    RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
-  if(NOT status EQUAL 0)
-    fail("${name}: examples/gba did not configure (${status}):\n${log}")
-  endif()
-  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
-  if(NOT status EQUAL 0)
-    fail("${name}: examples/gba did not build (${status}):\n${log}")
-  endif()
+    "-DTESMO_ART=${art}" ${compress})
   foreach(scrolled IN LISTS arg_SCROLLS)
     separate_arguments(scroll UNIX_COMMAND "${scrolled}")
     # What the emulator library keeps till the end is its own, not a leak of ours.

@@ -26,15 +26,7 @@ FetchContent_Declare(tesmo SOURCE_DIR \"${TESMO_SOURCE_DIR}\")
 FetchContent_MakeAvailable(tesmo)
 tesmo_add_assets(art FILES art/hero.qcg)
 ")
-execute_process(COMMAND "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G Ninja
-  "-DCMAKE_TOOLCHAIN_FILE=${PACKAGE_DIR}/arm-none-eabi.cmake" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
-  RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
-if(NOT status EQUAL 0)
-  fail("the bare-metal project did not configure (${status}):\n${log}")
-endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
-if(NOT status EQUAL 0)
-  fail("the bare-metal project did not build (${status}):\n${log}")
-endif()
+configure_and_build("the bare-metal project" "${source}" "${build}"
+  "-DCMAKE_TOOLCHAIN_FILE=${PACKAGE_DIR}/arm-none-eabi.cmake" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
 expect_same("${build}/hero.chr" "${EXAMPLES}/sample.chr")
 message(STATUS "package test: the bare-metal project configured and converted its art")

@@ -148,3 +148,18 @@ macro(find_build_tool)
     return()
   endif()
 endmacro()
+
+# configure_and_build(<what> <source> <build> [<configure argument>...]):
+# configures <source> into <build> with Ninja and builds it, or fails
+# naming <what> and the log.
+function(configure_and_build what source build)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G Ninja ${ARGN}
+    RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  if(NOT status EQUAL 0)
+    fail("${what} did not configure (${status}):\n${log}")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  if(NOT status EQUAL 0)
+    fail("${what} did not build (${status}):\n${log}")
+  endif()
+endfunction()
