@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>

@@ -194,7 +194,7 @@ def module_mutants(path, lines):
         previous = stripped
 
 
-def key_of(path, line, operator, column, occurrence):
+def key_of(path, line, operator, occurrence):
     return hashlib.sha256(f"{path}\0{line.strip()}\0{operator}\0{occurrence}".encode()).hexdigest()[:10]
 
 
@@ -215,7 +215,7 @@ def all_mutants(top):
             mutated = line[:start] + replace + line[start + length:]
             if mutated == line:
                 continue
-            mutants.append({"key": key_of(path, line, operator, start, occurrence), "path": path, "line": number,
+            mutants.append({"key": key_of(path, line, operator, occurrence), "path": path, "line": number,
                             "operator": operator, "before": line.strip(), "after": mutated.strip(),
                             "mutated": mutated, "module": path in MODULES})
     return mutants
