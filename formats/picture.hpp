@@ -4,9 +4,11 @@
 // its converter's (picture()); the conventions they share are here.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -74,7 +76,23 @@ struct PreviewSettings {
 // for 8-bit ones) into `pixels` (8 indices), mirrored when `mirrored`: a 4-bit
 // pixel is index 16 × slot + its value, but value 0, which is index 0 in
 // every slot (transparent, so the backdrop shows); an 8-bit one its byte.
-void drawCharacterRow(Bytes character, std::size_t size, unsigned row, unsigned slot, bool mirrored,
-                      std::span<std::uint8_t, 8> pixels);
+// Inline: a picture draws every row of every character through it.
+inline void drawCharacterRow(Bytes character, std::size_t size, unsigned row, unsigned slot, bool mirrored,
+                             std::span<std::uint8_t, 8> pixels) {
+    if (size == 32) {
+        const Bytes bytes = character.subspan(4 * row, 4);
+        // Value 0 is transparent in every slot: the hardware shows the
+        // backdrop there, colour 0 of slot 0.
+        const auto inSlot = [slot](unsigned value) { return static_cast<std::uint8_t>(value == 0 ? 0 : 16 * slot + value); };
+        for (std::size_t i = 0; i < 4; ++i) {
+            const unsigned byte = std::to_integer<unsigned>(bytes[i]);
+            pixels[2 * i] = inSlot(byte & 15);
+            pixels[2 * i + 1] = inSlot(byte >> 4);
+        }
+    } else {
+        std::memcpy(pixels.data(), character.subspan(8 * row, 8).data(), 8);
+    }
+    if (mirrored) std::reverse(pixels.begin(), pixels.end());
+}
 
 }  // namespace tesmo

@@ -2,13 +2,17 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
+
+#include "formats/block_deflater.hpp"
 
 namespace tesmo {
 namespace {
@@ -35,50 +39,27 @@ void writeChunk(OutputWriter& output, std::string_view type, Bytes data) {
     output.write(tail);
 }
 
-// zlib's deflate state, ended however the picture ends.
-class Deflater {
+// The compressed stream, gathered into IDAT chunks of chunkSize bytes.
+class ChunkWriter {
 public:
-    Deflater() = default;
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-    ~Deflater() {
-        if (started_) deflateEnd(&stream_);
-    }
+    explicit ChunkWriter(OutputWriter& output) : output_(output) {}
 
-    // Sets the state up; false when memory ran out, the one way it fails here.
-    bool start() {
-        stream_.zalloc = Z_NULL;
-        stream_.zfree = Z_NULL;
-        stream_.opaque = Z_NULL;
-        started_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK;
-        return started_;
-    }
-
-    // Compresses `input` (all of it, or what is left with Z_FINISH), writing
-    // each full piece as an IDAT chunk.
-    Expected<> take(Bytes input, int flush, OutputWriter& output) {
-        stream_.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(input.data()));
-        stream_.avail_in = static_cast<uInt>(input.size());
-        for (;;) {
-            stream_.next_out = reinterpret_cast<Bytef*>(piece_.data() + used_);
-            stream_.avail_out = static_cast<uInt>(piece_.size() - used_);
-            const int result = deflate(&stream_, flush);
-            if (result == Z_STREAM_ERROR) return Failure{FailureKind::writeOutput, "zlib could not compress it"};
-            used_ = piece_.size() - stream_.avail_out;
-            if (used_ == piece_.size()) {
-                writeChunk(output, "IDAT", Bytes(piece_.data(), used_));
-                used_ = 0;
-                continue;
-            }
-            if (flush == Z_FINISH ? result == Z_STREAM_END : stream_.avail_in == 0) break;
+    void take(Bytes bytes) {
+        while (!bytes.empty()) {
+            const std::size_t count = std::min(bytes.size(), piece_.size() - used_);
+            std::memcpy(piece_.data() + used_, bytes.data(), count);
+            used_ += count;
+            bytes = bytes.subspan(count);
+            if (used_ == piece_.size()) flush();
         }
-        if (flush == Z_FINISH && used_ > 0) writeChunk(output, "IDAT", Bytes(piece_.data(), used_));
-        return {};
+    }
+    void flush() {
+        if (used_ > 0) writeChunk(output_, "IDAT", Bytes(piece_.data(), used_));
+        used_ = 0;
     }
 
 private:
-    z_stream stream_{};
-    bool started_ = false;
+    OutputWriter& output_;
     std::array<std::byte, chunkSize> piece_;
     std::size_t used_ = 0;
 };
@@ -86,10 +67,9 @@ private:
 }  // namespace
 
 Expected<> encodePng(Picture& picture, OutputWriter& output) {
-    const std::unique_ptr<Deflater> deflater(new (std::nothrow) Deflater);
-    if (!deflater || !deflater->start()) return Failure{FailureKind::noMemoryForOutput};
-    // Each row: its filter type (0, none), then its pixel indices.
-    std::vector<std::uint8_t> row(std::size_t{picture.width} + 1);
+    const std::unique_ptr<ChunkWriter> chunks(new (std::nothrow) ChunkWriter(output));
+    if (!chunks) return Failure{FailureKind::noMemoryForOutput};
+    BlockDeflater deflater([&](Bytes bytes) { chunks->take(bytes); });
 
     static constexpr std::array<unsigned char, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     output.write(std::as_bytes(std::span(signature)));
@@ -105,11 +85,26 @@ Expected<> encodePng(Picture& picture, OutputWriter& output) {
     }
     writeChunk(output, "PLTE", colours);
 
+    // Each row: its filter type (0, none), then its pixel indices, drawn
+    // straight into the deflater's block where it fits.
+    const std::size_t rowSize = std::size_t{picture.width} + 1;
+    std::vector<std::uint8_t> row;
     for (std::uint32_t y = 0; y < picture.height; ++y) {
+        const Expected<std::span<std::byte>> room = deflater.room();
+        if (!room) return room.error();
+        if (room->size() >= rowSize) {
+            const std::span<std::uint8_t> here(reinterpret_cast<std::uint8_t*>(room->data()), rowSize);
+            here[0] = 0;
+            if (Expected<> drawn = picture.drawRow(here.subspan(1)); !drawn) return drawn;
+            deflater.taken(rowSize);
+            continue;
+        }
+        if (row.empty()) row.resize(rowSize);
         if (Expected<> drawn = picture.drawRow(std::span(row).subspan(1)); !drawn) return drawn;
-        if (Expected<> taken = deflater->take(std::as_bytes(std::span(row)), Z_NO_FLUSH, output); !taken) return taken;
+        if (Expected<> taken = deflater.take(std::as_bytes(std::span(row))); !taken) return taken;
     }
-    if (Expected<> taken = deflater->take({}, Z_FINISH, output); !taken) return taken;
+    if (Expected<> finished = deflater.finish(); !finished) return finished;
+    chunks->flush();
     writeChunk(output, "IEND", {});
     return {};
 }

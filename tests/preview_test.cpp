@@ -8,7 +8,10 @@
 #include <functional>
 #include <optional>
 
+#include <zlib.h>
+
 #include "fixtures/fixtures.hpp"
+#include "formats/block_deflater.hpp"
 #include "tests/support/in_memory.hpp"
 #include "tests/support/one_character.hpp"
 #include "tests/support/png.hpp"
@@ -270,6 +273,51 @@ TEST(PreviewTest, ItsDataComesIn64KiBChunks) {
     for (std::size_t i = 0; i + 1 < idat.size(); ++i) EXPECT_EQ(idat[i], 65536u) << i;
     EXPECT_LE(idat.back(), 65536u);
     expectPicture(png, charactersPicture(64, 32, 64, pattern(64 * 32 * 64, 9), 0, std::nullopt));
+}
+
+// A large picture is deflated in blocks side by side: pictures of several
+// blocks, a block ending inside a row, and rows wider than a block all
+// decode to their pixels.
+TEST(PreviewTest, PicturesOfManyBlocksDecode) {
+    struct Case {
+        int width, height, colourMode;
+    };
+    for (const Case c : {Case{32, 160, 1}, Case{4, 1100, 0}, Case{33000, 1, 1}}) {
+        SCOPED_TRACE(c.width);
+        testing::MemoryWorkspace ws;
+        const std::size_t size = c.colourMode == 0 ? 32 : 64;
+        const std::string data = pattern(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) * size, 5);
+        ws.write("m.qcg", characterFile(c.width, c.height, c.colourMode, data));
+        ws.run({"-q", "--preview", "m.qcg"});
+        expectPicture(ws.read("m.chr.png"), charactersPicture(c.width, c.height, size, data, 0, std::nullopt));
+    }
+}
+
+// The blocks join into one zlib stream at every length about their
+// boundaries, the empty one too.
+TEST(PreviewTest, BlocksJoinIntoOneStream) {
+    constexpr std::size_t block = BlockDeflater::blockSize;
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, block - 1, block, block + 1, 2 * block, 5 * block + 7}) {
+        SCOPED_TRACE(length);
+        const std::string data = pattern(length, 3);
+        std::string stream;
+        {
+            BlockDeflater deflater([&](Bytes bytes) { stream.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); });
+            // In pieces of odd sizes, so that some straddle a block's end.
+            for (std::size_t at = 0; at < length; at += 100'003) {
+                const std::string_view piece = std::string_view(data).substr(at, 100'003);
+                ASSERT_TRUE(deflater.take(Bytes(reinterpret_cast<const std::byte*>(piece.data()), piece.size())));
+            }
+            ASSERT_TRUE(deflater.finish());
+        }
+        std::string inflated(length, '\0');
+        uLongf size = static_cast<uLongf>(length);
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                             reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size())),
+                  Z_OK);
+        EXPECT_EQ(size, length);
+        EXPECT_TRUE(inflated == data);
+    }
 }
 
 // A picture of 2^31 pixels or more a side is more than a PNG holds: the
