@@ -1,21 +1,62 @@
-// The least a converter of whole files can do: copy each input named on the
-// command line beside itself, as NAME.copy, through std::filesystem.
+// The least work that tesmo's guarantee allows a converter of whole files:
+// each input named on the command line is read whole into memory and written
+// beside itself as NAME.copy through an unnamed temporary file that is named
+// only once it is whole (O_TMPFILE, then linkat), as tesmo writes a new
+// output. Linux only.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool fail(const char* name, const char* step) {
+    std::fprintf(stderr, "copy_floor: %s: %s: %s\n", name, step, std::strerror(errno));
+    return false;
+}
+
+bool copy(const char* name, std::vector<char>& buffer) {
+    const int in = open(name, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return fail(name, "open");
+    struct stat status {};
+    if (fstat(in, &status) != 0) return fail(name, "fstat");
+    buffer.resize(static_cast<std::size_t>(status.st_size));
+    for (std::size_t done = 0; done < buffer.size();) {
+        const ssize_t got = read(in, buffer.data() + done, buffer.size() - done);
+        if (got <= 0) return fail(name, "read");
+        done += static_cast<std::size_t>(got);
+    }
+    close(in);
+
+    std::string folder = name;
+    const std::size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
+    const int out = open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (out < 0) return fail(name, "open O_TMPFILE");
+    for (std::size_t done = 0; done < buffer.size();) {
+        const ssize_t put = write(out, buffer.data() + done, buffer.size() - done);
+        if (put <= 0) return fail(name, "write");
+        done += static_cast<std::size_t>(put);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(out);
+    const std::string copyName = std::string(name) + ".copy";
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, copyName.c_str(), AT_SYMLINK_FOLLOW) != 0) return fail(name, "linkat");
+    close(out);
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     int status = 0;
+    std::vector<char> buffer;
     for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path from = argv[i];
-        std::filesystem::path to = from;
-        to += ".copy";
-        std::error_code error;
-        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-        if (error) {
-            std::fprintf(stderr, "copy_floor: %s: %s\n", argv[i], error.message().c_str());
-            status = 1;
-        }
+        if (!copy(argv[i], buffer)) status = 1;
     }
     return status;
 }

@@ -2,7 +2,8 @@
 //
 //   make_inputs ROOT [WORKLOAD...]
 //
-// writes the named workloads (batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anmrec build),
+// writes the named workloads (batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anmrec previews
+// build),
 // or all of them when none is named. For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
 // expected outputs under the same names) and ROOT/W/inputs.txt and
 // ROOT/W/outputs.txt (one name a line, in the same order).
@@ -72,6 +73,58 @@ Converted characterFile(const std::string& stem, std::size_t size, std::int32_t 
                 fx::le32(width) + fx::le32(height) + data};
     padTo(c.input, size, 22);
     return c;
+}
+
+// A sheet of 8-bit tile art, `width` x `height` characters, as an editor's
+// art is drawn: 512 distinct tiles, each of two to four of 16 colours in
+// flat fills, stripes, checks, gradients and dithers, laid in runs of one
+// tile (a background, a floor) with others between them. Its picture is what
+// deflate meets in real sheets: few colours, long repeats.
+std::string tileArt(std::size_t width, std::size_t height) {
+    Random random(512);
+    std::vector<std::string> tiles(512, std::string(64, '\0'));
+    for (std::string& tile : tiles) {
+        unsigned char colours[4];
+        for (unsigned char& colour : colours) colour = static_cast<unsigned char>(16 + random.next() % 16);
+        const unsigned style = random.next() % 6;
+        for (std::size_t y = 0; y < 8; ++y) {
+            for (std::size_t x = 0; x < 8; ++x) {
+                const std::size_t pick = style == 0   ? 0
+                                         : style == 1 ? y / 2 % 2
+                                         : style == 2 ? (x + y) % 2
+                                         : style == 3 ? y / 2
+                                         : style == 4 ? (x == 0 || y == 0 ? 2 : 0)
+                                                      : random.next() % 3;
+                tile[y * 8 + x] = static_cast<char>(colours[pick % 4]);
+            }
+        }
+    }
+    std::string data;
+    data.reserve(width * height * 64);
+    std::size_t run = 0, current = 0;
+    for (std::size_t i = 0; i < width * height; ++i) {
+        if (run == 0) {
+            current = random.next() % 4 == 0 ? random.next() % tiles.size() : random.next() % 8;
+            run = random.between(1, 24);
+        }
+        --run;
+        data += tiles[current];
+    }
+    return data;
+}
+
+// A character file of that art, and the rows of its picture as a PNG filters
+// them (type 0, none, then the row's pixels): what zlib alone would deflate.
+Converted tileArtFile(const std::string& stem, std::size_t width, std::size_t height, std::string& rows) {
+    const std::string data = tileArt(width, height);
+    rows.clear();
+    rows.reserve(height * 8 * (width * 8 + 1));
+    for (std::size_t y = 0; y < height * 8; ++y) {
+        rows += '\0';
+        for (std::size_t x = 0; x < width * 8; ++x) rows += data[((y / 8) * width + x / 8) * 64 + (y % 8) * 8 + x % 8];
+    }
+    const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
+    return {stem + ".qcg", fx::characterFile(w, h, 1, data), stem + ".chr", fx::le32(w) + fx::le32(h) + data};
 }
 
 Converted screenFile(const std::string& stem, std::size_t size, std::int32_t affine, std::int32_t width) {
@@ -227,6 +280,17 @@ void makeBatch(const fs::path& root) {
     }
 }
 
+// 1,000 small character files, as the batch draws them, converted with and
+// without --preview.
+void makePreviews(const fs::path& root) {
+    Workload previews(root, "previews");
+    Random random(1000);
+    for (std::size_t i = 0; i < 1000; ++i) {
+        const std::size_t size = random.between(1 * KiB, 64 * KiB);
+        previews.add(characterFile(numbered('c', i), size, static_cast<std::int32_t>(i % 2), 8));
+    }
+}
+
 // The assets of the build workload: 2,000 small files, 500 of each kind in
 // turn, each 1 to 16 KiB, all output names distinct.
 void makeBuild(const fs::path& root) {
@@ -274,8 +338,13 @@ void makeCells(const fs::path& root) {
 template <typename Wanted>
 void makeLarge(const fs::path& root, Wanted wanted) {
     if (wanted("chr64")) Workload(root, "chr64").add(characterFile("big", 64 * MiB, 1, 32));
-    // The same file again, drawn with --preview as well.
-    if (wanted("preview")) Workload(root, "preview").add(characterFile("big", 64 * MiB, 1, 32));
+    // A sheet of 256 x 262,144 pixels of tile art, drawn with --preview as
+    // well; beside it the picture's filtered rows, for zlib alone.
+    if (wanted("preview")) {
+        std::string rows;
+        Workload(root, "preview").add(tileArtFile("big", 32, 32768, rows));
+        writeFile(root / "preview" / "rows.bin", rows);
+    }
     if (wanted("scn16")) Workload(root, "scn16").add(screenFile("big", 16 * MiB, 0, 64));
     // Records grow with the file: 500 sequences and 500 cells per MiB. The
     // records of every size are drawn, so each file is the same whichever are
@@ -303,7 +372,7 @@ void makeLarge(const fs::path& root, Wanted wanted) {
 
 int main(int argc, char* argv[]) {
     constexpr std::string_view known[] = {"batch", "cells",  "chr64",  "preview", "scn16", "anm4",
-                                          "anm8",  "anm16", "anm16q", "anmrec",  "build"};
+                                          "anm8",  "anm16", "anm16q", "anmrec",  "previews", "build"};
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_inputs ROOT [WORKLOAD...]\n");
         return 2;
@@ -321,6 +390,7 @@ int main(int argc, char* argv[]) {
     const fs::path root = argv[1];
     if (wanted("batch")) makeBatch(root);
     if (wanted("cells")) makeCells(root);
+    if (wanted("previews")) makePreviews(root);
     makeLarge(root, wanted);
     if (wanted("build")) makeBuild(root);
     return 0;

@@ -14,7 +14,7 @@
 set -euo pipefail
 
 reps=${REPS:-9}
-all_workloads="batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anmrec build"
+all_workloads="batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anmrec previews build"
 workloads=(${WORKLOADS:-$all_workloads})
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$bench_dir")
@@ -41,7 +41,7 @@ build=$repo/build/bench
 (cd "$repo" && cmake --preset bench >/dev/null)
 if [[ -n ${TESMO:-} ]]; then
     echo "== building the helpers (preset bench); timing $TESMO" >&2
-    (cd "$repo" && cmake --build --preset bench --target tesmo_copy_floor tesmo_measure tesmo_make_inputs >/dev/null)
+    (cd "$repo" && cmake --build --preset bench --target tesmo_copy_floor tesmo_deflate_floor tesmo_measure tesmo_make_inputs >/dev/null)
     tesmo=$TESMO
 else
     echo "== building (preset bench)" >&2
@@ -51,6 +51,7 @@ fi
 base=${BASELINE:-}
 [[ -n $base ]] && echo "== baseline: $base" >&2
 floor=$build/bench/tesmo_copy_floor
+deflate_floor=$build/bench/tesmo_deflate_floor
 measure=$build/bench/tesmo_measure
 
 # No dot in the folder name: tesmo cuts output names at the first dot.
@@ -68,10 +69,16 @@ clean() {
     local side=$1 dir=$work/$2
     rm -f "$dir/$side.out"
     case $side in
-        # Both builds write the same outputs beside the inputs.
+        # Both builds write the same outputs beside the inputs; so does the
+        # floor of previews, which is tesmo without pictures.
         tesmo | base) (cd "$dir/in" && xargs rm -f <../outputs.txt && rm -f ./*.png) ;;
         cp) rm -rf "$dir/cp" && mkdir "$dir/cp" ;;
-        floor) find "$dir/in" -maxdepth 1 -name '*.copy' -delete ;;
+        floor)
+            case $2 in
+                preview) rm -f "$dir/floor.z" ;;
+                previews) (cd "$dir/in" && xargs rm -f <../outputs.txt) ;;
+                *) find "$dir/in" -maxdepth 1 -name '*.copy' -delete ;;
+            esac ;;
     esac
 }
 
@@ -80,9 +87,9 @@ clean() {
 run() {
     local side=$1 wl=$2 dir=$work/$2 names result
     mapfile -t names <"$dir/inputs.txt"
-    # The preview workload is chr64 with a picture of it drawn as well;
-    # anm16q is anm16 without the console.
-    [[ $wl == preview && $side == tesmo ]] && names=(--preview "${names[@]}")
+    # The preview and previews workloads draw pictures; anm16q is anm16
+    # without the console.
+    [[ ($wl == preview || $wl == previews) && $side == tesmo ]] && names=(--preview "${names[@]}")
     [[ $wl == anm16q && ($side == tesmo || $side == base) ]] && names=(-q "${names[@]}")
     clean "$side" "$wl"
     sync
@@ -90,7 +97,16 @@ run() {
     case $side in
         tesmo) result=$("$measure" ../tesmo.out "$tesmo" "${names[@]}") ;;
         cp) result=$("$measure" ../cp.out cp -- "${names[@]}" ../cp/) ;;
-        floor) result=$("$measure" ../floor.out "$floor" "${names[@]}") ;;
+        floor)
+            case $wl in
+                # zlib's fastest level on the picture's filtered rows, which
+                # tells the time of its deflate alone.
+                preview)
+                    result=$("$measure" ../floor.out "$deflate_floor" ../rows.bin ../floor.z)
+                    result="$(cat ../floor.out) ${result#* }" ;;
+                previews) result=$("$measure" ../floor.out "$tesmo" "${names[@]}") ;;
+                *) result=$("$measure" ../floor.out "$floor" "${names[@]}") ;;
+            esac ;;
         base) result=$("$measure" ../base.out "$base" "${names[@]}") ;;
     esac
     cd - >/dev/null
@@ -117,7 +133,7 @@ check_build() {
     failures=$(LC_ALL=C grep -c -a -e $'\x83\x74\x83\x40\x83\x43\x83\x8B' -e $'\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1' \
         "$dir/$side.out" || true)
     [[ $failures == 0 ]] || die "$side on $wl: $failures failure messages on the console"
-    if [[ $wl == preview ]]; then
+    if [[ $wl == preview || $wl == previews ]]; then
         while read -r out; do
             [[ $(head -c 8 "$dir/in/$out.png" | od -An -tx1 | tr -d ' ') == 89504e470d0a1a0a ]] ||
                 die "$side on $wl: no PNG $out.png"
@@ -125,12 +141,33 @@ check_build() {
     fi
 }
 
-# cp and the floor must have copied every input.
+# cp and the floor must have copied every input (the floor of previews
+# converted every one, that of the preview deflated its rows).
 check_copies() {
-    local wl=$1 dir=$work/$1 count
+    local wl=$1 dir=$work/$1 count out
     count=$(wc -l <"$dir/inputs.txt")
     [[ $(ls "$dir/cp" | wc -l) == "$count" ]] || die "$wl: cp copied too few files"
-    [[ $(cd "$dir/in" && ls ./*.copy | wc -l) == "$count" ]] || die "$wl: copy floor copied too few files"
+    case $wl in
+        preview) [[ -s $dir/floor.z ]] || die "$wl: the deflate floor wrote nothing" ;;
+        previews)
+            while read -r out; do
+                cmp -s "$dir/in/$out" "$dir/expect/$out" || die "$wl: tesmo without pictures: $out not as expected"
+            done <"$dir/outputs.txt" ;;
+        *) [[ $(cd "$dir/in" && ls ./*.copy | wc -l) == "$count" ]] || die "$wl: copy floor copied too few files" ;;
+    esac
+}
+
+# The bytes of a PNG's IDAT chunks: its zlib stream.
+idat_bytes() {
+    od -An -v -tu1 "$1" | tr -s ' ' '\n' | grep -v '^$' | awk '
+        { b[NR] = $1 }
+        END {
+            for (at = 9; at + 8 <= NR; at += 12 + n) {
+                n = ((b[at] * 256 + b[at + 1]) * 256 + b[at + 2]) * 256 + b[at + 3]
+                if (b[at + 4] == 73 && b[at + 5] == 68 && b[at + 6] == 65 && b[at + 7] == 84) total += n
+            }
+            print total
+        }'
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -142,7 +179,7 @@ for wl in "${file_workloads[@]}"; do
     echo "== $wl: warm-up and check" >&2
     # An older build may not draw pictures: the preview has no base side.
     wl_sides=("${sides[@]}")
-    [[ $wl == preview && -n $base ]] && wl_sides=(tesmo cp floor)
+    [[ ($wl == preview || $wl == previews) && -n $base ]] && wl_sides=(tesmo cp floor)
     n=${#wl_sides[@]}
     for side in "${wl_sides[@]}"; do
         run "$side" "$wl"
@@ -239,7 +276,12 @@ if [[ -n $build_workload ]]; then
 fi
 ((${#file_workloads[@]})) || exit 0
 echo
-awk -v with_base="${base:+1}" '
+picture_bytes=0 level1_bytes=0
+if [[ " ${file_workloads[*]} " == *" preview "* ]]; then
+    picture_bytes=$(idat_bytes "$work/preview/in/big.chr.png")
+    level1_bytes=$(stat -c %s "$work/preview/floor.z")
+fi
+awk -v with_base="${base:+1}" -v picture_bytes="$picture_bytes" -v level1_bytes="$level1_bytes" '
 function mib(b) { return sprintf("%.1f MiB", b / 1048576) }
 BEGIN {
     printf "%-7s %6s %11s %10s %9s %9s %9s %8s %8s", "work", "files", "input", "largest", "tesmo ms", "cp ms", "floor ms",
@@ -261,14 +303,22 @@ END {
     print ""
     print "targets:"
     # Most tesmo may take against cp, per workload.
-    n = split("batch 1.0 cells 1.0 chr64 1.1 scn16 2.0 anm4 2.0 anm8 2.0 anm16 1.5 anm16q 1.2", goal, " ")
+    n = split("batch 1.0 cells 1.0 chr64 1.1 scn16 2.0 anm4 2.0 anm8 2.0 anm16 1.2 anm16q 1.05", goal, " ")
     for (i = 1; i < n; i += 2) {
         wl = goal[i]; most = goal[i + 1]
         if (!(wl in time)) continue
-        printf "  %-4s %-7s tesmo/cp <= %.1fx              %.2fx\n", verdict(ratio_cp[wl] <= most + 0), wl, most, ratio_cp[wl]
+        printf "  %-4s %-8s tesmo/cp <= %.2fx              %.2fx\n", verdict(ratio_cp[wl] <= most + 0), wl, most, ratio_cp[wl]
         if (wl == "batch")
-            printf "  %-4s batch tesmo/floor <= 1.3x           %.2fx\n", verdict(ratio_floor[wl] <= 1.3), ratio_floor[wl]
+            printf "  %-4s batch    tesmo/atomic floor <= 1.05x   %.2fx\n", verdict(ratio_floor[wl] <= 1.05), ratio_floor[wl]
     }
+    if ("preview" in time) {
+        # The floor is zlib level 1 deflating the rows of the picture, and nothing else.
+        printf "  %-4s preview  tesmo/deflate floor <= 1.0x   %.2fx\n", verdict(ratio_floor["preview"] <= 1.0), ratio_floor["preview"]
+        printf "  %-4s preview  picture <= level 1 stream     %d <= %d bytes\n", verdict(picture_bytes <= level1_bytes),
+            picture_bytes, level1_bytes
+    }
+    if ("previews" in time)
+        printf "       previews with/without --preview         %.2fx\n", ratio_floor["previews"]
     for (i = 1; i <= NR; i++) printf "  %-4s %-7s peak RSS <= largest input + 8 MiB   %s\n", verdict(mem_ok[order[i]]), order[i], mem[order[i]]
     if (("preview" in time) && ("chr64" in time)) {
         # Rows are drawn and compressed as they go: the picture is never whole.
@@ -278,7 +328,6 @@ END {
     if (("anm4" in time) && ("anm8" in time) && ("anm16" in time)) {
         # Doubling the size should double the time, give or take fixed costs and noise.
         a = time["anm8"] / time["anm4"]; b = time["anm16"] / time["anm8"]
-        printf "  %-4s cell time linear: t8/t4, t16/t8 in [1.5, 2.5]   %.2f, %.2f\n",
-            verdict(a >= 1.5 && a <= 2.5 && b >= 1.5 && b <= 2.5), a, b
+        printf "  %-4s cell time linear: t8/t4, t16/t8 <= 2.2   %.2f, %.2f\n", verdict(a <= 2.2 && b <= 2.2), a, b
     }
 }' "$results"
