@@ -76,6 +76,7 @@ private:
     SystemCalls& calls_;
     // What standard output and standard error go to, and the null device.
     FileIdentity standardOutput_, standardError_, nullDevice_;
+    mutable std::optional<FileIdentity> workingFolder_;  // POSIX: once looked at
 };
 
 }  // namespace tesmo::platform

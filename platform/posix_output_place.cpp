@@ -160,8 +160,13 @@ Expected<> OutputPlaces::inspect(const std::string& name, OutputPlace& place) co
 }
 
 Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) const {
+    // The working folder stays the same folder for the whole run (tesmo
+    // never changes it), and a batch puts every output there.
+    const bool working = place.folder_ == AT_FDCWD;
+    if (working && workingFolder_) return *workingFolder_;
     struct stat status {};
     if (calls_.fstatAt(place.folder_, ".", status, 0) != 0) return Error::system(errno);
+    if (working) workingFolder_ = identityOf(status);
     return identityOf(status);
 }
 

@@ -126,6 +126,23 @@ TEST(SameOutputTest, ByWhereTheNamesLead) {
     EXPECT_EQ(ws.read("a.chr"), "old");  // the old link, not replaced
 }
 
+// New outputs are told apart by their folders: one name in two folders is
+// two outputs, and two names of one folder (the working one through a link,
+// here) are one.
+TEST(SameOutputTest, ByTheirFolders) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs POSIX links";
+    Workspace ws;
+    fs::create_directory(ws.root() / "out");
+    fs::create_directory_symlink(".", ws.root() / "here");
+    ws.write("x.qcg", chrInput);
+    ws.write("out/x.qcg", otherInput);
+    ws.write("x.b.qcg", otherInput);
+    const auto result = ws.run({"-q", "x.qcg", "out/x.qcg", "here/x.b.qcg"});
+    testing::expectFailureLines(result.errors, {{"here/x.b.qcg", "here/x.chr is the output of x.qcg too"}});
+    EXPECT_BYTES_EQ(ws.read("x.chr"), chrOutput);
+    EXPECT_BYTES_EQ(ws.read("out/x.chr"), otherOutput);
+}
+
 // A picture that would take the place of a file of the run is not written;
 // its output stays.
 TEST(PictureClashTest, IsNotWritten) {
