@@ -1,9 +1,8 @@
 #include <algorithm>
-#include <bit>
-#include <cstring>
-#include <cstdint>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "compression/encoders.hpp"
 
@@ -16,6 +15,17 @@ constexpr std::size_t shortest = 3, longestMatch = 18;
 // written yet.
 constexpr std::size_t nearest = 2, farthest = 4096;
 constexpr unsigned hashBits = 16;
+
+// A match as the stream writes it, in one 16-bit word: its length less 3
+// in the top 4 bits, its distance less 1 in the low 12; 0 for none, as no
+// distance is 1. Two bytes a position, where the length and distance apart
+// took three.
+using Token = std::uint16_t;
+constexpr Token tokenOf(std::size_t length, std::size_t distance) {
+    return static_cast<Token>((length - shortest) << 12 | (distance - 1));
+}
+constexpr std::size_t lengthOf(Token token) { return token == 0 ? 0 : (token >> 12) + shortest; }
+constexpr std::size_t distanceOf(Token token) { return (token & 0xFFFu) + 1; }
 
 unsigned hashAt(const std::byte* at) {
     const auto value = std::to_integer<std::uint32_t>(at[0]) << 16 | std::to_integer<std::uint32_t>(at[1]) << 8 |
@@ -37,11 +47,11 @@ std::size_t sameBytes(const std::byte* a, const std::byte* b, std::size_t most) 
     return length;
 }
 
-// The longest match at each position, and how far back: found by walking
+// The longest match at each position, and how far back, as a token: found by walking
 // every earlier position within reach that has the same three bytes, so none
 // is missed. A candidate is first compared at the length to beat, which
 // turns most of them away at once.
-void findLongestMatches(Bytes data, std::vector<std::uint8_t>& longest, std::vector<std::uint16_t>& back) {
+void findLongestMatches(Bytes data, std::vector<Token>& tokens) {
     const std::size_t size = data.size();
     std::vector<std::int32_t> head(std::size_t{1} << hashBits, -1);
     std::vector<std::int32_t> previous(farthest, -1);  // by position % farthest: the last one before it with its hash
@@ -51,10 +61,10 @@ void findLongestMatches(Bytes data, std::vector<std::uint8_t>& longest, std::vec
         std::size_t best = 0, bestBack = 0;
         // The distance of the match before first: in repeated data it is
         // as long as can be, and the chain need not be walked at all.
-        if (at > 0 && back[at - 1] != 0) {
-            const std::size_t start = at - back[at - 1];
+        if (at > 0 && tokens[at - 1] != 0) {
+            const std::size_t start = at - distanceOf(tokens[at - 1]);
             best = sameBytes(&data[start], &data[at], most);
-            bestBack = best > 0 ? back[at - 1] : 0;
+            bestBack = best > 0 ? distanceOf(tokens[at - 1]) : 0;
         }
         for (std::int32_t from = best == most ? -1 : head[hash]; from >= 0 && at - static_cast<std::size_t>(from) <= farthest;
              from = previous[static_cast<std::size_t>(from) % farthest]) {
@@ -67,10 +77,7 @@ void findLongestMatches(Bytes data, std::vector<std::uint8_t>& longest, std::vec
                 if (best == most) break;
             }
         }
-        if (best >= shortest) {
-            longest[at] = static_cast<std::uint8_t>(best);
-            back[at] = static_cast<std::uint16_t>(bestBack);
-        }
+        if (best >= shortest) tokens[at] = tokenOf(best, bestBack);
         previous[at % farthest] = head[hash];
         head[hash] = static_cast<std::int32_t>(at);
     }
@@ -80,15 +87,14 @@ void findLongestMatches(Bytes data, std::vector<std::uint8_t>& longest, std::vec
 
 void encodeLz77(Bytes data, std::vector<std::byte>& out) {
     const std::size_t size = data.size();
-    std::vector<std::uint8_t> longest(size, 0);
-    std::vector<std::uint16_t> back(size, 0);
-    findLongestMatches(data, longest, back);
+    std::vector<Token> tokens(size, 0);
+    findLongestMatches(data, tokens);
 
     // The shortest parse, from the end: a literal costs 9 bits (its byte and
     // its flag), a match 17, and a match of the longest length L found also
     // stands for every length from 3 to L. The stream's bytes are its bits
     // over 8, rounded up, so the fewest bits make the fewest bytes. Each
-    // position's choice replaces its longest length: 0 for a literal.
+    // position's choice replaces its longest match: 0 for a literal.
     // The bits from each of the next 32 positions, each kept twice so that
     // those of the next 18 stand side by side, for a loop the compiler
     // makes vector instructions of.
@@ -97,8 +103,9 @@ void encodeLz77(Bytes data, std::vector<std::byte>& out) {
     constexpr unsigned lengths = longestMatch - shortest + 1;
     for (std::size_t at = size; at-- > 0;) {
         std::uint32_t best = 9 + bits[(at + 1) % ring];
-        std::uint8_t choice = 0;
-        const unsigned count = longest[at] >= shortest ? longest[at] - static_cast<unsigned>(shortest) + 1 : 0;
+        std::size_t choice = 0;
+        const auto longest = static_cast<std::uint8_t>(lengthOf(tokens[at]));
+        const unsigned count = longest >= shortest ? longest - static_cast<unsigned>(shortest) + 1 : 0;
         const std::uint32_t* after = &bits[(at + shortest) % ring];  // after[k]: the bits from at + 3 + k
         std::uint32_t least = UINT32_MAX;
         for (unsigned k = 0; k < lengths; ++k) least = std::min(least, k < count ? after[k] : UINT32_MAX);
@@ -106,32 +113,31 @@ void encodeLz77(Bytes data, std::vector<std::byte>& out) {
             best = 17 + least;
             unsigned k = 0;
             while (after[k] != least) ++k;
-            choice = static_cast<std::uint8_t>(shortest + k);
+            choice = shortest + k;
         }
         bits[at % ring] = bits[at % ring + ring] = best;
-        longest[at] = choice;
+        tokens[at] = choice == 0 ? Token{0} : tokenOf(choice, distanceOf(tokens[at]));
     }
 
     std::size_t flags = 0;  // where the current flag byte stands in `out`
-    unsigned tokens = 8;    // of the current flag byte
+    unsigned written = 8;   // tokens of the current flag byte
     for (std::size_t at = 0; at < size;) {
-        if (tokens == 8) {
+        if (written == 8) {
             flags = out.size();
             out.push_back(std::byte{0});
-            tokens = 0;
+            written = 0;
         }
-        const std::size_t length = longest[at];
-        if (length == 0) {
+        const Token token = tokens[at];
+        if (token == 0) {
             out.push_back(data[at]);
             ++at;
         } else {
-            const std::size_t distance = back[at] - 1;
-            out[flags] |= std::byte(0x80 >> tokens);
-            out.push_back(std::byte(((length - shortest) << 4) | (distance >> 8)));
-            out.push_back(std::byte(distance & 0xFF));
-            at += length;
+            out[flags] |= std::byte(0x80 >> written);
+            out.push_back(std::byte(token >> 8));
+            out.push_back(std::byte(token & 0xFF));
+            at += lengthOf(token);
         }
-        ++tokens;
+        ++written;
     }
 }
 
