@@ -111,11 +111,14 @@ Expected<std::span<std::byte>> BlockDeflater::room() {
         if (Expected<> submitted = submit(false); !submitted) return std::move(submitted).error();
     }
     Block& block = current();
-    if (!block.bytes) {
-        block.bytes.reset(new (std::nothrow) std::byte[dictionarySize + blockSize]);
-        if (!block.bytes) return Failure{FailureKind::noMemoryForOutput};
-    }
+    if (Expected<> held = giveRoom(block); !held) return held.error();
     return std::span(block.bytes.get() + block.dictionary + block.size, blockSize - block.size);
+}
+
+Expected<> BlockDeflater::giveRoom(Block& block) {
+    if (!block.bytes) block.bytes.reset(new (std::nothrow) std::byte[dictionarySize + blockSize]);
+    if (!block.bytes) return Failure{FailureKind::noMemoryForOutput};
+    return {};
 }
 
 void BlockDeflater::taken(std::size_t count) { current().size += count; }
@@ -133,7 +136,8 @@ Expected<> BlockDeflater::take(Bytes bytes) {
 }
 
 Expected<> BlockDeflater::finish() {
-    if (Expected<std::span<std::byte>> space = room(); !space) return space.error();  // for no bytes at all
+    // The block at hand is the last, full or not.
+    if (Expected<> held = giveRoom(current()); !held) return held;
     if (Expected<> submitted = submit(true); !submitted) return submitted;
     while (written_ <= next_) {
         if (Expected<> written = writeOldest(); !written) return written;
@@ -183,7 +187,8 @@ Expected<> BlockDeflater::submit(bool last) {
     // A stream of more than one block: from here on they go side by side.
     if (!last && next_ == 0) startWorkers();
     if (threads_.empty()) {
-        if (!here_) here_ = std::make_unique<Worker>();
+        if (!here_) here_.reset(new (std::nothrow) Worker);
+        if (!here_) return Failure{FailureKind::noMemoryForOutput};
         here_->deflate(block);
         block.state = Block::State::deflated;
     } else {
@@ -202,10 +207,7 @@ Expected<> BlockDeflater::submit(bool last) {
         if (Expected<> written = writeOldest(); !written) return written;
     }
     Block& fresh = current();
-    if (!fresh.bytes) {
-        fresh.bytes.reset(new (std::nothrow) std::byte[dictionarySize + blockSize]);
-        if (!fresh.bytes) return Failure{FailureKind::noMemoryForOutput};
-    }
+    if (Expected<> held = giveRoom(fresh); !held) return held;
     // Primed with the end of the block before, a full one.
     std::memcpy(fresh.bytes.get(), block.bytes.get() + block.dictionary + block.size - dictionarySize, dictionarySize);
     fresh.dictionary = dictionarySize;

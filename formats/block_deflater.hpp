@@ -47,6 +47,8 @@ private:
     struct Worker;
 
     Block& current();
+    // Sets aside a block's bytes, once.
+    static Expected<> giveRoom(Block& block);
     // Hands the current block to the workers (or deflates it here when
     // there are none), and sets up the next one.
     Expected<> submit(bool last);
