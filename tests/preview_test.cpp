@@ -317,7 +317,29 @@ TEST(PreviewTest, BlocksJoinIntoOneStream) {
                   Z_OK);
         EXPECT_EQ(size, length);
         EXPECT_TRUE(inflated == data);
+        // Deflate with a 32 KiB window, at a level zlib calls fast.
+        EXPECT_EQ(stream.substr(0, 2), "\x78\x5E");
     }
+}
+
+// Each block is primed with the 32 KiB before it: 16 KiB of noise said over
+// and over is told once, not once a block.
+TEST(PreviewTest, EachBlockSeesTheBytesBeforeIt) {
+    std::string noise(16 * 1024, '\0');
+    std::uint32_t state = 7;
+    for (char& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    std::string data;
+    while (data.size() < 5 * BlockDeflater::blockSize) data += noise;
+    std::string stream;
+    {
+        BlockDeflater deflater([&](Bytes bytes) { stream.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); });
+        ASSERT_TRUE(deflater.take(Bytes(reinterpret_cast<const std::byte*>(data.data()), data.size())));
+        ASSERT_TRUE(deflater.finish());
+    }
+    EXPECT_LT(stream.size(), 2 * noise.size());  // without: some 5 times
 }
 
 // A picture of 2^31 pixels or more a side is more than a PNG holds: the
