@@ -90,7 +90,12 @@ struct BlockDeflater::Worker {
     }
 };
 
-BlockDeflater::BlockDeflater(Sink sink) : sink_(std::move(sink)) {
+unsigned BlockDeflater::workersForThisMachine() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores < 2 ? 0 : std::min(cores, mostWorkers);
+}
+
+BlockDeflater::BlockDeflater(Sink sink, unsigned workers) : sink_(std::move(sink)), workers_(workers) {
     blocks_.push_back(std::make_unique<Block>());
     blocks_.push_back(std::make_unique<Block>());
 }
@@ -146,9 +151,8 @@ Expected<> BlockDeflater::finish() {
 }
 
 void BlockDeflater::startWorkers() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores < 2) return;
-    const unsigned count = std::min(cores, mostWorkers);
+    const unsigned count = workers_;
+    if (count == 0) return;
     try {
         // Only block 0 is in the ring yet, and it stays at 0.
         // One block for each worker, one being filled, one being written out.

@@ -25,7 +25,9 @@ public:
     // Takes each piece of the stream, in order, as it is made.
     using Sink = std::function<void(Bytes)>;
 
-    explicit BlockDeflater(Sink sink);
+    // With `workers` threads once there is more than one block; with none,
+    // every block is deflated on the calling thread.
+    explicit BlockDeflater(Sink sink, unsigned workers = workersForThisMachine());
     BlockDeflater(const BlockDeflater&) = delete;
     BlockDeflater& operator=(const BlockDeflater&) = delete;
     ~BlockDeflater();
@@ -41,6 +43,8 @@ public:
 
     // The bytes of each block, but the last.
     static constexpr std::size_t blockSize = 128 * 1024;
+    // As many as are worth it here: none on a single core.
+    static unsigned workersForThisMachine();
 
 private:
     struct Block;
@@ -58,6 +62,7 @@ private:
     void work();
 
     Sink sink_;
+    unsigned workers_;
     std::vector<std::unique_ptr<Block>> blocks_;  // a ring, the current one at next_ % size
     std::uint64_t next_ = 0;                      // the number of the current block
     std::uint64_t written_ = 0;                   // of the oldest block not yet written out

@@ -293,23 +293,30 @@ TEST(PreviewTest, PicturesOfManyBlocksDecode) {
     }
 }
 
+// What a deflater with `workers` threads makes of `data`, taken in pieces of
+// odd sizes, so that some straddle a block's end.
+std::string deflated(std::string_view data, unsigned workers) {
+    std::string stream;
+    BlockDeflater deflater([&](Bytes bytes) { stream.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); },
+                           workers);
+    for (std::size_t at = 0; at < data.size(); at += 100'003) {
+        const std::string_view piece = data.substr(at, 100'003);
+        EXPECT_TRUE(deflater.take(Bytes(reinterpret_cast<const std::byte*>(piece.data()), piece.size())));
+    }
+    EXPECT_TRUE(deflater.finish());
+    return stream;
+}
+
 // The blocks join into one zlib stream at every length about their
-// boundaries, the empty one too.
+// boundaries, the empty one too; its bytes are the same however many
+// threads deflate it, none included.
 TEST(PreviewTest, BlocksJoinIntoOneStream) {
     constexpr std::size_t block = BlockDeflater::blockSize;
     for (const std::size_t length : {std::size_t{0}, std::size_t{1}, block - 1, block, block + 1, 2 * block, 5 * block + 7}) {
         SCOPED_TRACE(length);
         const std::string data = pattern(length, 3);
-        std::string stream;
-        {
-            BlockDeflater deflater([&](Bytes bytes) { stream.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); });
-            // In pieces of odd sizes, so that some straddle a block's end.
-            for (std::size_t at = 0; at < length; at += 100'003) {
-                const std::string_view piece = std::string_view(data).substr(at, 100'003);
-                ASSERT_TRUE(deflater.take(Bytes(reinterpret_cast<const std::byte*>(piece.data()), piece.size())));
-            }
-            ASSERT_TRUE(deflater.finish());
-        }
+        const std::string stream = deflated(data, 3);
+        for (const unsigned workers : {0u, 1u, 6u}) EXPECT_TRUE(deflated(data, workers) == stream) << workers;
         std::string inflated(length, '\0');
         uLongf size = static_cast<uLongf>(length);
         ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
@@ -333,13 +340,7 @@ TEST(PreviewTest, EachBlockSeesTheBytesBeforeIt) {
     }
     std::string data;
     while (data.size() < 5 * BlockDeflater::blockSize) data += noise;
-    std::string stream;
-    {
-        BlockDeflater deflater([&](Bytes bytes) { stream.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); });
-        ASSERT_TRUE(deflater.take(Bytes(reinterpret_cast<const std::byte*>(data.data()), data.size())));
-        ASSERT_TRUE(deflater.finish());
-    }
-    EXPECT_LT(stream.size(), 2 * noise.size());  // without: some 5 times
+    EXPECT_LT(deflated(data, 2).size(), 2 * noise.size());  // without: some 5 times
 }
 
 // A picture of 2^31 pixels or more a side is more than a PNG holds: the
