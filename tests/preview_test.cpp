@@ -284,7 +284,7 @@ TEST(PreviewTest, PicturesOfManyBlocksDecode) {
     };
     for (const Case c : {Case{32, 160, 1}, Case{4, 1100, 0}, Case{33000, 1, 1}}) {
         SCOPED_TRACE(c.width);
-        testing::MemoryWorkspace ws;
+        Workspace ws;  // the real binary: its threads, on every system
         const std::size_t size = c.colourMode == 0 ? 32 : 64;
         const std::string data = pattern(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) * size, 5);
         ws.write("m.qcg", characterFile(c.width, c.height, c.colourMode, data));
