@@ -36,12 +36,11 @@ std::array<std::byte, 2> zlibHeader() {
 }  // namespace
 
 struct BlockDeflater::Block {
-    enum class State { free, queued, deflated };
     std::unique_ptr<std::byte[]> bytes;  // the dictionary, then the data
     std::size_t dictionary = 0;
     std::size_t size = 0;
     bool last = false;
-    State state = State::free;
+    bool deflated = false;  // its part of the stream ready to be written out
     std::vector<std::byte> out;  // its part of the stream, in the first outSize bytes
     std::size_t outSize = 0;
     std::uint32_t adler = 1;  // of its data
@@ -178,7 +177,7 @@ void BlockDeflater::work() {
         worker.deflate(*block);
         {
             const std::lock_guard<std::mutex> guard(lock_);
-            block->state = Block::State::deflated;
+            block->deflated = true;
         }
         deflated_.notify_all();
     }
@@ -187,18 +186,17 @@ void BlockDeflater::work() {
 Expected<> BlockDeflater::submit(bool last) {
     Block& block = current();
     block.last = last;
-    block.failure.reset();
     // A stream of more than one block: from here on they go side by side.
     if (!last && next_ == 0) startWorkers();
     if (threads_.empty()) {
         if (!here_) here_.reset(new (std::nothrow) Worker);
         if (!here_) return Failure{FailureKind::noMemoryForOutput};
         here_->deflate(block);
-        block.state = Block::State::deflated;
+        block.deflated = true;
     } else {
         {
             const std::lock_guard<std::mutex> guard(lock_);
-            block.state = Block::State::queued;
+            block.deflated = false;
             queue_.push_back(&block);
         }
         queued_.notify_one();
@@ -223,8 +221,7 @@ Expected<> BlockDeflater::writeOldest() {
     Block& block = *blocks_[written_ % blocks_.size()];
     {
         std::unique_lock<std::mutex> guard(lock_);
-        deflated_.wait(guard, [&] { return block.state == Block::State::deflated; });
-        block.state = Block::State::free;
+        deflated_.wait(guard, [&] { return block.deflated; });
     }
     ++written_;
     if (block.failure) return *block.failure;
