@@ -17,7 +17,13 @@ namespace tesmo::platform {
 // remove before the process ends by that signal. POSIX: `name` is a file
 // name of at most NAME_MAX bytes. Windows: `folder` is noHandle and `name`
 // the file's whole path.
+// Until madeOrNot(), the file may be coming into being: an interrupt on
+// another thread waits for that before it removes the files, and once one
+// has begun, this never returns, so that no file is made after it.
 void removeOnInterrupt(Handle folder, NativeNameView name);
+
+// The file that removeOnInterrupt() named last is made, or will not be.
+void madeOrNot();
 
 // No file is removed on an interrupt any more.
 void removeNothingOnInterrupt();

@@ -2,6 +2,7 @@
 // the kernel has followed its links, and what stands there now.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -76,6 +77,7 @@ private:
     SystemCalls& calls_;
     // What standard output and standard error go to, and the null device.
     FileIdentity standardOutput_, standardError_, nullDevice_;
+    mutable std::mutex workingFolderMutex_;  // outputs are made on several threads at once
     mutable std::optional<FileIdentity> workingFolder_;  // POSIX: once looked at
 };
 

@@ -163,7 +163,11 @@ Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) co
     // The working folder stays the same folder for the whole run (tesmo
     // never changes it), and a batch puts every output there.
     const bool working = place.folder_ == AT_FDCWD;
-    if (working && workingFolder_) return *workingFolder_;
+    std::unique_lock lock(workingFolderMutex_, std::defer_lock);
+    if (working) {
+        lock.lock();
+        if (workingFolder_) return *workingFolder_;
+    }
     struct stat status {};
     if (calls_.fstatAt(place.folder_, ".", status, 0) != 0) return Error::system(errno);
     if (working) workingFolder_ = identityOf(status);

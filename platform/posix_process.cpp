@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -32,11 +33,21 @@ struct Registration {
 // Everything that a signal handler reads or writes, and nothing else of the
 // process's at namespace scope.
 struct SignalRegistry {
-    // Two, so that a name is written into the one no handler can be reading
-    // and then put in place of the other by one store: a handler sees a
-    // whole name or none, whenever it comes.
-    Registration registrations[2];
-    std::atomic<Registration*> armed{nullptr};  // what an interrupt removes, if anything
+    // What one thread that opens files has at stake: its temporary file and
+    // its mapped input.
+    struct Slot {
+        // Two, so that a name is written into the one no handler can be
+        // reading and then put in place of the other by one store: a handler
+        // sees a whole name or none, whenever it comes.
+        Registration registrations[2];
+        std::atomic<Registration*> armed{nullptr};  // what an interrupt removes, if anything
+        std::atomic<bool> making{false};            // while the armed file may be coming into being
+
+        // The mapped input, for the bus-error handler.
+        std::atomic<const std::byte*> mappedBytes{nullptr};
+        std::atomic<std::size_t> mappedSize{0};
+        volatile std::sig_atomic_t lostBytes = 0;
+    } slots[mostFileThreads];
 
     // The line an interrupt writes, written as the registrations are.
     struct Line {
@@ -45,14 +56,12 @@ struct SignalRegistry {
     } lines[2];
     std::atomic<const Line*> line{nullptr};
 
-    // The one mapped input, for the bus-error handler.
-    std::atomic<const std::byte*> mappedBytes{nullptr};
-    std::atomic<std::size_t> mappedSize{0};
-    volatile std::sig_atomic_t lostBytes = 0;
+    std::atomic<bool> ending{false};  // an interrupt is removing the files: make no more
     std::uintptr_t pageSize = 4096;
 };
 
 SignalRegistry registry;
+thread_local SignalRegistry::Slot* ownSlot = &registry.slots[0];
 
 static_assert(std::atomic<const SignalRegistry::Line*>::is_always_lock_free && std::atomic<Registration*>::is_always_lock_free && std::atomic<const std::byte*>::is_always_lock_free &&
                   std::atomic<std::size_t>::is_always_lock_free,
@@ -60,14 +69,24 @@ static_assert(std::atomic<const SignalRegistry::Line*>::is_always_lock_free && s
 
 // Only async-signal-safe calls in the handlers. Taken once: a second signal
 // that comes in the middle finds nothing armed.
-void removeTheTemporaryFile() {
-    if (const Registration* armed = registry.armed.exchange(nullptr)) ::unlinkat(armed->folder, armed->name, 0);
+void removeTheTemporaryFiles() {
+    registry.ending.store(true);
+    for (SignalRegistry::Slot& slot : registry.slots) {
+        // Another thread's file that is being made is waited for: it is
+        // registered already, and removed once it stands. This thread's own
+        // cannot be, and is registered before it exists.
+        if (&slot != ownSlot) {
+            while (slot.making.load()) {
+            }
+        }
+        if (const Registration* armed = slot.armed.exchange(nullptr)) ::unlinkat(armed->folder, armed->name, 0);
+    }
 }
 
 // The handler resets itself, so the signal raised again ends the process
 // once the handler returns.
 extern "C" void onInterrupt(int signal) {
-    removeTheTemporaryFile();
+    removeTheTemporaryFiles();
     if (const SignalRegistry::Line* line = registry.line.exchange(nullptr)) {
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line->text, line->size);
     }
@@ -80,16 +99,18 @@ extern "C" void onInterrupt(int signal) {
 // have, the temporary file removed first.
 extern "C" void onBusError(int, siginfo_t* info, void*) {
     const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    const auto base = reinterpret_cast<std::uintptr_t>(registry.mappedBytes.load());
     const bool fault = info->si_code > 0;  // raised by the kernel for an access, not sent
-    if (fault && base != 0 && at >= base && at - base < registry.mappedSize.load()) {
+    for (SignalRegistry::Slot& slot : registry.slots) {
+        const auto base = reinterpret_cast<std::uintptr_t>(slot.mappedBytes.load());
+        if (!fault || base == 0 || at < base || at - base >= slot.mappedSize.load()) continue;
         void* page = reinterpret_cast<void*>(at & ~(registry.pageSize - 1));
         if (::mmap(page, registry.pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-            registry.lostBytes = 1;
+            slot.lostBytes = 1;
             return;
         }
+        break;
     }
-    removeTheTemporaryFile();
+    removeTheTemporaryFiles();
     ::signal(SIGBUS, SIG_DFL);
     // Delivered once this returns; a faulting access would fault again anyway.
     ::raise(SIGBUS);
@@ -139,16 +160,33 @@ void prepareProcess() {
 
 std::vector<std::string> commandLineArguments(int argc, char* argv[]) { return {argv, argv + argc}; }
 
+void workInSlot(unsigned slot) { ownSlot = &registry.slots[slot < mostFileThreads ? slot : 0]; }
+
 void removeOnInterrupt(Handle folder, std::string_view name) {
-    Registration* next = &registry.registrations[registry.armed.load() == &registry.registrations[0] ? 1 : 0];
+    SignalRegistry::Slot& slot = *ownSlot;
+    slot.making.store(true);
+    if (registry.ending.load()) {
+        slot.making.store(false);
+        for (;;) ::pause();  // the process is ending by an interrupt
+    }
+    Registration* next = &slot.registrations[slot.armed.load() == &slot.registrations[0] ? 1 : 0];
     if (name.size() >= sizeof next->name) return removeNothingOnInterrupt();  // never: temporary names are short
     next->folder = folder;
     std::memcpy(next->name, name.data(), name.size());
     next->name[name.size()] = '\0';
-    registry.armed.store(next);
+    slot.armed.store(next);
 }
 
-void removeNothingOnInterrupt() { registry.armed.store(nullptr); }
+void takeInterrupts(bool take) {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
+    ::pthread_sigmask(take ? SIG_UNBLOCK : SIG_BLOCK, &interrupts, nullptr);
+}
+
+void madeOrNot() { ownSlot->making.store(false); }
+
+void removeNothingOnInterrupt() { ownSlot->armed.store(nullptr); }
 
 void sayOnInterrupt(std::string_view text) {
     auto* next = &registry.lines[registry.line.load() == &registry.lines[0] ? 1 : 0];
@@ -159,14 +197,14 @@ void sayOnInterrupt(std::string_view text) {
 }
 
 void watchMapping(const std::byte* bytes, std::size_t size) {
-    registry.lostBytes = 0;
-    registry.mappedSize.store(size);
-    registry.mappedBytes.store(bytes);
+    ownSlot->lostBytes = 0;
+    ownSlot->mappedSize.store(size);
+    ownSlot->mappedBytes.store(bytes);
 }
 
-void unwatchMapping() { registry.mappedBytes.store(nullptr); }
+void unwatchMapping() { ownSlot->mappedBytes.store(nullptr); }
 
-bool mappingLostBytes() { return registry.lostBytes != 0; }
+bool mappingLostBytes() { return ownSlot->lostBytes != 0; }
 
 bool standardOutputIsUtf8Terminal() {
     if (!::isatty(STDOUT_FILENO)) return false;

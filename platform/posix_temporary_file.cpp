@@ -47,6 +47,7 @@ NativeName TemporaryFiles::temporaryName(NativeNameView outputName) {
         while (cut > 0 && (static_cast<unsigned char>(outputName[cut]) & 0xC0) == 0x80) --cut;
         outputName = outputName.substr(0, cut);
     }
+    const std::lock_guard lock(nameMutex_);
     return platform::temporaryName<char>(outputName, nameState_);
 }
 
@@ -58,6 +59,7 @@ Expected<TemporaryFile> TemporaryFiles::createNamed(const OutputPlace& place) {
         // O_EXCL: a new file or nothing, never through a link.
         file.handle = calls_.openAt(place.folder(), file.name.c_str(),
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        madeOrNot();
         if (file.handle >= 0) return file;
         const int error = errno;
         removeNothingOnInterrupt();
@@ -115,7 +117,9 @@ Expected<> TemporaryFiles::nameUnnamed(TemporaryFile& file, const OutputPlace& p
     for (int attempt = 0; attempt < mostNamesTried; ++attempt) {
         file.name = temporaryName(place.name());
         removeOnInterrupt(place.folder(), file.name);
-        if (link(file.name)) return {};
+        const bool linked = link(file.name);
+        madeOrNot();
+        if (linked) return {};
         const int error = errno;
         removeNothingOnInterrupt();
         file.name.clear();

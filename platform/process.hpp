@@ -26,6 +26,19 @@ std::vector<std::string> commandLineArguments(int argc, char* argv[]);
 // True when standard output is a terminal and the locale's character set is UTF-8.
 bool standardOutputIsUtf8Terminal();
 
+// The most threads that convert at once. Each has its own slot in what an
+// interrupt or a bus error looks at (its temporary file, its mapped input):
+// the main thread slot 0, every other one its own, taken with workInSlot()
+// before it opens a file.
+inline constexpr unsigned mostFileThreads = 8;
+void workInSlot(unsigned slot);
+
+// Whether an interrupt may be handled on this thread. Where several threads
+// convert, only the one whose turn it is takes them, so that the handler
+// runs where files are put in place and no other thread puts one there
+// meanwhile. (Windows handles them on a thread of its own.)
+void takeInterrupts(bool take);
+
 enum class StandardStream { output, error };
 
 // The line that an interrupt writes to standard error before the process

@@ -2,7 +2,9 @@
 // output's name in one step once it is whole.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/error.hpp"
 #include "platform/file_handle.hpp"
@@ -60,8 +62,10 @@ private:
 #endif
 
     SystemCalls& calls_;
-    std::uint64_t nameState_;  // the suffixes of temporary names
-    bool unnamedFilesCanBeNamed_ = false;
+    // Outputs are made on several threads at once.
+    std::mutex nameMutex_;
+    std::uint64_t nameState_;  // the suffixes of temporary names, under nameMutex_
+    std::atomic<bool> unnamedFilesCanBeNamed_ = false;
 };
 
 }  // namespace tesmo::platform

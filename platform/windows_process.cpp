@@ -23,20 +23,31 @@ enum TemporaryState : int { idle, armed, removing };
 // Everything that the interrupt handler reads or writes, and nothing else of
 // the process's at namespace scope.
 struct SignalRegistry {
-    std::atomic<int> temporary{idle};
-    wchar_t temporaryPath[32768];  // while armed: the longest path Windows takes, and its NUL
+    // The temporary file of one thread that converts.
+    struct Slot {
+        std::atomic<int> temporary{idle};
+        std::atomic<bool> making{false};  // while the armed file may be coming into being
+        wchar_t temporaryPath[32768];  // while armed: the longest path Windows takes, and its NUL
+    } slots[mostFileThreads];
+    std::atomic<bool> ending{false};  // an interrupt is removing the files: make no more
     std::atomic<bool> saying{false};
     std::size_t lineSize = 0;
     char line[4096];  // while saying: the line an interrupt writes
 };
 
 SignalRegistry registry;
+thread_local SignalRegistry::Slot* ownSlot = &registry.slots[0];
 
 // Ctrl+C and Ctrl+Break reach this on a thread of their own, so the Windows
 // API may be called. The default action, set again, then ends the process.
 extern "C" void onInterrupt(int signal) {
-    int state = armed;
-    if (registry.temporary.compare_exchange_strong(state, removing)) DeleteFileW(registry.temporaryPath);
+    registry.ending.store(true);
+    for (SignalRegistry::Slot& slot : registry.slots) {
+        // A file that is being made is registered already: it is removed once it stands.
+        while (slot.making.load()) Sleep(0);
+        int state = armed;
+        if (slot.temporary.compare_exchange_strong(state, removing)) DeleteFileW(slot.temporaryPath);
+    }
     if (registry.saying.exchange(false)) {
         DWORD written = 0;
         WriteFile(GetStdHandle(STD_ERROR_HANDLE), registry.line, static_cast<DWORD>(registry.lineSize), &written, nullptr);
@@ -72,18 +83,30 @@ void prepareProcess() {
     for (const int signal : {SIGINT, SIGTERM, SIGBREAK}) catchInterrupt(signal);
 }
 
+void workInSlot(unsigned slot) { ownSlot = &registry.slots[slot < mostFileThreads ? slot : 0]; }
+
 void removeOnInterrupt(Handle, NativeNameView path) {
     removeNothingOnInterrupt();
-    constexpr std::size_t room = sizeof registry.temporaryPath / sizeof registry.temporaryPath[0];
+    SignalRegistry::Slot& slot = *ownSlot;
+    slot.making.store(true);
+    if (registry.ending.load()) {
+        slot.making.store(false);
+        for (;;) Sleep(INFINITE);  // the process is ending by an interrupt
+    }
+    constexpr std::size_t room = sizeof slot.temporaryPath / sizeof slot.temporaryPath[0];
     if (path.size() >= room) return;  // never: no path Windows takes is longer
-    std::wmemcpy(registry.temporaryPath, path.data(), path.size());
-    registry.temporaryPath[path.size()] = L'\0';
-    registry.temporary.store(armed);
+    std::wmemcpy(slot.temporaryPath, path.data(), path.size());
+    slot.temporaryPath[path.size()] = L'\0';
+    slot.temporary.store(armed);
 }
+
+void takeInterrupts(bool) {}
+
+void madeOrNot() { ownSlot->making.store(false); }
 
 void removeNothingOnInterrupt() {
     int state = armed;
-    if (registry.temporary.compare_exchange_strong(state, idle) || state == idle) return;
+    if (ownSlot->temporary.compare_exchange_strong(state, idle) || state == idle) return;
     // The handler's thread is removing the file and ending the process: the
     // path must stay as it is until then.
     for (;;) Sleep(INFINITE);

@@ -39,6 +39,7 @@ NativeName TemporaryFiles::temporaryName(NativeNameView outputName) {
     const std::size_t kept = windows::unitsRepeated(
         outputName.size(), mostNameBytesRepeated,
         outputName.size() > mostNameBytesRepeated ? static_cast<char16_t>(outputName[mostNameBytesRepeated]) : u'\0');
+    const std::lock_guard lock(nameMutex_);
     return platform::temporaryName<wchar_t>(outputName.substr(0, kept), nameState_);
 }
 
@@ -58,6 +59,7 @@ Expected<TemporaryFile> TemporaryFiles::createNamed(const OutputPlace& place) {
         // while it is still open.
         const HANDLE handle = CreateFileW(file.name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        madeOrNot();
         if (handle != INVALID_HANDLE_VALUE) {
             const Expected<Handle> descriptor = windows::descriptorFor(handle, _O_WRONLY);
             if (descriptor) {
