@@ -25,6 +25,12 @@ public:
     Console(std::string& output, std::string& errors, Encoding encoding = Encoding::cp932)
         : encoding_(encoding), capturedOutput_(&output), capturedErrors_(&errors) {}
 
+    // A console that keeps what is printed to it, in `like`'s encoding and
+    // quietness, until it is retold there: that of a conversion run ahead
+    // of its turn.
+    Console(const Console& like, std::string& output, std::string& errors)
+        : encoding_(like.encoding_), quiet_(like.quiet_), capturedOutput_(&output), capturedErrors_(&errors) {}
+
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
     ~Console() { flush(); }
@@ -79,6 +85,10 @@ public:
     void reportCommandLineError(std::string_view what);
     // The line "tesmo: <argument>: <reason>" as reportFailure() writes it.
     static std::string failureLine(std::string_view argument, std::string_view reason);
+
+    // Tells here, in order, what `kept` kept: its output, its failure lines,
+    // and their count.
+    void retell(Console& kept);
 
     // Hands everything buffered to standard output.
     void flush();

@@ -40,8 +40,8 @@ private:
 // Collects the bytes; they become the file named when committed.
 class MemoryOutput final : public Output {
 public:
-    MemoryOutput(std::map<std::string, std::string>& files, std::string name, Input* input)
-        : files_(files), name_(std::move(name)), input_(input) {}
+    MemoryOutput(std::map<std::string, std::string>& files, std::mutex& mutex, std::string name, Input* input)
+        : files_(files), mutex_(mutex), name_(std::move(name)), input_(input) {}
 
     std::uint64_t size() const override { return committed_ ? *committed_ : written_.size(); }
 
@@ -57,9 +57,13 @@ public:
         }
     }
 
+    bool writesInPlace() const override { return false; }
+    void complete() override { flush(); }
+
     Expected<> commit() override {
         flush();
         committed_ = written_.size();
+        const std::lock_guard lock(mutex_);
         files_[name_] = std::move(written_);
         return {};
     }
@@ -70,6 +74,7 @@ private:
     void writeOut(Bytes bytes) override { written_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
 
     std::map<std::string, std::string>& files_;
+    std::mutex& mutex_;
     std::string name_;
     Input* input_;
     std::string written_;
@@ -89,31 +94,36 @@ platform::FileIdentity MemoryFiles::identityOfName(const std::string& name) {
 }
 
 Expected<std::unique_ptr<Input>> MemoryFiles::open(const std::string& path, std::size_t startSize) {
+    const std::lock_guard lock(mutex_);
     const auto file = files.find(path);
     if (file == files.end()) return Failure{FailureKind::openInput, "No such file or directory"};
     return std::unique_ptr<Input>(std::make_unique<MemoryInput>(file->second, startSize, identityOfName(path)));
 }
 
 Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, std::uint64_t, Input* input) {
+    const std::lock_guard lock(mutex_);
     if (input && files.contains(name) && identityOfName(name) == input->identity()) {
         return Failure{FailureKind::outputReachesInput};
     }
     if (onCreate) onCreate(name);
-    return std::unique_ptr<Output>(std::make_unique<MemoryOutput>(files, name, input));
+    return std::unique_ptr<Output>(std::make_unique<MemoryOutput>(files, mutex_, name, input));
 }
 
 Expected<> MemoryFiles::writeWhole(const std::string& name, std::string_view bytes, bool) {
+    const std::lock_guard lock(mutex_);
     files[name] = std::string(bytes);
     return {};
 }
 
 std::optional<Place> MemoryFiles::placeOf(const std::string& name) {
+    const std::lock_guard lock(mutex_);
     Place place{identityOfName(folderOf(name) + "/"), platform::NativeName(name.begin(), name.end()), std::nullopt};
     if (files.contains(name)) place.file = identityOfName(name);
     return place;
 }
 
 std::optional<platform::FileIdentity> MemoryFiles::identityOf(const std::string& path) {
+    const std::lock_guard lock(mutex_);
     if (!files.contains(path)) return std::nullopt;
     return identityOfName(path);
 }

@@ -1,10 +1,12 @@
 // Files held in memory, for the fuzzers and the tests: the steps of a run
 // taken as the disk would take them, thousands of times in one process.
-// A name is a file; "a/b" and "./a/b" are two.
+// A name is a file; "a/b" and "./a/b" are two. Conversions on several
+// threads may share them.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "pass/files.hpp"
@@ -27,6 +29,7 @@ public:
 private:
     platform::FileIdentity identityOfName(const std::string& name);
 
+    std::mutex mutex_;  // over `files` and identities_ while a run has them
     std::map<std::string, std::uint64_t> identities_;
 };
 
