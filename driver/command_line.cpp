@@ -5,10 +5,10 @@
 #include "diagnostics/console.hpp"
 #include "diagnostics/failure.hpp"
 #include "diagnostics/messages.hpp"
+#include "driver/file_threads.hpp"
 #include "driver/kinds.hpp"
 #include "driver/options.hpp"
 #include "driver/run_plan.hpp"
-#include "pass/conversion_pass.hpp"
 #include "pass/disk_files.hpp"
 #include "pass/preview_files.hpp"
 #include "pass/report.hpp"
@@ -50,11 +50,6 @@ std::string helpText() {
     return help;
 }
 
-// Why `argument` is not converted: it names no kind of file.
-Failure notConvertible(std::string_view argument) {
-    return Failure{FailureKind::notConvertible, extensionList()}.about(argument, nullptr);
-}
-
 // Writes the report of `outcomes` to `name`, whole, as an output is written;
 // one line on standard error when it cannot be.
 void writeReport(Files& files, Console& console, const std::string& name, const std::vector<FileOutcome>& outcomes) {
@@ -70,10 +65,10 @@ int runCommandLine(int argc, char* argv[]) {
     platform::FileSystem system;
     DiskFiles files(system);
     Console console(Encoding::cp932);
-    return runCommandLine(argc, argv, files, console);
+    return runCommandLine(argc, argv, files, console, threadsForThisMachine());
 }
 
-int runCommandLine(int argc, char* argv[], Files& files, Console& console) {
+int runCommandLine(int argc, char* argv[], Files& files, Console& console, unsigned threads) {
     const Expected<Options> read = readOptions(argc, argv);
     if (!read) {
         reportCommandLine(console, read.error());
@@ -112,21 +107,7 @@ int runCommandLine(int argc, char* argv[], Files& files, Console& console) {
         console.print(text::usageHeading);
         console.print(text::usageLine);
     }
-    const std::string interrupted = reasonOf(Failure{FailureKind::interrupted});
-    for (const PlannedFile& file : plan->files) {
-        if (file.kind) {
-            platform::sayOnInterrupt(Console::failureLine(file.argument, interrupted));
-            ConversionPass(file, context).run();
-            platform::sayOnInterrupt({});
-            continue;
-        }
-        Failure failure = notConvertible(file.argument);
-        report(console, failure);
-        if (context.outcomes) {
-            outcomes.push_back({std::string(file.argument), nullptr, std::nullopt, FileOutcome::Status::failed,
-                                std::move(failure), {}, options.preview, std::nullopt});
-        }
-    }
+    convertFiles(plan->files, context, threads);
     if (context.outcomes) writeReport(files, console, std::string(plan->report), outcomes);
     console.flush();
     return console.failuresReported() == 0 ? allConverted : notAllConverted;

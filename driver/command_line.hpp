@@ -14,7 +14,8 @@ namespace tesmo {
 int runCommandLine(int argc, char* argv[]);
 
 // The same run over `files`, told on `console` (code page 932 until the
-// options choose): the fuzzers and the tests run it in memory.
-int runCommandLine(int argc, char* argv[], Files& files, Console& console);
+// options choose), converting on up to `threads` threads: the fuzzers and
+// the tests run it in memory.
+int runCommandLine(int argc, char* argv[], Files& files, Console& console, unsigned threads = 1);
 
 }  // namespace tesmo

@@ -9,7 +9,18 @@
 
 namespace tesmo {
 
-ConversionPass::ConversionPass(const PlannedFile& file, RunContext& context) : file_(file), context_(context) {
+namespace {
+
+// An input from this size on waits for its turn: its listing then goes out
+// as it is made, and the run holds only one large file at a time.
+constexpr std::uint64_t largeInput = 1024 * 1024;
+
+}  // namespace
+
+ConversionPass::ConversionPass(const PlannedFile& file, RunContext& context, std::size_t index)
+    : file_(file), context_(context), index_(index), console_(&context.console) {
+    if (context.turns && context.turns->hasCome(index)) context.turns->take(index);
+    else if (context.turns) console_ = &keptConsole_.emplace(context.console, keptOutput_, keptErrors_);
     outcome_.argument = file.argument;
     outcome_.kind = file.kind;
     outcome_.previewed = context.preview != nullptr;
@@ -30,9 +41,10 @@ void ConversionPass::run() {
         done = Failure{output_ ? FailureKind::noMemoryForOutput : FailureKind::noMemory};
     }
     if (output_) output_->drop();
+    takeTurn();
     if (!done) {
         Failure failure = std::move(done).error().about(file_.argument, &file_.kind->texts, file_.output);
-        report(context_.console, failure);
+        report(*console_, failure);
         outcome_.status = keepsOutput(failure.kind) ? FileOutcome::Status::partial : FileOutcome::Status::failed;
         outcome_.failure = std::move(failure);
     }
@@ -41,8 +53,16 @@ void ConversionPass::run() {
 
 void ConversionPass::printTitle() {
     if (titlePrinted_) return;
-    context_.console.print(file_.kind->texts.title);
+    console_->print(file_.kind->texts.title);
     titlePrinted_ = true;
+}
+
+void ConversionPass::takeTurn() {
+    if (!keptConsole_) return;
+    context_.turns->take(index_);
+    context_.console.retell(*keptConsole_);
+    console_ = &context_.console;
+    keptConsole_.reset();
 }
 
 Expected<> ConversionPass::openInput() {
@@ -51,6 +71,7 @@ Expected<> ConversionPass::openInput() {
     printTitle();
     if (!opened) return std::move(opened).error();
     input_ = std::move(*opened);
+    if (input_->view().size >= largeInput) takeTurn();
     return {};
 }
 
@@ -68,6 +89,7 @@ Expected<Output*> ConversionPass::beginOutput(std::uint64_t size, const DataPart
     // Packed, the output's size is known only once it is whole.
     Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.output, method ? 0 : size, input_.get());
     if (!begun) return std::move(begun).error();
+    if ((*begun)->writesInPlace()) takeTurn();
     if (method) {
         auto compressed = std::make_unique<CompressedOutput>(std::move(*begun), *input_, *method, part, size);
         compressed_ = compressed.get();
@@ -95,6 +117,8 @@ void ConversionPass::notePacking(const CompressedOutput::Packed& packed) {
 }
 
 Expected<> ConversionPass::commitOutput() {
+    output_->complete();
+    takeTurn();
     if (input_->shrank()) return Failure{FailureKind::inputShrankForOutput};
     Expected<> committed = output_->commit();
     outputSize_ = output_->size();
@@ -106,6 +130,7 @@ Expected<> ConversionPass::commitOutput() {
 
 Expected<> ConversionPass::writeHeader() {
     if (context_.header.empty()) return {};
+    takeTurn();
     const std::string header(context_.header);
     const std::string text = cHeader(platform::fileNamePart(file_.output), outcome_.facts, outputSize_, context_.symbol);
     if (header == standardOutputName) {
@@ -125,6 +150,7 @@ Expected<> ConversionPass::writePicture(Expected<std::unique_ptr<Picture>> pictu
     if (!picture) return failed(std::move(picture).error());
     if (!*picture) return {};
     if (file_.pictureRefusal) return failed(*file_.pictureRefusal);
+    takeTurn();
     Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.picture, 0, input_.get());
     if (!begun) return failed(std::move(begun).error());
     output_ = std::move(*begun);

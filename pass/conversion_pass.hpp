@@ -7,7 +7,9 @@
 // (files in memory).
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -27,7 +29,9 @@ namespace tesmo {
 
 class ConversionPass {
 public:
-    ConversionPass(const PlannedFile& file, RunContext& context);
+    // The conversion of the run's file at `index`, which runs ahead of its
+    // turn until it prints or puts a file in place.
+    ConversionPass(const PlannedFile& file, RunContext& context, std::size_t index = 0);
 
     // Runs the kind's steps and reports the failure that ends them, if one
     // does. Nothing escapes: memory running out is reported like any other
@@ -40,7 +44,7 @@ public:
     // Opens the input and prints the title.
     Expected<> openInput();
     InputView input() const { return input_->view(); }
-    Console& console() { return context_.console; }
+    Console& console() { return *console_; }
     // The failure of an input that its converter refused.
     Failure refused(Failure failure) const;
     // Takes what the input holds, read and found sound.
@@ -60,11 +64,19 @@ public:
 
 private:
     void printTitle();
+    // Waits for the file's turn, tells what it kept until then, and prints
+    // straight to the run's console from then on.
+    void takeTurn();
     // Tells the report and the header of the stream the data part became.
     void notePacking(const CompressedOutput::Packed& packed);
 
     const PlannedFile& file_;
     RunContext& context_;
+    std::size_t index_;
+    // Until its turn: what the file prints is kept here.
+    std::string keptOutput_, keptErrors_;
+    std::optional<Console> keptConsole_;
+    Console* console_;
     bool titlePrinted_ = false;
     FileOutcome outcome_;
     std::unique_ptr<Input> input_;

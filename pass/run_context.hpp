@@ -12,6 +12,7 @@
 #include "formats/picture.hpp"
 #include "pass/files.hpp"
 #include "pass/outcome.hpp"
+#include "pass/turns.hpp"
 
 namespace tesmo {
 
@@ -28,6 +29,7 @@ struct RunContext {
     const PreviewSettings* preview = nullptr;      // --preview: how to draw each output
     OutputOptions outputOptions = {};              // how the outputs are laid out
     std::optional<compression::Method> compression = {};  // --compress: how each data part is packed, if it is
+    Turns* turns = nullptr;  // when files are converted side by side: whose turn it is; else every file's
 };
 
 }  // namespace tesmo

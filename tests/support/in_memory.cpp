@@ -7,7 +7,7 @@
 
 namespace tesmo::testing {
 
-MemoryRun runInMemory(MemoryFiles& files, const std::vector<std::string>& arguments) {
+MemoryRun runInMemory(MemoryFiles& files, const std::vector<std::string>& arguments, unsigned threads) {
     std::vector<std::string> words{"tesmo"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -16,7 +16,7 @@ MemoryRun runInMemory(MemoryFiles& files, const std::vector<std::string>& argume
     MemoryRun run;
     {
         Console console(run.console, run.errors);
-        run.exitStatus = runCommandLine(static_cast<int>(words.size()), argv.data(), files, console);
+        run.exitStatus = runCommandLine(static_cast<int>(words.size()), argv.data(), files, console, threads);
     }
     return run;
 }

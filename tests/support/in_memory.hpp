@@ -20,8 +20,8 @@ struct MemoryRun {
 };
 
 // Runs tesmo with `arguments` (without the program's name) over `files`,
-// which then holds what the run left.
-MemoryRun runInMemory(MemoryFiles& files, const std::vector<std::string>& arguments);
+// which then holds what the run left, converting on `threads` threads.
+MemoryRun runInMemory(MemoryFiles& files, const std::vector<std::string>& arguments, unsigned threads = 1);
 
 // A Workspace in memory: the same calls, no folder, no process. Its console
 // and standard error end their lines as the tool's platform does

@@ -1,0 +1,21 @@
+// The files of a run converted side by side, on up to `threads` threads,
+// each in its turn where it meets the world: the console, the report, the
+// files it puts in place. What a run tells and leaves is the same on any
+// number of threads.
+#pragma once
+
+#include <vector>
+
+#include "pass/planned_file.hpp"
+#include "pass/run_context.hpp"
+
+namespace tesmo {
+
+// As many threads as this machine has cores, within what a run may take.
+unsigned threadsForThisMachine();
+
+// Converts every file of `files` in `context`, telling each in order; a
+// file of no kind is told so. `context.turns` is this run's own.
+void convertFiles(const std::vector<PlannedFile>& files, RunContext& context, unsigned threads);
+
+}  // namespace tesmo

@@ -1,0 +1,143 @@
+// A batch converted on several threads: each file runs ahead of its turn,
+// but the run tells and leaves exactly what one thread would.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fixtures/fixtures.hpp"
+#include "tests/support/compare.hpp"
+#include "tests/support/in_memory.hpp"
+#include "tests/support/kinds.hpp"
+#include "tests/support/tool.hpp"
+
+namespace tesmo {
+namespace {
+
+using testing::Workspace;
+
+// "<stem><i><tail>", built by appending (GCC 12 warns of overlap, wrongly,
+// where such a name is put together with +).
+std::string numbered(std::string_view stem, int i, std::string_view tail = {}) {
+    std::string name(stem);
+    name.append(std::to_string(i)).append(tail);
+    return name;
+}
+
+// A batch of `count` files of every kind, in every way a file can end:
+// converted, broken, missing, of no kind, refused for an earlier file's
+// output (with `refusals`), and one large enough to wait for its turn
+// before it reads.
+std::map<std::string, std::string> mixedBatch(std::vector<std::string>& arguments, int count, bool refusals) {
+    std::map<std::string, std::string> files;
+    const std::vector<testing::Kind>& kinds = testing::kinds();
+    for (int i = 0; i < count; ++i) {
+        const testing::Kind& kind = kinds[static_cast<std::size_t>(i) % kinds.size()];
+        const std::string name = numbered("f", i, kind.input);
+        switch (i % 6) {
+            case 0: files[name] = kind.sample.substr(0, 3); break;
+            case 1: break;  // missing
+            default: files[name] = i % 5 == 0 && !kind.large.empty() ? kind.large : kind.sample;
+        }
+        arguments.push_back(name);
+        if (refusals && i % 6 == 2) arguments.push_back(numbered("f", i, ".again" + kind.input));
+        if (i % 12 == 7) arguments.push_back(numbered("notes", i, ".txt"));
+    }
+    files["big.qcg"] = fixtures::characterFile(200, 90, 1, fixtures::pattern(200 * 90 * 64));  // over 1 MiB
+    arguments.insert(arguments.begin() + 20, "big.qcg");
+    return files;
+}
+
+TEST(FileThreadsTest, AnyNumberOfThreadsTellsAndLeavesTheSame) {
+    std::vector<std::string> arguments{"--report", "r.json"};
+    const std::map<std::string, std::string> inputs = mixedBatch(arguments, 48, true);
+    const auto runOn = [&](unsigned threads) {
+        MemoryFiles files;
+        files.files = inputs;
+        testing::MemoryRun run = testing::runInMemory(files, arguments, threads);
+        return std::pair{run, files.files};
+    };
+    const auto [alone, leftAlone] = runOn(1);
+    ASSERT_EQ(alone.exitStatus, 1);
+    ASSERT_NE(alone.errors, "");
+    ASSERT_TRUE(leftAlone.contains("big.chr") && leftAlone.contains("r.json"));
+    // Orders differ from run to run: a few runs each.
+    for (const unsigned threads : {2u, 4u, 8u}) {
+        for (int run = 0; run < 10; ++run) {
+            SCOPED_TRACE(numbered("threads ", static_cast<int>(threads), numbered(", run ", run)));
+            const auto [side, left] = runOn(threads);
+            EXPECT_EQ(side.exitStatus, alone.exitStatus);
+            EXPECT_BYTES_EQ(side.console, alone.console);
+            EXPECT_EQ(side.errors, alone.errors);
+            EXPECT_FILES_EQ(left, leftAlone);
+        }
+    }
+}
+
+// The real binary, on as many threads as the machine gives it: every file's
+// lines stand where a run of that file alone puts them.
+TEST(FileThreadsTest, TheBinaryTellsEachFileInItsPlace) {
+    Workspace ws;
+    std::vector<std::string> arguments;
+    const std::map<std::string, std::string> inputs = mixedBatch(arguments, 20, false);
+    for (const auto& [name, bytes] : inputs) ws.write(name, bytes);
+    std::string console, errors;
+    for (const std::string& argument : arguments) {
+        const testing::RunResult alone = ws.run({argument});
+        console += alone.console;
+        errors += alone.errors;
+    }
+    const std::map<std::string, std::string> leftAlone = ws.files();
+    for (const auto& [name, bytes] : leftAlone) {
+        if (!inputs.contains(name)) std::filesystem::remove(ws.root() / name);
+    }
+    const testing::RunResult batch = ws.run(arguments);
+    EXPECT_CONSOLE_EQ(batch.console, console);
+    EXPECT_EQ(batch.errors, errors);
+    EXPECT_FILES_EQ(ws.files(), leftAlone);
+}
+
+// Interrupted while files ahead of their turn hold temporary files under
+// names of their own: the interrupt takes every one of them.
+TEST(FileThreadsTest, AnInterruptTakesTheTemporaryFilesOfEveryThread) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
+    Workspace ws;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> before;
+    const std::string input = fixtures::characterFile(1, 1, 0, fixtures::pattern(32));
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = numbered("c", i);
+        ws.write(name + ".qcg", input);
+        ws.write(name + ".chr", "old output");
+        before[name + ".qcg"] = input;
+        before[name + ".chr"] = "old output";
+        arguments.push_back(name + ".qcg");
+    }
+    // Unnamed files cannot be named here: once the first output has taught
+    // that, each one is made under a name of its own.
+    testing::ToolProcess process(ws, arguments, {.stopAt = "rename", .refuseLinkat = true});
+    ASSERT_TRUE(process.waitUntilStopped());
+    int renames = 1;
+    while (ws.temporaryFiles().size() < 2 && renames < 20) {
+        process.signal(SIGCONT);
+        ASSERT_TRUE(process.waitUntilStopped());
+        ++renames;
+    }
+    if (ws.temporaryFiles().size() < 2) GTEST_SKIP() << "no file ran ahead: one thread on this machine";
+    const std::string stoppedAt = arguments[static_cast<std::size_t>(renames - 1)];
+    for (int i = 0; i < renames - 1; ++i) before[numbered("c", i, ".chr")] = ws.read(numbered("c", i, ".chr"));
+    process.signal(SIGINT);
+    process.signal(SIGCONT);
+    const testing::RunResult result = process.finish();
+    EXPECT_EQ(result.signal, SIGINT);
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+    EXPECT_FILES_EQ(ws.files(), before);
+    EXPECT_EQ(result.errors, "tesmo: " + stoppedAt + ": interrupted; the files before it were converted\n");
+}
+
+}  // namespace
+}  // namespace tesmo
