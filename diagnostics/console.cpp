@@ -41,16 +41,6 @@ void Console::reportFailure(std::string_view argument, std::string_view reason) 
 
 void Console::reportCommandLineError(std::string_view what) { writeLine(errorLine(what)); }
 
-void Console::retell(Console& kept) {
-    kept.flush();
-    if (kept.capturedOutput_) print(std::string_view(*kept.capturedOutput_));
-    if (kept.capturedErrors_ && !kept.capturedErrors_->empty()) writeLine(*kept.capturedErrors_);
-    failures_ += kept.failures_;
-    if (kept.capturedOutput_) kept.capturedOutput_->clear();
-    if (kept.capturedErrors_) kept.capturedErrors_->clear();
-    kept.failures_ = 0;
-}
-
 void Console::flush() {
     write(std::string_view(buffer_, used_));
     used_ = 0;

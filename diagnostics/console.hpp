@@ -86,10 +86,6 @@ public:
     // The line "tesmo: <argument>: <reason>" as reportFailure() writes it.
     static std::string failureLine(std::string_view argument, std::string_view reason);
 
-    // Tells here, in order, what `kept` kept: its output, its failure lines,
-    // and their count.
-    void retell(Console& kept);
-
     // Hands everything buffered to standard output.
     void flush();
     // Writes `bytes` to standard output as they are, quiet or not: a report

@@ -15,30 +15,20 @@
 namespace tesmo {
 namespace {
 
-// Past four threads the chain of turns, not the work ahead of it, sets the
-// pace: more threads only wait for it, and spinning they slow it down.
+// Past four threads a batch of small files goes no faster: the kernel's work
+// in their one folder sets the pace (measured up to eight).
 constexpr unsigned mostThreadsWorthHaving = 4;
 
-// Why `argument` is not converted: it names no kind of file.
-Failure notConvertible(std::string_view argument) {
-    return Failure{FailureKind::notConvertible, extensionList()}.about(argument, nullptr);
-}
-
 void convertFile(const PlannedFile& file, std::size_t index, RunContext& context) {
-    if (file.kind) {
-        ConversionPass pass(file, context, index);
-        pass.run();
-        // Closing its files is no part of the turn.
-        return context.turns->end(index);
-    }
-    context.turns->take(index);
-    Failure failure = notConvertible(file.argument);
-    report(context.console, failure);
+    if (file.kind) return ConversionPass(file, context, index).run();
+    // It names no kind of file.
+    Failure failure = Failure{FailureKind::notConvertible, extensionList()}.about(file.argument, nullptr);
+    std::optional<FileOutcome> outcome;
     if (context.outcomes) {
-        context.outcomes->push_back({std::string(file.argument), nullptr, std::nullopt, FileOutcome::Status::failed,
-                                     std::move(failure), {}, context.preview != nullptr, std::nullopt});
+        outcome = FileOutcome{std::string(file.argument), nullptr, std::nullopt, FileOutcome::Status::failed,
+                              failure, {}, context.preview != nullptr, std::nullopt};
     }
-    context.turns->end(index);
+    context.turns->tell(index, Told{{}, std::move(failure), std::move(outcome)});
 }
 
 }  // namespace
@@ -46,31 +36,26 @@ void convertFile(const PlannedFile& file, std::size_t index, RunContext& context
 unsigned threadsForThisMachine() { return std::clamp(std::thread::hardware_concurrency(), 1u, mostThreadsWorthHaving); }
 
 void convertFiles(const std::vector<PlannedFile>& files, RunContext& context, unsigned threads) {
-    // An interrupt names the file whose turn it is: the first not yet done.
+    // An interrupt names the first file not yet told.
     const std::string interrupted = reasonOf(Failure{FailureKind::interrupted});
-    Turns turns([&](std::size_t index) {
+    Turns turns(files.size(), context.console, context.outcomes, [&](std::size_t index) {
         const bool converted = index < files.size() && files[index].kind;
         platform::sayOnInterrupt(converted ? Console::failureLine(files[index].argument, interrupted) : std::string());
     });
     context.turns = &turns;
 
-    // Each thread takes the next file not yet taken: every file before it is
-    // taken already, so the first file not done is always under way.
+    // Each thread takes the next file not yet taken.
     std::atomic<std::size_t> next{0};
     const auto convert = [&](unsigned slot) {
         platform::workInSlot(slot);
         for (std::size_t index; (index = next++) < files.size();) {
+            turns.awaitRoom(index);
             convertFile(files[index], index, context);
         }
+        turns.awaitAll();
     };
-    const auto helping = static_cast<unsigned>(std::min<std::size_t>(std::min(threads, platform::mostFileThreads), files.size()));
-    if (helping > 1) {
-        // The helpers start with interrupts held, as this thread holds them
-        // from now on but in its turns.
-        turns.shareAmongThreads();
-        platform::takeInterrupts(false);
-    }
     std::vector<std::thread> helpers;
+    const auto helping = static_cast<unsigned>(std::min<std::size_t>(std::min(threads, platform::mostFileThreads), files.size()));
     for (unsigned slot = 1; slot < helping; ++slot) {
         // Fewer helpers when the system will not start one: this thread converts all the same.
         try {
@@ -81,7 +66,6 @@ void convertFiles(const std::vector<PlannedFile>& files, RunContext& context, un
     }
     convert(0);
     for (std::thread& helper : helpers) helper.join();
-    if (helping > 1) platform::takeInterrupts(true);
     context.turns = nullptr;
 }
 

@@ -1,7 +1,6 @@
 // The files of a run converted side by side, on up to `threads` threads,
-// each in its turn where it meets the world: the console, the report, the
-// files it puts in place. What a run tells and leaves is the same on any
-// number of threads.
+// each told in its turn: the console and the report are the same on any
+// number of threads, and so is every file a run leaves.
 #pragma once
 
 #include <vector>

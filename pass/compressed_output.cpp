@@ -26,9 +26,12 @@ void CompressedOutput::copyInput(std::uint64_t offset, std::uint64_t length) {
     }
 }
 
-void CompressedOutput::complete() {
+Expected<> CompressedOutput::commit() {
     flush();
-    if (failure_ || result_) return;
+    if (failure_) {
+        packed_->drop();  // committed or given up, as any output
+        return *failure_;
+    }
     assert(part_.offset + part_.size <= bytes_.size());
     const auto start = static_cast<std::size_t>(part_.offset), size = static_cast<std::size_t>(part_.size);
     const compression::Stream stream = compression::compress(method_, Bytes(bytes_).subspan(start, size));
@@ -40,15 +43,6 @@ void CompressedOutput::complete() {
     packed_->write(stream.bytes);
     packed_->write(Bytes(bytes_).subspan(start + size));
     result_ = Packed{stream.method, part_.size, stream.bytes.size()};
-    packed_->complete();
-}
-
-Expected<> CompressedOutput::commit() {
-    complete();
-    if (failure_) {
-        packed_->drop();  // committed or given up, as any output
-        return *failure_;
-    }
     return packed_->commit();
 }
 

@@ -23,8 +23,6 @@ public:
     std::uint64_t size() const override { return packed_->size(); }
     void copyInput(std::uint64_t offset, std::uint64_t length) override;
     bool writesInPlace() const override { return packed_->writesInPlace(); }
-    // Packs the data part: the stream goes to the file.
-    void complete() override;
     Expected<> commit() override;
     void drop() override { packed_->drop(); }
 

@@ -11,16 +11,15 @@ namespace tesmo {
 
 namespace {
 
-// An input from this size on waits for its turn: its listing then goes out
-// as it is made, and the run holds only one large file at a time.
+// An input from this size on is read in its turn: its listing then goes out
+// as it is made, not kept, and only one such file is read at a time.
 constexpr std::uint64_t largeInput = 1024 * 1024;
 
 }  // namespace
 
 ConversionPass::ConversionPass(const PlannedFile& file, RunContext& context, std::size_t index)
     : file_(file), context_(context), index_(index), console_(&context.console) {
-    if (context.turns && context.turns->hasCome(index)) context.turns->take(index);
-    else if (context.turns) console_ = &keptConsole_.emplace(context.console, keptOutput_, keptErrors_);
+    if (context.turns && !context.turns->hasCome(index)) console_ = &keptConsole_.emplace(context.console, keptOutput_, keptErrors_);
     outcome_.argument = file.argument;
     outcome_.kind = file.kind;
     outcome_.previewed = context.preview != nullptr;
@@ -41,14 +40,19 @@ void ConversionPass::run() {
         done = Failure{output_ ? FailureKind::noMemoryForOutput : FailureKind::noMemory};
     }
     if (output_) output_->drop();
-    takeTurn();
+    std::optional<Failure> failure;
     if (!done) {
-        Failure failure = std::move(done).error().about(file_.argument, &file_.kind->texts, file_.output);
-        report(*console_, failure);
-        outcome_.status = keepsOutput(failure.kind) ? FileOutcome::Status::partial : FileOutcome::Status::failed;
-        outcome_.failure = std::move(failure);
+        failure = std::move(done).error().about(file_.argument, &file_.kind->texts, file_.output);
+        outcome_.status = keepsOutput(failure->kind) ? FileOutcome::Status::partial : FileOutcome::Status::failed;
+        outcome_.failure = failure;
     }
-    if (context_.outcomes) context_.outcomes->push_back(std::move(outcome_));
+    if (!context_.turns) {
+        if (failure) report(*console_, *failure);
+        if (context_.outcomes) context_.outcomes->push_back(std::move(outcome_));
+        return;
+    }
+    keptConsole_.reset();  // what it held is in keptOutput_ now
+    context_.turns->tell(index_, Told{std::move(keptOutput_), std::move(failure), std::move(outcome_)});
 }
 
 void ConversionPass::printTitle() {
@@ -59,10 +63,11 @@ void ConversionPass::printTitle() {
 
 void ConversionPass::takeTurn() {
     if (!keptConsole_) return;
-    context_.turns->take(index_);
-    context_.console.retell(*keptConsole_);
+    context_.turns->awaitTurn(index_);
+    keptConsole_.reset();  // what it held is in keptOutput_ now
+    context_.console.print(std::string_view(keptOutput_));
+    keptOutput_.clear();
     console_ = &context_.console;
-    keptConsole_.reset();
 }
 
 Expected<> ConversionPass::openInput() {
@@ -117,8 +122,6 @@ void ConversionPass::notePacking(const CompressedOutput::Packed& packed) {
 }
 
 Expected<> ConversionPass::commitOutput() {
-    output_->complete();
-    takeTurn();
     if (input_->shrank()) return Failure{FailureKind::inputShrankForOutput};
     Expected<> committed = output_->commit();
     outputSize_ = output_->size();
@@ -130,7 +133,6 @@ Expected<> ConversionPass::commitOutput() {
 
 Expected<> ConversionPass::writeHeader() {
     if (context_.header.empty()) return {};
-    takeTurn();
     const std::string header(context_.header);
     const std::string text = cHeader(platform::fileNamePart(file_.output), outcome_.facts, outputSize_, context_.symbol);
     if (header == standardOutputName) {
@@ -150,7 +152,6 @@ Expected<> ConversionPass::writePicture(Expected<std::unique_ptr<Picture>> pictu
     if (!picture) return failed(std::move(picture).error());
     if (!*picture) return {};
     if (file_.pictureRefusal) return failed(*file_.pictureRefusal);
-    takeTurn();
     Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.picture, 0, input_.get());
     if (!begun) return failed(std::move(begun).error());
     output_ = std::move(*begun);

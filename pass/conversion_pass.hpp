@@ -29,8 +29,9 @@ namespace tesmo {
 
 class ConversionPass {
 public:
-    // The conversion of the run's file at `index`, which runs ahead of its
-    // turn until it prints or puts a file in place.
+    // The conversion of the run's file at `index`. Where files are converted
+    // side by side, one whose turn has not come keeps what it prints and its
+    // report until then.
     ConversionPass(const PlannedFile& file, RunContext& context, std::size_t index = 0);
 
     // Runs the kind's steps and reports the failure that ends them, if one
@@ -64,8 +65,8 @@ public:
 
 private:
     void printTitle();
-    // Waits for the file's turn, tells what it kept until then, and prints
-    // straight to the run's console from then on.
+    // Waits for the file's turn, prints what it kept until then, and prints
+    // straight to the run's console from then on: for steps that go out in order.
     void takeTurn();
     // Tells the report and the header of the stream the data part became.
     void notePacking(const CompressedOutput::Packed& packed);
@@ -73,7 +74,8 @@ private:
     const PlannedFile& file_;
     RunContext& context_;
     std::size_t index_;
-    // Until its turn: what the file prints is kept here.
+    // Until its turn: what the file prints is kept here (it reports no
+    // failure on its console, only in its turn).
     std::string keptOutput_, keptErrors_;
     std::optional<Console> keptConsole_;
     Console* console_;

@@ -45,11 +45,7 @@ public:
     // Whether its bytes go straight to where they are read (a device): then
     // they go out in order, in its file's turn.
     virtual bool writesInPlace() const = 0;
-    // Hands every byte on to its file, all but putting it in place: what an
-    // output made ahead of its turn does before the turn comes.
-    virtual void complete() = 0;
-    // Puts the output in place, completed first; the first failure instead,
-    // with nothing left of it.
+    // Puts the output in place; the first failure instead, with nothing left of it.
     virtual Expected<> commit() = 0;
     // Gives the output up: nothing of it stays.
     virtual void drop() = 0;

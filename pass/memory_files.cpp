@@ -58,7 +58,6 @@ public:
     }
 
     bool writesInPlace() const override { return false; }
-    void complete() override { flush(); }
 
     Expected<> commit() override {
         flush();

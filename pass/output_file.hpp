@@ -37,7 +37,6 @@ public:
     // Writes out what is buffered and puts the output in place; the first
     // failure instead, with the temporary file gone.
     bool writesInPlace() const override { return device_ != platform::noHandle; }
-    void complete() override { flush(); }
     Expected<> commit() override;
 
     // Gives the output up: nothing of it stays.

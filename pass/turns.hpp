@@ -1,80 +1,75 @@
-// The order in which the conversions of a run meet the world. They may run
-// ahead of one another on several threads, but each prints, puts its files
-// in place and reports only in its turn, once every file before it is done:
-// so a run tells and leaves exactly what it would one file after another.
+// The order in which the files of a run are told. Files are converted side
+// by side, each as soon as a thread is free for it; what each prints, the
+// failure it reports and what the report says of it are kept until its
+// turn, once every file before it is told, and told then by whichever
+// thread gets there first. So the console and the report are what one file
+// after another makes, and no thread waits for another to wake.
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "platform/process.hpp"
+#include "diagnostics/console.hpp"
+#include "diagnostics/failure.hpp"
+#include "pass/outcome.hpp"
 
 namespace tesmo {
 
+// What a file tells, in its turn.
+struct Told {
+    std::string printed;                 // its console text, kept until then
+    std::optional<Failure> failure;      // the failure that ended it, reported after the text
+    std::optional<FileOutcome> outcome;  // what the report says of it, when there is one
+};
+
 class Turns {
 public:
-    // `begins` is called, under the turns' lock, as each turn begins: the
-    // first at once, each next one as the one before it ends.
-    explicit Turns(std::function<void(std::size_t)> begins = {}) : begins_(std::move(begins)) {
-        if (begins_) begins_(0);
-    }
+    // At most this many files are done but not yet told.
+    static constexpr std::size_t window = 256;
 
-    // With several threads: only the thread whose turn it is takes interrupts.
-    void shareAmongThreads() { shared_ = true; }
+    // The turns of `count` files, told on `console` and into `outcomes`
+    // (when there is a report); `begins` is called as each turn begins, the
+    // first at once, each next one as the one before it is told.
+    Turns(std::size_t count, Console& console, std::vector<FileOutcome>* outcomes, std::function<void(std::size_t)> begins);
 
-    // Whether the turn of the file at `index` has come.
-    bool hasCome(std::size_t index) const { return index <= current_.load(std::memory_order_acquire); }
+    // Whether every file before the one at `index` is told.
+    bool hasCome(std::size_t index) const { return index <= current_.load(); }
 
-    // Waits for the turn of the file at `index` and takes it.
-    void take(std::size_t index) {
-        await(index);
-        if (shared_) platform::takeInterrupts(true);
-    }
+    // Waits until the file at `index` may start: until few enough files
+    // before it wait to be told.
+    void awaitRoom(std::size_t index);
 
-    // Ends the turn of the file at `index`, which must have been taken.
-    void end(std::size_t index) {
-        if (shared_) platform::takeInterrupts(false);
-        bool anyAsleep = false;
-        {
-            const std::lock_guard lock(mutex_);
-            current_.store(index + 1, std::memory_order_release);
-            if (begins_) begins_(index + 1);
-            anyAsleep = sleeping_ > 0;
-        }
-        if (anyAsleep) turnEnded_.notify_all();
-    }
+    // Waits for the turn of the file at `index`, telling the files before it
+    // meanwhile: for a file whose steps must go out in order (its listing as
+    // it is made, the bytes of a device).
+    void awaitTurn(std::size_t index);
+
+    // Tells what the file at `index` keeps, now if its turn has come, else
+    // in its turn; and then the files after it that wait.
+    void tell(std::size_t index, Told told);
+
+    // Returns once every file is told, telling those that wait meanwhile.
+    void awaitAll();
 
 private:
-    static constexpr std::chrono::microseconds spinning{1000};
+    void tellWaiting();
+    void tellNow(std::size_t index, Told& told);
+    void awaitChange(std::size_t seen);
 
-    // Waits until the turn of the file at `index` has come. A small file's
-    // turn takes some microseconds, and a thread put to sleep takes longer
-    // than that to wake, which every later file would wait for: so the wait
-    // spins a while first.
-    void await(std::size_t index) {
-        const auto until = std::chrono::steady_clock::now() + spinning;
-        for (unsigned spin = 0; !hasCome(index); ++spin) {
-            if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) return sleepUntil(index);
-        }
-    }
-
-    void sleepUntil(std::size_t index) {
-        std::unique_lock lock(mutex_);
-        ++sleeping_;
-        turnEnded_.wait(lock, [&] { return hasCome(index); });
-        --sleeping_;
-    }
-
-    bool shared_ = false;
+    const std::size_t count_;
+    Console& console_;
+    std::vector<FileOutcome>* outcomes_;
     std::function<void(std::size_t)> begins_;
-    std::mutex mutex_;
-    std::condition_variable turnEnded_;
-    std::atomic<std::size_t> current_{0};  // the file whose turn it is
-    int sleeping_ = 0;                     // threads waiting on turnEnded_, under mutex_
+    std::atomic<std::size_t> current_{0};  // the first file not yet told
+    std::atomic<int> waitingForTurns_{0};  // threads in awaitChange()
+    // Of each file done, by its index modulo the window: what it tells (null
+    // until it is done), and a count bumped as it is told, which makes room.
+    std::atomic<Told*> waiting_[window] = {};
+    std::atomic<unsigned> roomMade_[window] = {};
 };
 
 }  // namespace tesmo

@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <limits.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -177,11 +176,10 @@ void removeOnInterrupt(Handle folder, std::string_view name) {
     slot.armed.store(next);
 }
 
-void takeInterrupts(bool take) {
-    sigset_t interrupts;
-    sigemptyset(&interrupts);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
-    ::pthread_sigmask(take ? SIG_UNBLOCK : SIG_BLOCK, &interrupts, nullptr);
+void stopIfInterrupted() {
+    if (registry.ending.load()) {
+        for (;;) ::pause();
+    }
 }
 
 void madeOrNot() { ownSlot->making.store(false); }

@@ -33,11 +33,10 @@ bool standardOutputIsUtf8Terminal();
 inline constexpr unsigned mostFileThreads = 8;
 void workInSlot(unsigned slot);
 
-// Whether an interrupt may be handled on this thread. Where several threads
-// convert, only the one whose turn it is takes them, so that the handler
-// runs where files are put in place and no other thread puts one there
-// meanwhile. (Windows handles them on a thread of its own.)
-void takeInterrupts(bool take);
+// Once an interrupt is being handled, on another thread, the caller waits
+// for the process to end: what it would tell may come of the handler's own
+// work (a temporary file removed under it).
+void stopIfInterrupted();
 
 enum class StandardStream { output, error };
 

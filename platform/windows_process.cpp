@@ -100,7 +100,11 @@ void removeOnInterrupt(Handle, NativeNameView path) {
     slot.temporary.store(armed);
 }
 
-void takeInterrupts(bool) {}
+void stopIfInterrupted() {
+    if (registry.ending.load()) {
+        for (;;) Sleep(INFINITE);
+    }
+}
 
 void madeOrNot() { ownSlot->making.store(false); }
 

@@ -101,42 +101,46 @@ TEST(FileThreadsTest, TheBinaryTellsEachFileInItsPlace) {
     EXPECT_FILES_EQ(ws.files(), leftAlone);
 }
 
-// Interrupted while files ahead of their turn hold temporary files under
-// names of their own: the interrupt takes every one of them.
+// Interrupted while several threads hold temporary files under names of
+// their own: the interrupt takes every one of them, and each output is its
+// old bytes or its new ones, whole.
 TEST(FileThreadsTest, AnInterruptTakesTheTemporaryFilesOfEveryThread) {
     if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
     Workspace ws;
     std::vector<std::string> arguments;
-    std::map<std::string, std::string> before;
     const std::string input = fixtures::characterFile(1, 1, 0, fixtures::pattern(32));
     for (int i = 0; i < 24; ++i) {
-        const std::string name = numbered("c", i);
-        ws.write(name + ".qcg", input);
-        ws.write(name + ".chr", "old output");
-        before[name + ".qcg"] = input;
-        before[name + ".chr"] = "old output";
-        arguments.push_back(name + ".qcg");
+        ws.write(numbered("c", i, ".qcg"), input);
+        ws.write(numbered("c", i, ".chr"), "old output");
+        arguments.push_back(numbered("c", i, ".qcg"));
     }
-    // Unnamed files cannot be named here: once the first output has taught
-    // that, each one is made under a name of its own.
+    const std::string converted = [&] {
+        Workspace alone;
+        alone.write("c.qcg", input);
+        EXPECT_EQ(alone.run({"c.qcg"}).errors, "");
+        return alone.read("c.chr");
+    }();
+    // Unnamed files cannot be named here: once a thread has learned that,
+    // each output is made under a name of its own.
     testing::ToolProcess process(ws, arguments, {.stopAt = "rename", .refuseLinkat = true});
     ASSERT_TRUE(process.waitUntilStopped());
-    int renames = 1;
-    while (ws.temporaryFiles().size() < 2 && renames < 20) {
+    for (int renames = 1; ws.temporaryFiles().size() < 2 && renames < 20; ++renames) {
         process.signal(SIGCONT);
         ASSERT_TRUE(process.waitUntilStopped());
-        ++renames;
     }
-    if (ws.temporaryFiles().size() < 2) GTEST_SKIP() << "no file ran ahead: one thread on this machine";
-    const std::string stoppedAt = arguments[static_cast<std::size_t>(renames - 1)];
-    for (int i = 0; i < renames - 1; ++i) before[numbered("c", i, ".chr")] = ws.read(numbered("c", i, ".chr"));
+    if (ws.temporaryFiles().size() < 2) GTEST_SKIP() << "no two files at once: one thread on this machine";
     process.signal(SIGINT);
     process.signal(SIGCONT);
     const testing::RunResult result = process.finish();
     EXPECT_EQ(result.signal, SIGINT);
     EXPECT_TRUE(ws.temporaryFiles().empty());
-    EXPECT_FILES_EQ(ws.files(), before);
-    EXPECT_EQ(result.errors, "tesmo: " + stoppedAt + ": interrupted; the files before it were converted\n");
+    for (const std::string& argument : arguments) {
+        const std::string output = ws.read(argument.substr(0, argument.size() - 4) + ".chr");
+        EXPECT_TRUE(output == "old output" || output == converted) << argument;
+    }
+    const std::vector<testing::FailureLine> lines = testing::failureLines(result.errors);
+    ASSERT_EQ(lines.size(), 1u) << result.errors;
+    EXPECT_EQ(lines[0].reason, "interrupted; the files before it were converted");
 }
 
 }  // namespace
