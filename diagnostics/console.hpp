@@ -26,8 +26,8 @@ public:
         : encoding_(encoding), capturedOutput_(&output), capturedErrors_(&errors) {}
 
     // A console that keeps what is printed to it, in `like`'s encoding and
-    // quietness, until it is retold there: that of a conversion run ahead
-    // of its turn.
+    // quietness: that of a file converted before its turn, whose words are
+    // printed on `like` in the turn.
     Console(const Console& like, std::string& output, std::string& errors)
         : encoding_(like.encoding_), quiet_(like.quiet_), capturedOutput_(&output), capturedErrors_(&errors) {}
 
