@@ -29,7 +29,7 @@ struct Told {
 class Turns {
 public:
     // At most this many files are done but not yet told.
-    static constexpr std::size_t window = 256;
+    static constexpr std::size_t window = 64;
 
     // The turns of `count` files, told on `console` and into `outcomes`
     // (when there is a report); `begins` is called as each turn begins, the
