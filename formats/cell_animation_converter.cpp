@@ -6,9 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 
 namespace tesmo {
 namespace {
@@ -71,68 +68,22 @@ void writeSequences(const GroupList& sequences, OutputWriter& output) {
 }
 
 // Parts 7 to 9 of the .anm: the cell count, every object count, every
-// object (with an `output`); and the cell listing, which follows the
-// objects in the same order (with a `listing`). Each cell is listed, then
-// written, while its objects are at hand.
-void writeCells(const GroupList& cells, OutputWriter* output, Console* listing) {
-    if (listing) listing->print(text::cellCount, cells.count);
-    if (output) writeCounts(cells, *output);
+// object; and the cell listing, which follows the objects in the same order.
+// Each cell is listed, then written, while its objects are at hand.
+void writeCells(const GroupList& cells, OutputWriter& output, Console& console) {
+    const bool listing = console.prints();
+    if (listing) console.print(text::cellCount, cells.count);
+    writeCounts(cells, output);
     for (std::size_t i = 0; i < cells.groups.size(); ++i) {
         const Group& cell = cells.groups[i];
         if (listing) {
-            listing->print(text::cellObjects, i, cell.recordCount);
+            console.print(text::cellObjects, i, cell.recordCount);
             for (std::size_t at = 0; at < cell.records.size(); at += cellLayout.recordSize) {
-                listing->print(text::objectLine, s16At(cell.records, at + 16));
+                console.print(text::objectLine, s16At(cell.records, at + 16));
             }
         }
-        if (output) output->writeRecords<cellLayout.recordSize, objectSize>(cell.records, makeObject);
+        output.writeRecords<cellLayout.recordSize, objectSize>(cell.records, makeObject);
     }
-}
-
-// The output's parts (with an `output`) and the listing (with a `listing`),
-// as far as the blocks were found.
-void writeParts(const CellFile& cells, OutputWriter* output, Console* listing) {
-    if (output) {
-        output->writeLe32(static_cast<std::uint32_t>(cells.characterData.size()));
-        output->write(cells.characterData);
-    }
-    if (cells.missing == CellBlock::actl) return;
-
-    if (output) {
-        output->writeLe16(cells.actlMask);
-        output->writeLe16(0);
-    }
-    if (cells.missing == CellBlock::anim) return;
-
-    if (listing) listSequences(cells.sequences, *listing);
-    if (output) writeSequences(cells.sequences, *output);
-    if (cells.missing == CellBlock::cell) return;
-
-    writeCells(cells.cells, output, listing);
-}
-
-// From this size of output on, the listing is made beside it.
-constexpr std::uint64_t listedBesideFrom = 2 * 1024 * 1024;
-
-// Writes the output on a thread of its own while this one makes the
-// listing: each goes to its own file, and neither waits for the other.
-// False, and nothing written, when no thread can start.
-bool writePartsBeside(const CellFile& cells, OutputWriter& output, Console& listing) {
-    std::exception_ptr failed;
-    try {
-        const std::jthread writer([&] {
-            try {
-                writeParts(cells, &output, nullptr);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-        });
-        writeParts(cells, nullptr, &listing);
-    } catch (const std::system_error&) {
-        return false;  // the thread did not start
-    }
-    if (failed) std::rethrow_exception(failed);
-    return true;
 }
 
 }  // namespace
@@ -147,12 +98,19 @@ Expected<CellFile> CellAnimationConverter::read(const InputView& input, Console&
 }
 
 void CellAnimationConverter::write(const CellFile& cells, OutputWriter& output, Console& listing) {
-    Console* const listed = listing.prints() ? &listing : nullptr;
-    if (listed && outputSize(cells) >= listedBesideFrom && std::thread::hardware_concurrency() > 1 &&
-        writePartsBeside(cells, output, listing)) {
-        return;
-    }
-    writeParts(cells, &output, listed);
+    output.writeLe32(static_cast<std::uint32_t>(cells.characterData.size()));
+    output.write(cells.characterData);
+    if (cells.missing == CellBlock::actl) return;
+
+    output.writeLe16(cells.actlMask);
+    output.writeLe16(0);
+    if (cells.missing == CellBlock::anim) return;
+
+    listSequences(cells.sequences, listing);
+    writeSequences(cells.sequences, output);
+    if (cells.missing == CellBlock::cell) return;
+
+    writeCells(cells.cells, output, listing);
 }
 
 namespace {

@@ -134,6 +134,9 @@ TEST(CellConversionTest, TablesHaveNoFixedLimits) {
 }
 
 TEST(CellConversionTest, AnOutputAndAListingOfManyBuffersFullComeOutWhole) {
+    // Character data of an odd length, so that every record and line after it
+    // runs across the end of a buffer somewhere; both well past 64 KiB.
+    const std::string data = pattern(200001, 7);
     std::vector<Sequence> sequences;
     for (int i = 0; i < 3001; ++i) sequences.push_back({std::vector<Frame>(1 + i % 3, Frame{1, -2, 3, -4})});
     std::vector<Cell> cells;
@@ -155,19 +158,12 @@ TEST(CellConversionTest, AnOutputAndAListingOfManyBuffersFullComeOutWhole) {
         sequenceLines.append(" ").append(std::to_string(i)).append(" SEQUENCE USE CELL :");
         sequenceLines.append(std::to_string(1 + i % 3)) += '\n';
     }
+    MemoryWorkspace ws;
+    ws.write("long.qce", charBlock(data) + actlBlock({}) + animBlock(sequences) + cellBlock(cells));
+    const auto result = ws.run({"long.qce"});
     ASSERT_GT(listing.size(), 128u * 1024);
-    // Character data of an odd length, so that every record and line after it
-    // runs across the end of a buffer somewhere; both well past 64 KiB. The
-    // larger output is written beside its listing, on a thread of its own.
-    for (const std::size_t dataSize : {200001u, 2200001u}) {
-        SCOPED_TRACE(dataSize);
-        const std::string data = pattern(dataSize, 7);
-        MemoryWorkspace ws;
-        ws.write("long.qce", charBlock(data) + actlBlock({}) + animBlock(sequences) + cellBlock(cells));
-        const auto result = ws.run({"long.qce"});
-        EXPECT_CONSOLE_EQ(result.console, console(title + sequenceLines + listing + completion));
-        EXPECT_BYTES_EQ(ws.read("long.anm"), anmHead(data, 0) + anmSequencePart(sequences) + anmCellPart(cells));
-    }
+    EXPECT_CONSOLE_EQ(result.console, console(title + sequenceLines + listing + completion));
+    EXPECT_BYTES_EQ(ws.read("long.anm"), anmHead(data, 0) + anmSequencePart(sequences) + anmCellPart(cells));
 }
 
 TEST(CellTagTest, TheFirstPlaceATagStandsWinsEvenInsideData) {
