@@ -12,21 +12,28 @@ Turns::Turns(std::size_t count, Console& console, std::vector<FileOutcome>* outc
     if (begins_) begins_(0);
 }
 
+template <class Holds>
+void Turns::sleepUntil(Holds holds) {
+    std::unique_lock lock(sleepMutex_);
+    ++sleeping_;
+    const std::size_t seen = current_.load();
+    fileTold_.wait(lock, [&] { return holds() || current_.load() != seen; });
+    --sleeping_;
+}
+
 void Turns::awaitRoom(std::size_t index) {
-    const std::size_t slot = index % window;
-    while (index >= current_.load() + window) {
-        const unsigned seen = roomMade_[slot].load();
+    const auto room = [&] { return index < current_.load() + window; };
+    while (!room()) {
         tellWaiting();
-        if (index >= current_.load() + window) roomMade_[slot].wait(seen);
+        sleepUntil(room);
     }
 }
 
 void Turns::awaitTurn(std::size_t index) {
-    for (;;) {
+    const auto come = [&] { return hasCome(index); };
+    while (!come()) {
         tellWaiting();
-        const std::size_t seen = current_.load();
-        if (seen >= index) return;
-        awaitChange(seen);
+        sleepUntil(come);
     }
 }
 
@@ -41,11 +48,10 @@ void Turns::tell(std::size_t index, Told told) {
 }
 
 void Turns::awaitAll() {
-    for (;;) {
+    const auto allTold = [&] { return current_.load() >= count_; };
+    while (!allTold()) {
         tellWaiting();
-        const std::size_t seen = current_.load();
-        if (seen >= count_) return;
-        awaitChange(seen);
+        sleepUntil(allTold);
     }
 }
 
@@ -66,15 +72,11 @@ void Turns::tellNow(std::size_t index, Told& told) {
     // Said before the next turn can begin and end.
     if (begins_) begins_(index + 1);
     current_.store(index + 1);
-    roomMade_[index % window].fetch_add(1);
-    roomMade_[index % window].notify_all();
-    if (waitingForTurns_.load() > 0) current_.notify_all();
-}
-
-void Turns::awaitChange(std::size_t seen) {
-    ++waitingForTurns_;
-    if (current_.load() == seen) current_.wait(seen);
-    --waitingForTurns_;
+    if (sleeping_.load() > 0) {
+        // Taken, so that a thread that looked before the store is asleep by now.
+        { const std::lock_guard lock(sleepMutex_); }
+        fileTold_.notify_all();
+    }
 }
 
 }  // namespace tesmo

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,18 +60,24 @@ public:
 private:
     void tellWaiting();
     void tellNow(std::size_t index, Told& told);
-    void awaitChange(std::size_t seen);
+    // Sleeps until `holds()`, or until a file is told meanwhile.
+    template <class Holds>
+    void sleepUntil(Holds holds);
 
     const std::size_t count_;
     Console& console_;
     std::vector<FileOutcome>* outcomes_;
     std::function<void(std::size_t)> begins_;
     std::atomic<std::size_t> current_{0};  // the first file not yet told
-    std::atomic<int> waitingForTurns_{0};  // threads in awaitChange()
-    // Of each file done, by its index modulo the window: what it tells (null
-    // until it is done), and a count bumped as it is told, which makes room.
+    // Of each file done, by its index modulo the window: what it tells, null
+    // until it is done.
     std::atomic<Told*> waiting_[window] = {};
-    std::atomic<unsigned> roomMade_[window] = {};
+    // Where threads sleep, rarely: a large file before its turn, a thread a
+    // window ahead, one at the end. (Not atomic waits: the MinGW runtime's
+    // can miss a wake-up.)
+    std::mutex sleepMutex_;
+    std::condition_variable fileTold_;
+    std::atomic<int> sleeping_{0};
 };
 
 }  // namespace tesmo
