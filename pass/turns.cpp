@@ -1,6 +1,7 @@
 #include "pass/turns.hpp"
 
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "platform/process.hpp"
@@ -14,10 +15,17 @@ Turns::Turns(std::size_t count, Console& console, std::vector<FileOutcome>* outc
 
 template <class Holds>
 void Turns::sleepUntil(Holds holds) {
+    const std::size_t seen = current_.load();
+    const auto woken = [&] { return holds() || current_.load() != seen; };
+    // A file is told every few microseconds: a few yields often see it
+    // before a sleep and a wake-up would.
+    for (int spin = 0; spin < 64; ++spin) {
+        if (woken()) return;
+        std::this_thread::yield();
+    }
     std::unique_lock lock(sleepMutex_);
     ++sleeping_;
-    const std::size_t seen = current_.load();
-    fileTold_.wait(lock, [&] { return holds() || current_.load() != seen; });
+    fileTold_.wait(lock, woken);
     --sleeping_;
 }
 
