@@ -19,7 +19,9 @@ constexpr std::uint64_t largeInput = 1024 * 1024;
 
 ConversionPass::ConversionPass(const PlannedFile& file, RunContext& context, std::size_t index)
     : file_(file), context_(context), index_(index), console_(&context.console) {
-    if (context.turns && !context.turns->hasCome(index)) console_ = &keptConsole_.emplace(context.console, keptOutput_, keptErrors_);
+    if (context.turns && !context.turns->hasCome(index)) {
+        console_ = &keptConsole_.emplace(context.console, keptOutput_, keptErrors_);
+    }
     outcome_.argument = file.argument;
     outcome_.kind = file.kind;
     outcome_.previewed = context.preview != nullptr;

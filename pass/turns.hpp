@@ -3,7 +3,7 @@
 // failure it reports and what the report says of it are kept until its
 // turn, once every file before it is told, and told then by whichever
 // thread gets there first. So the console and the report are what one file
-// after another makes, and no thread waits for another to wake.
+// after another makes, and no file's words wait for its own thread to wake.
 #pragma once
 
 #include <atomic>
