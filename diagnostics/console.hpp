@@ -66,8 +66,7 @@ public:
         char* at = buffer_ + used_;
         at = copy(at, pattern.pieces[0]);
         std::size_t piece = 1;
-        ((at = copy(std::to_chars(at, at + digitsOfNumber, static_cast<std::int32_t>(numbers)).ptr, pattern.pieces[piece++])),
-         ...);
+        ((at = copy(writeNumber(at, static_cast<std::int32_t>(numbers)), pattern.pieces[piece++])), ...);
         used_ = static_cast<std::size_t>(at - buffer_);
         if (used_ >= pieceSize) writePiece();
     }
@@ -105,6 +104,25 @@ private:
         write(std::string_view(buffer_, pieceSize));
         used_ -= pieceSize;
         std::memcpy(buffer_, buffer_ + pieceSize, used_);
+    }
+    // A listing's numbers are mostly of one or two digits, which are written
+    // here without a call; longer ones go to std::to_chars.
+    static char* writeNumber(char* at, std::int32_t number) {
+        static constexpr char pairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354"
+            "555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+        *at = '-';
+        at += number < 0;
+        const std::uint32_t magnitude = number < 0 ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
+        if (magnitude < 10) {
+            *at = static_cast<char>('0' + magnitude);
+            return at + 1;
+        }
+        if (magnitude < 100) {
+            std::memcpy(at, pairs + 2 * magnitude, 2);
+            return at + 2;
+        }
+        return std::to_chars(at, at + digitsOfNumber, magnitude).ptr;
     }
     static char* copy(char* at, std::string_view piece) {
         std::memcpy(at, piece.data(), piece.size());

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "diagnostics/console.hpp"
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
 #include "fixtures/fixtures.hpp"
@@ -205,6 +206,25 @@ const std::string inCp932 =
     "\x83\x70\x83\x8C\x83\x62\x83\x67\x83\x66\x81\x5B\x83\x5E\x82\xCC\x95\xCF\x8A\xB7\n"
     "qcl -> pal \x82\xC9\x95\xCF\x8A\xB7\x82\xB5\x82\xBD\x82\xCD\x82\xB8\x81\x42\n"
     "use palette [" + sixteen("\x81\xA0") + "]\n\n";
+
+// A pattern's numbers are written in signed decimal at every length, on both
+// sides of the short ones a listing is mostly made of.
+TEST(ConsoleTest, PrintsNumbersInSignedDecimal) {
+    constexpr auto pair = splitPattern<2>("[%d|%d]\n");
+    const std::int32_t numbers[] = {0,      1,     9,      10,     42,         99,          100,     -1,
+                                    -9,     -10,   -99,    -100,   999,        1000,        -32768,  32767,
+                                    123456, -65536, 2147483647, -2147483647 - 1};
+    std::string expected, printed, errors;
+    {
+        Console console(printed, errors);
+        for (const std::int32_t number : numbers) {
+            console.print(pair, number, -number / 3);
+            expected += "[" + std::to_string(number) + "|" + std::to_string(-number / 3) + "]\n";
+        }
+    }
+    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(errors, "");
+}
 
 struct TerminalCase {
     const char* name;
