@@ -11,6 +11,7 @@
 #include "driver/kinds.hpp"
 #include "pass/conversion_pass.hpp"
 #include "platform/process.hpp"
+#include "platform/thread.hpp"
 
 namespace tesmo {
 namespace {
@@ -54,18 +55,18 @@ void convertFiles(const std::vector<PlannedFile>& files, RunContext& context, un
         }
         turns.awaitAll();
     };
-    std::vector<std::thread> helpers;
+    std::vector<platform::Thread> helpers;
     const auto helping = static_cast<unsigned>(std::min<std::size_t>(std::min(threads, platform::mostFileThreads), files.size()));
     for (unsigned slot = 1; slot < helping; ++slot) {
         // Fewer helpers when the system will not start one: this thread converts all the same.
         try {
-            helpers.emplace_back(convert, slot);
+            helpers.emplace_back([&convert, slot] { convert(slot); });
         } catch (const std::system_error&) {
             break;
         }
     }
     convert(0);
-    for (std::thread& helper : helpers) helper.join();
+    helpers.clear();  // each waited for
     context.turns = nullptr;
 }
 
