@@ -10,6 +10,7 @@
 #include "driver/options.hpp"
 #include "driver/run_plan.hpp"
 #include "pass/disk_files.hpp"
+#include "pass/helper_threads.hpp"
 #include "pass/preview_files.hpp"
 #include "pass/report.hpp"
 #include "pass/run_context.hpp"
@@ -102,6 +103,8 @@ int runCommandLine(int argc, char* argv[], Files& files, Console& console, unsig
     std::vector<FileOutcome> outcomes;
     RunContext context{console, files, plan->header, options.symbol, plan->report.empty() ? nullptr : &outcomes,
                        options.preview ? &(*preview)->settings : nullptr, OutputOptions{options.screenblocks}, options.compress};
+    const HelperThreads helpers(threads);
+    if (threads > 1) context.sideBySide = &helpers;
 
     if (argc == 1) {
         console.print(text::usageHeading);

@@ -89,7 +89,7 @@ void writeCells(const GroupList& cells, OutputWriter& output, Console& console) 
 }  // namespace
 
 Expected<CellFile> CellAnimationConverter::read(const InputView& input, Console& listing) {
-    CellFileReader reader(input.start);
+    CellFileReader reader(input.start, input.sideBySide);
     Expected<CellFile> cells = reader.read();
     // The sequences stand listed before a broken CELL block is told of, as
     // they do before a missing one.

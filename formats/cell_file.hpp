@@ -12,6 +12,7 @@
 
 #include "diagnostics/failure.hpp"
 #include "formats/byte_reader.hpp"
+#include "formats/side_by_side.hpp"
 
 namespace tesmo {
 
@@ -57,7 +58,8 @@ struct CellFile {
 // block that is missing; the blocks after it are not looked at.
 class CellFileReader {
 public:
-    explicit CellFileReader(Bytes file);
+    // The blocks are found with `sideBySide`'s threads, if any.
+    explicit CellFileReader(Bytes file, const SideBySide* sideBySide = nullptr);
 
     // The blocks; a broken-input failure, with the block's tag, when CHAR is
     // missing or a block runs past the end of the file.

@@ -82,6 +82,12 @@ Expected<> ConversionPass::openInput() {
     return {};
 }
 
+InputView ConversionPass::input() const {
+    InputView view = input_->view();
+    view.sideBySide = context_.sideBySide;
+    return view;
+}
+
 Failure ConversionPass::refused(Failure failure) const {
     // A mapped file cut short reads as zeros: that, not what was made of it, is why.
     return input_->shrank() ? Failure{FailureKind::inputShrank} : std::move(failure);

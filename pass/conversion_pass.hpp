@@ -44,7 +44,7 @@ public:
 
     // Opens the input and prints the title.
     Expected<> openInput();
-    InputView input() const { return input_->view(); }
+    InputView input() const;
     Console& console() { return *console_; }
     // The failure of an input that its converter refused.
     Failure refused(Failure failure) const;

@@ -30,8 +30,8 @@ std::string numbered(std::string_view stem, int i, std::string_view tail = {}) {
 
 // A batch of `count` files of every kind, in every way a file can end:
 // converted, broken, missing, of no kind, refused for an earlier file's
-// output (with `refusals`), and one large enough to wait for its turn
-// before it reads.
+// output (with `refusals`), and two large enough to wait for their turn
+// before they read.
 std::map<std::string, std::string> mixedBatch(std::vector<std::string>& arguments, int count, bool refusals) {
     std::map<std::string, std::string> files;
     const std::vector<testing::Kind>& kinds = testing::kinds();
@@ -49,6 +49,10 @@ std::map<std::string, std::string> mixedBatch(std::vector<std::string>& argument
     }
     files["big.qcg"] = fixtures::characterFile(200, 90, 1, fixtures::pattern(200 * 90 * 64));  // over 1 MiB
     arguments.insert(arguments.begin() + 20, "big.qcg");
+    // Large enough for its blocks to be sought in parts at once.
+    files["huge.qce"] = fixtures::charBlock(fixtures::pattern(5 * 1024 * 1024 + 77)) + fixtures::actlBlock({1}) +
+                        fixtures::animBlock({{{{1, 2, 3, 4}}}}) + fixtures::cellBlock({{{{1, 2, 3, 4, 5, 6, 7, -8}}}});
+    arguments.insert(arguments.begin() + static_cast<std::ptrdiff_t>(arguments.size() / 2), "huge.qce");
     return files;
 }
 
@@ -64,7 +68,7 @@ TEST(FileThreadsTest, AnyNumberOfThreadsTellsAndLeavesTheSame) {
     const auto [alone, leftAlone] = runOn(1);
     ASSERT_EQ(alone.exitStatus, 1);
     ASSERT_NE(alone.errors, "");
-    ASSERT_TRUE(leftAlone.contains("big.chr") && leftAlone.contains("r.json"));
+    ASSERT_TRUE(leftAlone.contains("big.chr") && leftAlone.contains("huge.anm") && leftAlone.contains("r.json"));
     // Orders differ from run to run: a few runs each.
     for (const unsigned threads : {2u, 4u, 8u}) {
         for (int run = 0; run < 10; ++run) {
