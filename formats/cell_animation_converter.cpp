@@ -67,22 +67,21 @@ void writeSequences(const GroupList& sequences, OutputWriter& output) {
     }
 }
 
-// Parts 7 to 9 of the .anm: the cell count, every object count, every
-// object; and the cell listing, which follows the objects in the same order.
-// Each cell is listed, then written, while its objects are at hand.
-void writeCells(const GroupList& cells, OutputWriter& output, Console& console) {
-    const bool listing = console.prints();
-    if (listing) console.print(text::cellCount, cells.count);
+// Parts 7 to 9 of the .anm: the cell count, every object count, every object.
+void writeCells(const GroupList& cells, OutputWriter& output) {
     writeCounts(cells, output);
+    for (const Group& cell : cells.groups) output.writeRecords<cellLayout.recordSize, objectSize>(cell.records, makeObject);
+}
+
+// Every cell's count of objects, and each object's word 16.
+void listCells(const GroupList& cells, Console& console) {
+    console.print(text::cellCount, cells.count);
     for (std::size_t i = 0; i < cells.groups.size(); ++i) {
         const Group& cell = cells.groups[i];
-        if (listing) {
-            console.print(text::cellObjects, i, cell.recordCount);
-            for (std::size_t at = 0; at < cell.records.size(); at += cellLayout.recordSize) {
-                console.print(text::objectLine, s16At(cell.records, at + 16));
-            }
+        console.print(text::cellObjects, i, cell.recordCount);
+        for (std::size_t at = 0; at < cell.records.size(); at += cellLayout.recordSize) {
+            console.print(text::objectLine, s16At(cell.records, at + 16));
         }
-        output.writeRecords<cellLayout.recordSize, objectSize>(cell.records, makeObject);
     }
 }
 
@@ -97,7 +96,7 @@ Expected<CellFile> CellAnimationConverter::read(const InputView& input, Console&
     return cells;
 }
 
-void CellAnimationConverter::write(const CellFile& cells, OutputWriter& output, Console& listing) {
+void CellAnimationConverter::write(const CellFile& cells, OutputWriter& output) {
     output.writeLe32(static_cast<std::uint32_t>(cells.characterData.size()));
     output.write(cells.characterData);
     if (cells.missing == CellBlock::actl) return;
@@ -106,11 +105,17 @@ void CellAnimationConverter::write(const CellFile& cells, OutputWriter& output, 
     output.writeLe16(0);
     if (cells.missing == CellBlock::anim) return;
 
-    listSequences(cells.sequences, listing);
     writeSequences(cells.sequences, output);
     if (cells.missing == CellBlock::cell) return;
 
-    writeCells(cells.cells, output, listing);
+    writeCells(cells.cells, output);
+}
+
+void CellAnimationConverter::list(const CellFile& cells, Console& listing) {
+    if (!listing.prints() || cells.missing == CellBlock::actl || cells.missing == CellBlock::anim) return;
+    listSequences(cells.sequences, listing);
+    if (cells.missing == CellBlock::cell) return;
+    listCells(cells.cells, listing);
 }
 
 namespace {

@@ -35,9 +35,12 @@ public:
     // Part 2, the character data, its size in part 1.
     static DataPart dataPart(const CellFile& cells);
 
-    // The parts of the .anm up to a missing block, with the listing of
-    // sequences and cells.
-    static void write(const CellFile& cells, OutputWriter& output, Console& listing);
+    // The parts of the .anm up to a missing block.
+    static void write(const CellFile& cells, OutputWriter& output);
+    // The sequences and the cells as far as the blocks were found, each
+    // sequence's frame count, each cell's object count and each object's
+    // word 16.
+    static void list(const CellFile& cells, Console& listing);
 
     // The size of the character data, and, as far as the blocks were found,
     // the mask, the counts of sequences, frames, cells and objects, and

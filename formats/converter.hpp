@@ -12,8 +12,11 @@
 //
 //   describe(found)                what a loader needs to know of the output
 //
-// A converter that lists what it reads on the console as it goes (the cell
-// converter) takes it as a last argument of read() and write() as well. One
+// A converter that lists what it reads on the console (the cell converter)
+// takes it as a last argument of read(), for what it lists before it
+// refuses the input, and has
+//   list(found, console)           lists what read() found, beside write()
+// One
 // whose output can be drawn (--preview) has
 //   picture(found, input, settings)  the picture, drawn from the input; nullptr for none
 // and one whose output the options can lay out otherwise has

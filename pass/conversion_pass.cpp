@@ -1,5 +1,6 @@
 #include "pass/conversion_pass.hpp"
 
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -14,6 +15,10 @@ namespace {
 // An input from this size on is read in its turn: its listing then goes out
 // as it is made, not kept, and only one such file is read at a time.
 constexpr std::uint64_t largeInput = 1024 * 1024;
+
+// From this size on an input's listing is made beside its output: each then
+// takes some milliseconds, far longer than a thread takes to start.
+constexpr std::uint64_t listedBesideFrom = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -127,6 +132,26 @@ void ConversionPass::notePacking(const CompressedOutput::Packed& packed) {
     outcome_.facts.push_back({"data_size", dataBytes, Fact::inHeader});
     outcome_.facts.push_back({"stream_bytes", streamBytes, Fact::inReport});
     outcome_.facts.push_back({"stream_size", streamBytes, Fact::inHeader});
+}
+
+void ConversionPass::writeAndList(const std::function<void()>& write, const std::function<void()>& list) {
+    // A device takes the output in the order it comes, maybe beside the listing.
+    if (!context_.sideBySide || !console_->prints() || input_->view().size < listedBesideFrom || output_->writesInPlace()) {
+        write();
+        list();
+        return;
+    }
+    std::exception_ptr failed[2];
+    context_.sideBySide->run(2, [&](std::size_t part) {
+        try {
+            part == 0 ? write() : list();
+        } catch (...) {
+            failed[part] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failed) {
+        if (failure) std::rethrow_exception(failure);
+    }
 }
 
 Expected<> ConversionPass::commitOutput() {

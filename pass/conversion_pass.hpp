@@ -7,6 +7,8 @@
 // (files in memory).
 #pragma once
 
+#include <functional>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -52,6 +54,9 @@ public:
     void found(Description facts) { outcome_.facts = std::move(facts); outcome_.output = file_.output; }
     // Begins the output of `size` bytes, whose data stands at `part`.
     Expected<Output*> beginOutput(std::uint64_t size, const DataPart& part);
+    // Runs write(), which writes the output begun, and list(), which prints
+    // a listing: a long listing beside the output, on a thread of its own.
+    void writeAndList(const std::function<void()>& write, const std::function<void()>& list);
     // Puts the output in place.
     Expected<> commitOutput();
     // Writes the C header of the output in place, when one is asked for.
@@ -101,8 +106,11 @@ Expected<> convertWith(ConversionPass& pass) {
     pass.found(Converter::describe(*found));
     Expected<Output*> output = pass.beginOutput(Converter::outputSize(*found), Converter::dataPart(*found));
     if (!output) return std::move(output).error();
-    if constexpr (Lists<Converter>) Converter::write(*found, **output, pass.console());
-    else Converter::write(*found, **output);
+    if constexpr (Lists<Converter>) {
+        pass.writeAndList([&] { Converter::write(*found, **output); }, [&] { Converter::list(*found, pass.console()); });
+    } else {
+        Converter::write(*found, **output);
+    }
     if (Expected<> committed = pass.commitOutput(); !committed) return committed;
     if (Expected<> finished = Converter::finish(*found, pass.console()); !finished) return finished;
     if (Expected<> header = pass.writeHeader(); !header) return header;

@@ -49,9 +49,17 @@ std::map<std::string, std::string> mixedBatch(std::vector<std::string>& argument
     }
     files["big.qcg"] = fixtures::characterFile(200, 90, 1, fixtures::pattern(200 * 90 * 64));  // over 1 MiB
     arguments.insert(arguments.begin() + 20, "big.qcg");
-    // Large enough for its blocks to be sought in parts at once.
+    // Large enough for its blocks to be sought in parts at once, and for its
+    // listing, several buffers long, to be made beside its output.
+    std::vector<fixtures::Cell> cells(300);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        for (int j = 0; j < 40; ++j) {
+            const auto word = static_cast<std::int16_t>(static_cast<int>(i) * 40 - j * 7);
+            cells[i].objects.push_back({word, 2, 3, 4, 5, 6, 7, word});
+        }
+    }
     files["huge.qce"] = fixtures::charBlock(fixtures::pattern(5 * 1024 * 1024 + 77)) + fixtures::actlBlock({1}) +
-                        fixtures::animBlock({{{{1, 2, 3, 4}}}}) + fixtures::cellBlock({{{{1, 2, 3, 4, 5, 6, 7, -8}}}});
+                        fixtures::animBlock({{{{1, 2, 3, 4}}}}) + fixtures::cellBlock(cells);
     arguments.insert(arguments.begin() + static_cast<std::ptrdiff_t>(arguments.size() / 2), "huge.qce");
     return files;
 }
