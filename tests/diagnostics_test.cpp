@@ -218,8 +218,8 @@ TEST(ConsoleTest, PrintsNumbersInSignedDecimal) {
     {
         Console console(printed, errors);
         for (const std::int32_t number : numbers) {
-            console.print(pair, number, -number / 3);
-            expected += "[" + std::to_string(number) + "|" + std::to_string(-number / 3) + "]\n";
+            console.print(pair, number, number / -3);
+            expected += "[" + std::to_string(number) + "|" + std::to_string(number / -3) + "]\n";
         }
     }
     EXPECT_EQ(printed, expected);
