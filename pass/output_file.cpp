@@ -1,5 +1,6 @@
 #include "pass/output_file.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <utility>
 
@@ -9,6 +10,12 @@ using platform::PlaceKind;
 
 // The size from which an output's room is set aside before it is written.
 constexpr std::uint64_t reservedFrom = 256 * 1024;
+
+// The most handed to the system at once, the largest folio of the page
+// cache: a write of several MiB straight from the mapped input now and then
+// took 4 to 130 ms more in the kernel (5 runs in 30 of a 16 MiB cell file,
+// whose character data is 5 MB), where pieces of this size never did.
+constexpr std::size_t largestWrite = 2 * 1024 * 1024;
 
 OutputFile::~OutputFile() {
     // An output begun is put in place or given up, and so told of, never just dropped.
@@ -62,12 +69,15 @@ void OutputFile::copyInput(std::uint64_t offset, std::uint64_t length) {
 }
 
 void OutputFile::writeOut(Bytes bytes) {
-    if (failure_ || bytes.empty()) return;
-    if (const platform::Expected<> written = platform::writeAll(files_.calls, handle(), bytes.data(), bytes.size());
-        !written) {
-        return fail(Failure::of(FailureKind::writeOutput, written.error()));
+    while (!failure_ && !bytes.empty()) {
+        const Bytes piece = bytes.first(std::min(bytes.size(), largestWrite));
+        if (const platform::Expected<> written = platform::writeAll(files_.calls, handle(), piece.data(), piece.size());
+            !written) {
+            return fail(Failure::of(FailureKind::writeOutput, written.error()));
+        }
+        size_ += piece.size();
+        bytes = bytes.subspan(piece.size());
     }
-    size_ += bytes.size();
 }
 
 void OutputFile::fail(Failure failure) {

@@ -59,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, CharacterSoundTest,
                                            // Streamed past the part read at once, over several chunks.
                                            SoundCase{"SeveralChunks", 100, 90, 1, 576000, 5},
                                            // Over 1 MiB: mapped, not read.
-                                           SoundCase{"Mapped", 200, 90, 1, 1152000, 5}),
+                                           SoundCase{"Mapped", 200, 90, 1, 1152000, 5},
+                                           // Over 4 MiB: handed to the system in several writes.
+                                           SoundCase{"SeveralWrites", 300, 250, 1, 4800000, 5}),
                          [](const auto& info) { return info.param.name; });
 
 struct BrokenCase {
