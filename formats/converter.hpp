@@ -16,8 +16,7 @@
 // takes it as a last argument of read(), for what it lists before it
 // refuses the input, and has
 //   list(found, console)           lists what read() found, beside write()
-// One
-// whose output can be drawn (--preview) has
+// One whose output can be drawn (--preview) has
 //   picture(found, input, settings)  the picture, drawn from the input; nullptr for none
 // and one whose output the options can lay out otherwise has
 //   arrange(found, options)        takes the options into what read() found

@@ -36,8 +36,8 @@ inline bool anySet(Lanes lanes) {
     return (halves[0] | halves[1]) != 0;
 }
 
-// Below two parts of this size a file is swept by one thread: the sweep is
-// shorter than a thread takes to start. A part is swept a step at a time,
+// Below two parts of this size a file is swept by one thread: cutting it
+// gains less than starting a thread costs. A part is swept a step at a time,
 // so that it can stop once the parts before it have found every tag.
 inline constexpr std::size_t smallestPart = 2 * 1024 * 1024;
 inline constexpr std::size_t partStep = 1024 * 1024;

@@ -135,7 +135,8 @@ void ConversionPass::notePacking(const CompressedOutput::Packed& packed) {
 }
 
 void ConversionPass::writeAndList(const std::function<void()>& write, const std::function<void()>& list) {
-    // A device takes the output in the order it comes, maybe beside the listing.
+    // Not beside a device's output, which takes its bytes in the order they
+    // come and may be where the listing goes too.
     if (!context_.sideBySide || !console_->prints() || input_->view().size < listedBesideFrom || output_->writesInPlace()) {
         write();
         list();

@@ -7,9 +7,8 @@
 // (files in memory).
 #pragma once
 
-#include <functional>
-
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
