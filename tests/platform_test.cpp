@@ -5,6 +5,7 @@
 // temporary names taken, a short read, a failed close, memory running out
 // once an output is begun, the room set aside for an output.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "diagnostics/messages.hpp"
+#include "platform/thread.hpp"
 #include "fixtures/fixtures.hpp"
 #include "tests/support/compare.hpp"
 #include "tests/support/fake_system_calls.hpp"
@@ -467,6 +469,26 @@ TEST_F(PlatformTest, ALargeOutputHasRoomSetAsideForItsBytesAndNoRoomChangesNothi
                                  "/short.anm holds only the character data, the ACTL mask and the sequences\n");
     for (const std::string& name : outputs) EXPECT_BYTES_EQ(ws.read(name), written[name]) << name;
 }
+
+#ifdef __linux__
+// A thread started away from this thread's core runs there only at first:
+// once it runs, it may take any core this thread may.
+TEST(PlatformThreadTest, IsLeftFreeToRunOnEveryCoreItsStarterMay) {
+    cpu_set_t starter;
+    ASSERT_EQ(sched_getaffinity(0, sizeof starter, &starter), 0);
+    if (CPU_COUNT(&starter) < 2) GTEST_SKIP() << "one core: nowhere else to start";
+    cpu_set_t helper;
+    CPU_ZERO(&helper);
+    bool ran = false;
+    {
+        const platform::Thread thread([&] {
+            ran = sched_getaffinity(0, sizeof helper, &helper) == 0;
+        });
+    }  // waited for
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(CPU_EQUAL(&helper, &starter));
+}
+#endif
 
 }  // namespace
 }  // namespace tesmo
