@@ -88,7 +88,7 @@ void listCells(const GroupList& cells, Console& console) {
 }  // namespace
 
 Expected<CellFile> CellAnimationConverter::read(const InputView& input, Console& listing) {
-    CellFileReader reader(input.start, input.sideBySide);
+    CellFileReader reader(input.start);
     Expected<CellFile> cells = reader.read();
     // The sequences stand listed before a broken CELL block is told of, as
     // they do before a missing one.

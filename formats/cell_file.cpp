@@ -6,8 +6,7 @@
 
 namespace tesmo {
 
-CellFileReader::CellFileReader(Bytes file, const SideBySide* sideBySide)
-    : file_(file), places_(sideBySide ? findTag<cellTags>(file, *sideBySide) : findTag<cellTags>(file)) {}
+CellFileReader::CellFileReader(Bytes file) : file_(file), places_(findTag<cellTags>(file)) {}
 
 Expected<CellFile> CellFileReader::read() {
     if (Expected<> read = readCharacterBlock(); !read) return std::move(read).error();

@@ -12,7 +12,6 @@
 
 #include "diagnostics/failure.hpp"
 #include "formats/byte_reader.hpp"
-#include "formats/side_by_side.hpp"
 
 namespace tesmo {
 
@@ -58,8 +57,7 @@ struct CellFile {
 // block that is missing; the blocks after it are not looked at.
 class CellFileReader {
 public:
-    // The blocks are found with `sideBySide`'s threads, if any.
-    explicit CellFileReader(Bytes file, const SideBySide* sideBySide = nullptr);
+    explicit CellFileReader(Bytes file);
 
     // The blocks; a broken-input failure, with the block's tag, when CHAR is
     // missing or a block runs past the end of the file.

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "formats/byte_reader.hpp"
-#include "formats/side_by_side.hpp"
 
 namespace tesmo {
 
@@ -14,12 +13,10 @@ namespace tesmo {
 inline constexpr std::size_t wholeFile = std::numeric_limits<std::size_t>::max();
 
 // The input as a converter sees it: its first startSize bytes (all of a
-// shorter file) and the size of the whole file; and the threads its reading
-// may be split among, if any.
+// shorter file) and the size of the whole file.
 struct InputView {
     Bytes start;
     std::uint64_t size;
-    const SideBySide* sideBySide = nullptr;
 };
 
 }  // namespace tesmo

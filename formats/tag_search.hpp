@@ -3,16 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "formats/byte_reader.hpp"
-#include "formats/side_by_side.hpp"
 
 namespace tesmo {
 
@@ -35,12 +32,6 @@ inline bool anySet(Lanes lanes) {
     std::memcpy(halves, &lanes, sizeof halves);
     return (halves[0] | halves[1]) != 0;
 }
-
-// Below two parts of this size a file is swept by one thread: cutting it
-// gains less than starting a thread costs. A part is swept a step at a time,
-// so that it can stop once the parts before it have found every tag.
-inline constexpr std::size_t smallestPart = 2 * 1024 * 1024;
-inline constexpr std::size_t partStep = 1024 * 1024;
 
 }  // namespace tag_search
 
@@ -109,57 +100,6 @@ auto findTag(Bytes file) {
     }
     for (; at <= lastPlace; ++at) {
         if (look(at)) break;
-    }
-    return places;
-}
-
-// findTag() with the file cut into parts that `sideBySide` sweeps at once, a
-// large file's bytes coming from memory several times as fast. Each part
-// takes the places that begin in it, and a tag stands in the earliest part
-// that holds it.
-template <const auto& tags>
-auto findTag(Bytes file, const SideBySide& sideBySide) {
-    using namespace tag_search;
-    constexpr std::size_t count = tags.size();
-    constexpr std::size_t length = tags[0].size();
-    const std::size_t parts = std::min(sideBySide.width(), file.size() / smallestPart);
-    if (parts < 2) return findTag<tags>(file);
-
-    using Places = std::array<std::optional<std::size_t>, count>;
-    std::vector<Places> found(parts);
-    std::array<std::atomic<std::size_t>, count> firstPartOf;  // of those that found each tag
-    for (std::atomic<std::size_t>& first : firstPartOf) first.store(parts, std::memory_order_relaxed);
-    const auto foundBefore = [&](std::size_t part) {
-        return std::all_of(firstPartOf.begin(), firstPartOf.end(),
-                           [&](const std::atomic<std::size_t>& first) { return first.load(std::memory_order_relaxed) < part; });
-    };
-    const std::size_t partSize = file.size() / parts;
-    sideBySide.run(parts, [&](std::size_t part) {
-        Places& places = found[part];
-        const std::size_t end = part + 1 == parts ? file.size() : (part + 1) * partSize;  // of the part's places
-        std::size_t sought = count;
-        for (std::size_t from = part * partSize; from < end && sought > 0 && !foundBefore(part); from += partStep) {
-            // The step's places, and the bytes of a tag standing at the last of them.
-            const std::size_t to = std::min(end, from + partStep);
-            const Places step = findTag<tags>(file.subspan(from, std::min(file.size(), to + length - 1) - from));
-            for (std::size_t i = 0; i < count; ++i) {
-                if (places[i] || !step[i]) continue;
-                places[i] = from + *step[i];
-                --sought;
-                for (std::size_t first = firstPartOf[i].load(std::memory_order_relaxed);
-                     part < first && !firstPartOf[i].compare_exchange_weak(first, part, std::memory_order_relaxed);) {
-                }
-            }
-        }
-    });
-    Places places{};
-    for (std::size_t i = 0; i < count; ++i) {
-        for (const Places& part : found) {
-            if (part[i]) {
-                places[i] = part[i];
-                break;
-            }
-        }
     }
     return places;
 }

@@ -87,11 +87,7 @@ Expected<> ConversionPass::openInput() {
     return {};
 }
 
-InputView ConversionPass::input() const {
-    InputView view = input_->view();
-    view.sideBySide = context_.sideBySide;
-    return view;
-}
+InputView ConversionPass::input() const { return input_->view(); }
 
 Failure ConversionPass::refused(Failure failure) const {
     // A mapped file cut short reads as zeros: that, not what was made of it, is why.

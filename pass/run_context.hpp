@@ -31,7 +31,7 @@ struct RunContext {
     OutputOptions outputOptions = {};              // how the outputs are laid out
     std::optional<compression::Method> compression = {};  // --compress: how each data part is packed, if it is
     Turns* turns = nullptr;  // when files are converted side by side: whose turn it is; else every file's
-    const SideBySide* sideBySide = nullptr;  // threads a large file's reading may be split among, if any
+    const SideBySide* sideBySide = nullptr;  // threads a file's work may be split among, if any
 };
 
 }  // namespace tesmo

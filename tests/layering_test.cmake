@@ -1,5 +1,6 @@
 # The layers include only what lies below them:
 #   platform -> diagnostics -> formats -> pass -> driver
+#                        compression --/
 # A file of one layer that includes a header of a higher layer (or a format
 # that includes a platform header) fails this test, naming both.
 #   cmake -DSOURCE_DIR=<tesmo's sources> -P layering_test.cmake
@@ -9,7 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 set(allowed_platform platform)
 set(allowed_diagnostics diagnostics platform)
 set(allowed_compression compression)
-set(allowed_formats formats compression diagnostics)
+set(allowed_formats formats diagnostics)
 set(allowed_pass pass formats compression diagnostics platform)
 set(allowed_driver driver pass formats compression diagnostics platform)
 set(layers platform diagnostics compression formats pass driver)

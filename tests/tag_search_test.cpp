@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -68,49 +67,6 @@ TEST(TagSearchTest, ATagCutOffByTheEndIsNotThere) {
         for (std::size_t cut = 1; cut < tags[i].size(); ++cut) {
             const Bytes file(reinterpret_cast<const std::byte*>(memory.data()), 4 + cut);
             EXPECT_FALSE(findTag<tags>(file)[i]) << tags[i] << " cut at " << cut;
-        }
-    }
-}
-
-// Parts run one after the other, first to last or last to first: either
-// way a part that stops early must have had nothing left to find.
-class PartsInTurn final : public SideBySide {
-public:
-    explicit PartsInTurn(bool lastFirst) : lastFirst_(lastFirst) {}
-    std::size_t width() const override { return 4; }
-    void run(std::size_t count, const std::function<void(std::size_t)>& part) const override {
-        for (std::size_t i = 0; i < count; ++i) part(lastFirst_ ? count - 1 - i : i);
-    }
-
-private:
-    bool lastFirst_;
-};
-
-// A file cut into four parts finds what one sweep finds: tags in any part,
-// across the boundary of two parts or of two steps, repeated in a later part
-// or a later step, at the very end or cut off by it.
-TEST(TagSearchTest, PartsSweptSideBySideFindWhatOneSweepFinds) {
-    constexpr std::size_t size = 4 * tag_search::smallestPart + 3;  // four parts, the last one 3 bytes longer
-    constexpr std::size_t part = size / 4;
-    using Planted = std::vector<std::pair<std::size_t, std::string_view>>;
-    const Planted cases[] = {
-        {},
-        {{0, "CHAR"}, {part + 5, "ACTL"}, {2 * part + 9, "ANIM"}, {3 * part + 1, "CELL"}},
-        {{part - 1, "CHAR"}, {2 * part - 2, "ACTL"}, {3 * part - 3, "ANIM"}, {part + tag_search::partStep - 2, "CELL"}},
-        {{3 * part + 7, "CHAR"}, {3 * part + 20, "ACTL"}, {3 * part + 40, "ANIM"}, {3 * part + 60, "CELL"},
-         {3 * part + 80, "CHAR"}, {3 * part + tag_search::partStep + 5, "ACTL"}},
-        {{3 * part, "ANIM"}, {part, "ANIM"}, {size - 4, "CELL"}, {2 * part, "CHAR"}, {2 * part + 1, "ACTL"}},
-        {{size - 3, "CHA"}, {0, "ACTL"}, {1, "ANIM"}, {2, "CELL"}},
-        {{3 * part + 5, "ANIM"}, {3 * part + tag_search::partStep + 5, "ANIM"}},
-    };
-    for (const Planted& planted : cases) {
-        std::string file(size, '\0');
-        for (const auto& [at, tag] : planted) file.replace(at, tag.size(), tag);
-        const Bytes bytes(reinterpret_cast<const std::byte*>(file.data()), file.size());
-        const auto swept = findTag<tags>(bytes);
-        for (const bool lastFirst : {false, true}) {
-            SCOPED_TRACE(testing::Message() << planted.size() << " tags planted, last part first: " << lastFirst);
-            EXPECT_EQ(findTag<tags>(bytes, PartsInTurn(lastFirst)), swept);
         }
     }
 }
