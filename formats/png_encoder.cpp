@@ -18,7 +18,7 @@ namespace tesmo {
 namespace {
 
 // Compressed pieces go out as IDAT chunks of at most this many bytes.
-constexpr std::size_t chunkSize = 64 * 1024;
+constexpr std::size_t idatChunkSize = 64 * 1024;
 
 void appendBigEndian32(std::vector<std::byte>& bytes, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(std::byte(value >> shift & 0xFF));
@@ -39,7 +39,7 @@ void writeChunk(OutputWriter& output, std::string_view type, Bytes data) {
     output.write(tail);
 }
 
-// The compressed stream, gathered into IDAT chunks of chunkSize bytes.
+// The compressed stream, gathered into IDAT chunks of idatChunkSize bytes.
 class ChunkWriter {
 public:
     explicit ChunkWriter(OutputWriter& output) : output_(output) {}
@@ -60,7 +60,7 @@ public:
 
 private:
     OutputWriter& output_;
-    std::array<std::byte, chunkSize> piece_;
+    std::array<std::byte, idatChunkSize> piece_;
     std::size_t used_ = 0;
 };
 

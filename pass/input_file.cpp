@@ -14,7 +14,7 @@ constexpr std::uint64_t smallestMapped = 1024 * 1024;
 
 // Chunks of the data past the start that are read, not mapped: small enough
 // to stay in the cache, large enough that each costs few system calls.
-constexpr std::size_t chunkSize = 256 * 1024;
+constexpr std::size_t readChunkSize = 256 * 1024;
 
 }  // namespace
 
@@ -81,9 +81,9 @@ Expected<Bytes> InputFile::bytesAt(std::uint64_t offset, std::uint64_t length) {
             return Bytes(mapped_.bytes, mapped_.size);
         }
     }
-    if (!chunk_) chunk_.reset(new (std::nothrow) std::byte[chunkSize]);
+    if (!chunk_) chunk_.reset(new (std::nothrow) std::byte[readChunkSize]);
     if (!chunk_) return Failure{FailureKind::readForOutput, "not enough memory for a 256 KiB chunk"};
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, chunkSize));
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, readChunkSize));
     const platform::Expected<std::size_t> got = inputs_.readAt(handle_, offset, chunk_.get(), want);
     if (!got) return Failure::of(FailureKind::readForOutput, got.error());
     if (*got != want) return Failure{FailureKind::inputShrankForOutput};

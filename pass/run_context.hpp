@@ -1,13 +1,12 @@
 // What one run of tesmo keeps from one conversion to the next.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "diagnostics/console.hpp"
-#include <optional>
-
 #include "compression/stream.hpp"
+#include "diagnostics/console.hpp"
 #include "formats/converter.hpp"
 #include "formats/picture.hpp"
 #include "formats/side_by_side.hpp"

@@ -134,8 +134,8 @@ Expected<> TemporaryFiles::nameUnnamed(TemporaryFile& file, const OutputPlace& p
 Expected<> TemporaryFiles::copyIntoNamedFile(TemporaryFile& file, const OutputPlace& place) {
     Expected<TemporaryFile> named = createNamed(place);
     if (!named) return named.error();
-    constexpr std::size_t chunkSize = 64 * 1024;
-    const std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[chunkSize]);
+    constexpr std::size_t copyChunkSize = 64 * 1024;
+    const std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[copyChunkSize]);
     struct stat status {};
     Expected<> copied;
     if (!chunk) {
@@ -144,7 +144,7 @@ Expected<> TemporaryFiles::copyIntoNamedFile(TemporaryFile& file, const OutputPl
         copied = Error::system(errno);
     }
     for (off_t at = 0; copied;) {
-        const ssize_t got = calls_.pread(file.handle, chunk.get(), chunkSize, at);
+        const ssize_t got = calls_.pread(file.handle, chunk.get(), copyChunkSize, at);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) copied = Error::system(errno);
         if (got <= 0) break;
