@@ -13,6 +13,12 @@
 cmake_minimum_required(VERSION 3.25)
 include("${PACKAGE_DIR}/common.cmake")
 
+# Its fixture, PackageTest.InstallsIntoScratchPrefix, installs the package;
+# a run that leaves the fixture out (ctest -E PackageTest) has none to build with.
+if(NOT EXISTS "${PREFIX}/bin/tesmo")
+  message("package test: skipped: no package installed at ${PREFIX} (its fixture, PackageTest.InstallsIntoScratchPrefix, did not run)")
+  return()
+endif()
 if(NOT CHECKER)
   message("package test: skipped: no mGBA library (libmgba-dev) to run the program in")
   return()
