@@ -3,14 +3,22 @@
 // beside itself as NAME.copy through an unnamed temporary file that is named
 // only once it is whole (O_TMPFILE, then linkat), as tesmo writes a new
 // output. Linux only.
+//
+//   copy_floor [-j THREADS] NAME...
+//
+// With -j the files are shared among THREADS threads, each taking the next
+// file not yet taken, as tesmo's batch does.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,10 +61,23 @@ bool copy(const char* name, std::vector<char>& buffer) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    int status = 0;
-    std::vector<char> buffer;
-    for (int i = 1; i < argc; ++i) {
-        if (!copy(argv[i], buffer)) status = 1;
+    int first = 1;
+    unsigned threads = 1;
+    if (argc > 2 && std::strcmp(argv[1], "-j") == 0) {
+        threads = static_cast<unsigned>(std::max(1, std::atoi(argv[2])));
+        first = 3;
     }
+    std::atomic<int> next{first};
+    std::atomic<int> status{0};
+    const auto work = [&] {
+        std::vector<char> buffer;
+        for (int i; (i = next++) < argc;) {
+            if (!copy(argv[i], buffer)) status = 1;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
     return status;
 }

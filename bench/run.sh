@@ -11,9 +11,15 @@
 #   WORKLOADS="batch anm16" bench/run.sh   # a subset
 #   TESMO=/path/to/tesmo bench/run.sh      # time that binary, build only the helpers
 #   BASELINE=/path/to/old/tesmo bench/run.sh   # also time it, as a fourth side "base"
+#   FLOOR_THREADS=4 DEFLATE_THREADS=6 bench/run.sh  # the parallel floors' threads
 set -euo pipefail
 
 reps=${REPS:-9}
+# The parallel floors take as many threads as tesmo does: a batch's files on
+# up to four, a picture's deflate blocks on up to six.
+cores=$(nproc)
+floor_threads=${FLOOR_THREADS:-$((cores < 4 ? cores : 4))}
+deflate_threads=${DEFLATE_THREADS:-$((cores < 6 ? cores : 6))}
 all_workloads="batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anmrec previews build"
 workloads=(${WORKLOADS:-$all_workloads})
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -41,7 +47,10 @@ build=$repo/build/bench
 (cd "$repo" && cmake --preset bench >/dev/null)
 if [[ -n ${TESMO:-} ]]; then
     echo "== building the helpers (preset bench); timing $TESMO" >&2
-    (cd "$repo" && cmake --build --preset bench --target tesmo_copy_floor tesmo_deflate_floor tesmo_measure tesmo_make_inputs >/dev/null)
+    helpers=(tesmo_copy_floor tesmo_deflate_floor tesmo_measure tesmo_make_inputs)
+    # The build workload installs this tree's package, the tool among its files.
+    [[ -n $build_workload ]] && helpers+=(tesmo)
+    (cd "$repo" && cmake --build --preset bench --target "${helpers[@]}" >/dev/null)
     tesmo=$TESMO
 else
     echo "== building (preset bench)" >&2
@@ -73,9 +82,9 @@ clean() {
         # floor of previews, which is tesmo without pictures.
         tesmo | base) (cd "$dir/in" && xargs rm -f <../outputs.txt && rm -f ./*.png) ;;
         cp) rm -rf "$dir/cp" && mkdir "$dir/cp" ;;
-        floor)
+        floor | pfloor)
             case $2 in
-                preview) rm -f "$dir/floor.z" ;;
+                preview) rm -f "$dir/$side.z" ;;
                 previews) (cd "$dir/in" && xargs rm -f <../outputs.txt) ;;
                 *) find "$dir/in" -maxdepth 1 -name '*.copy' -delete ;;
             esac ;;
@@ -89,7 +98,7 @@ run() {
     mapfile -t names <"$dir/inputs.txt"
     # The preview and previews workloads draw pictures; anm16q is anm16
     # without the console.
-    [[ ($wl == preview || $wl == previews) && $side == tesmo ]] && names=(--preview "${names[@]}")
+    [[ ($wl == preview || $wl == previews) && ($side == tesmo || $side == base) ]] && names=(--preview "${names[@]}")
     [[ $wl == anm16q && ($side == tesmo || $side == base) ]] && names=(-q "${names[@]}")
     clean "$side" "$wl"
     sync
@@ -106,6 +115,15 @@ run() {
                     result="$(cat ../floor.out) ${result#* }" ;;
                 previews) result=$("$measure" ../floor.out "$tesmo" "${names[@]}") ;;
                 *) result=$("$measure" ../floor.out "$floor" "${names[@]}") ;;
+            esac ;;
+        # The same floors on as many threads as tesmo takes: the picture's
+        # rows in its blocks of 128 KiB, a batch's files side by side.
+        pfloor)
+            case $wl in
+                preview)
+                    result=$("$measure" ../pfloor.out "$deflate_floor" ../rows.bin ../pfloor.z 1 "$deflate_threads" 131072)
+                    result="$(cat ../pfloor.out) ${result#* }" ;;
+                *) result=$("$measure" ../pfloor.out "$floor" -j "$floor_threads" "${names[@]}") ;;
             esac ;;
         base) result=$("$measure" ../base.out "$base" "${names[@]}") ;;
     esac
@@ -148,7 +166,7 @@ check_copies() {
     count=$(wc -l <"$dir/inputs.txt")
     [[ $(ls "$dir/cp" | wc -l) == "$count" ]] || die "$wl: cp copied too few files"
     case $wl in
-        preview) [[ -s $dir/floor.z ]] || die "$wl: the deflate floor wrote nothing" ;;
+        preview) [[ -s $dir/floor.z && -s $dir/pfloor.z ]] || die "$wl: a deflate floor wrote nothing" ;;
         previews)
             while read -r out; do
                 cmp -s "$dir/in/$out" "$dir/expect/$out" || die "$wl: tesmo without pictures: $out not as expected"
@@ -172,20 +190,25 @@ idat_bytes() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-sides=(tesmo cp floor)
-[[ -n $base ]] && sides+=(base)
-n=${#sides[@]}
+# The workloads whose files tesmo spreads over its threads get a parallel floor.
+has_parallel_floor() { [[ $1 == batch || $1 == cells || $1 == preview ]]; }
 for wl in "${file_workloads[@]}"; do
     echo "== $wl: warm-up and check" >&2
-    # An older build may not draw pictures: the preview has no base side.
-    wl_sides=("${sides[@]}")
-    [[ ($wl == preview || $wl == previews) && -n $base ]] && wl_sides=(tesmo cp floor)
+    wl_sides=(tesmo cp floor)
+    has_parallel_floor "$wl" && wl_sides+=(pfloor)
+    [[ -n $base ]] && wl_sides+=(base)
     n=${#wl_sides[@]}
     for side in "${wl_sides[@]}"; do
         run "$side" "$wl"
         [[ $side == tesmo || $side == base ]] && check_build "$side" "$wl"
+        # The picture's stream is measured as tesmo writes it; base overwrites it.
+        [[ $side == tesmo && $wl == preview ]] && idat_bytes "$work/preview/in/big.chr.png" >"$work/preview/picture.bytes"
     done
     check_copies "$wl"
+    if has_parallel_floor "$wl" && [[ $wl != preview ]]; then
+        [[ $(cd "$work/$wl/in" && ls ./*.copy | wc -l) == $(wc -l <"$work/$wl/inputs.txt") ]] ||
+            die "$wl: the parallel copy floor copied too few files"
+    fi
     rm -f "$work/$wl"/*.times
     echo "== $wl: $reps alternating runs of each side" >&2
     for ((r = 0; r < reps; r++)); do
@@ -242,7 +265,7 @@ if [[ -n $build_workload ]]; then
     done
 fi
 
-# One line per workload: name inputs total_bytes largest_bytes tesmo_ms cp_ms floor_ms peak_kib [base_ms]
+# One line per workload: name inputs total_bytes largest_bytes tesmo_ms cp_ms floor_ms peak_kib pfloor_ms|- [base_ms]
 results=$work/results.txt
 : >"$results"
 for wl in "${file_workloads[@]}"; do
@@ -252,13 +275,16 @@ for wl in "${file_workloads[@]}"; do
     c=$(awk '{ print $1 / 1e6 }' "$dir/cp.times" | median)
     f=$(awk '{ print $1 / 1e6 }' "$dir/floor.times" | median)
     rss=$(awk '$2 > m { m = $2 } END { print m }' "$dir/tesmo.times")
+    p=-
+    [[ -f $dir/pfloor.times ]] && p=$(awk '{ print $1 / 1e6 }' "$dir/pfloor.times" | median)
     b=
     [[ -n $base && -f $dir/base.times ]] && b=$(awk '{ print $1 / 1e6 }' "$dir/base.times" | median)
-    echo "$wl $(wc -l <"$dir/inputs.txt") $sizes $t $c $f $rss $b" >>"$results"
+    echo "$wl $(wc -l <"$dir/inputs.txt") $sizes $t $c $f $rss $p $b" >>"$results"
 done
 
 echo
 echo "tesmo benchmark: median wall time of $reps alternating runs per side; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "parallel floors: the atomic copy on $floor_threads threads, the picture's deflate blocks on $deflate_threads"
 [[ -n $base ]] && echo "tesmo: $tesmo; base: $base"
 if [[ -n $build_workload ]]; then
     dir=$work/build
@@ -278,22 +304,24 @@ fi
 echo
 picture_bytes=0 level1_bytes=0
 if [[ " ${file_workloads[*]} " == *" preview "* ]]; then
-    picture_bytes=$(idat_bytes "$work/preview/in/big.chr.png")
+    picture_bytes=$(cat "$work/preview/picture.bytes")
     level1_bytes=$(stat -c %s "$work/preview/floor.z")
 fi
 awk -v with_base="${base:+1}" -v picture_bytes="$picture_bytes" -v level1_bytes="$level1_bytes" '
 function mib(b) { return sprintf("%.1f MiB", b / 1048576) }
 BEGIN {
-    printf "%-7s %6s %11s %10s %9s %9s %9s %8s %8s", "work", "files", "input", "largest", "tesmo ms", "cp ms", "floor ms",
-        "t/cp", "t/floor"
+    printf "%-7s %6s %11s %10s %9s %9s %9s %8s %8s %9s %8s", "work", "files", "input", "largest", "tesmo ms", "cp ms", "floor ms",
+        "t/cp", "t/floor", "pfloor ms", "t/pfloor"
     if (with_base) printf " %9s %8s", "base ms", "t/base"
     printf " %10s %10s\n", "peak RSS", "RSS limit"
 }
 {
-    wl = $1; order[NR] = wl; t = $5; c = $6; f = $7; rss = $8 * 1024
+    wl = $1; order[NR] = wl; t = $5; c = $6; f = $7; rss = $8 * 1024; p = $9
     limit = $4 + 8 * 1048576  # one file at a time: the largest input bounds the memory
     printf "%-7s %6d %11s %10s %9.2f %9.2f %9.2f %7.2fx %7.2fx", wl, $2, mib($3), mib($4), t, c, f, t / c, t / f
-    if (with_base && $9 != "") printf " %9.2f %7.2fx", $9, t / $9
+    if (p != "-") { printf " %9.2f %7.2fx", p, t / p; ratio_pfloor[wl] = t / p }
+    else printf " %9s %8s", "-", "-"
+    if (with_base && $10 != "") printf " %9.2f %7.2fx", $10, t / $10
     else if (with_base) printf " %9s %8s", "-", "-"
     printf " %10s %10s\n", mib(rss), mib(limit)
     ratio_cp[wl] = t / c; ratio_floor[wl] = t / f; time[wl] = t; rss_of[wl] = rss; mem_ok[wl] = rss <= limit; mem[wl] = mib(rss) " <= " mib(limit)
@@ -308,12 +336,13 @@ END {
         wl = goal[i]; most = goal[i + 1]
         if (!(wl in time)) continue
         printf "  %-4s %-8s tesmo/cp <= %.2fx              %.2fx\n", verdict(ratio_cp[wl] <= most + 0), wl, most, ratio_cp[wl]
-        if (wl == "batch")
-            printf "  %-4s batch    tesmo/atomic floor <= 1.05x   %.2fx\n", verdict(ratio_floor[wl] <= 1.05), ratio_floor[wl]
+        if (wl == "batch" && (wl in ratio_pfloor))
+            printf "  %-4s batch    tesmo/parallel atomic floor <= 1.05x   %.2fx\n", verdict(ratio_pfloor[wl] <= 1.05), ratio_pfloor[wl]
     }
     if ("preview" in time) {
         # The floor is zlib level 1 deflating the rows of the picture, and nothing else.
-        printf "  %-4s preview  tesmo/deflate floor <= 1.0x   %.2fx\n", verdict(ratio_floor["preview"] <= 1.0), ratio_floor["preview"]
+        printf "  %-4s preview  tesmo/parallel deflate floor <= 1.0x   %.2fx\n", verdict(ratio_pfloor["preview"] <= 1.0),
+            ratio_pfloor["preview"]
         printf "  %-4s preview  picture <= level 1 stream     %d <= %d bytes\n", verdict(picture_bytes <= level1_bytes),
             picture_bytes, level1_bytes
     }
