@@ -3,27 +3,34 @@
 one at a time, and runs the tests against each faulty build. A mutant that the
 tests still pass is a fault that no test notices.
 
-Mutants are made by operator over every line of the code: a comparison turned
-(< and <=, == and !=), && and || swapped, + and - swapped, a constant moved by
-one, a ! dropped, a condition made always true or always false (so a guard's
-early return always or never happens), a statement deleted. The build modules
-get deleted commands and dropped NOTs. From all of them a deterministic sample
-is drawn: each mutant's key is a hash of its file, its line's text and its
-operator, never a line number, so the sample stays the same when code around it
-moves. A mutant that does not compile is not counted.
+Mutants are made by operator over every line of the code: a comparison or a
+bound turned (< and <=, == and !=), && and || swapped, + and - swapped, a
+constant moved by one, a ! dropped, a condition made always true or always
+false (so a guard's early return always or never happens, a check dropped), a
+statement deleted, two steps in a row swapped, a lock dropped. The build
+modules get deleted commands, dropped NOTs, a regular expression's anchor
+dropped and an argument check that stops the configure made never true.
+
+Every file gets its share, every run: from each product file and each build
+module a deterministic sample is drawn, one mutant for every --density lines
+of code (20 by default, at least one a file). Each mutant's key is a hash of
+its file, its line's text and its operator, never a line number, so the sample
+stays the same when code around it moves. A mutant that does not compile is
+not counted.
 
 The work happens in copies of the tracked sources (the working tree is never
 touched), one per worker, each built once with the release settings; a mutant
 then costs an incremental build and a run of the tests: the in-process and
 binary tests for code, the package tests for the build modules.
 
-    tools/mutate.py [--sample N] [--workers W] [--only TEXT] [--list]
+    tools/mutate.py [--density N] [--workers W] [--only TEXT] [--list]
 
-It is a tool to run by hand, not a CI step: a run of 320 takes about half an
-hour on 15 cores.
+It is a tool to run by hand, not a CI step: a run takes about an hour on 15
+cores. The score is told for the code by folder, and for the modules apart.
 """
 
 import argparse
+import collections
 import concurrent.futures
 import hashlib
 import os
@@ -93,6 +100,7 @@ ARITHMETIC = {" + ": " - ", " - ": " + "}
 NUMBER = re.compile(r"(?<![\w.])(0x[0-9A-Fa-f]+|\d+)([uU]?[lL]{0,2}|z)?(?![\w.'])")
 NOT = re.compile(r"!(?=[\w(*])")
 STATEMENT_START = re.compile(r"^\s*(?:[a-z_][\w:.>-]*(?:\(|\s*[-+*/|&]?=|\+\+|--)|\+\+|--|\*)")
+LOCK = re.compile(r"(?:\bconst\s+)?\b(?:std::)?(?:lock_guard|unique_lock|scoped_lock|shared_lock)\b[^;]*;")
 
 
 def masked(line):
@@ -170,6 +178,14 @@ def code_mutants(path, lines):
         if (stripped.endswith(";") and previous.endswith(("{", ";", "}", ":")) and
                 STATEMENT_START.match(text) and not stripped.startswith(("return", "case", "default"))):
             yield number, 0, len(line), "", "delete"
+            # The next line a statement too: the two steps swapped.
+            if number + 1 < len(lines):
+                following = masked(lines[number + 1]).strip()
+                if (following.endswith(";") and STATEMENT_START.match(masked(lines[number + 1])) and
+                        not following.startswith(("return", "case", "default")) and following != stripped):
+                    yield number, 0, len(line), lines[number + 1] + "\n" + line, "swap"  # over both lines
+        for match in LOCK.finditer(text):
+            yield number, match.start(), match.end() - match.start(), "", "lock"
         previous = stripped
 
 
@@ -185,12 +201,26 @@ def module_mutants(path, lines):
         if path.endswith(".cmake"):
             for match in re.finditer(r"\bNOT ", line):
                 yield number, match.start(), 4, "", "not"
+            # An anchor of a regular expression dropped: "^lz77$" taking "lz77x".
+            for match in re.finditer(r'MATCHES "(\^?)[^"]*?(\$?)"', line):
+                if match.group(1):
+                    yield number, match.start(1), 1, "", "anchor"
+                if match.group(2):
+                    yield number, match.start(2), 1, "", "anchor"
+            # A check whose block stops the configure, made never true.
+            condition = re.match(r"^(\s*(?:else)?if\()(.*)(\)\s*)$", line)
+            if condition and any("FATAL_ERROR" in later for later in lines[number + 1:number + 4]):
+                yield number, len(condition.group(1)), len(condition.group(2)), "FALSE", "check"
             if re.match(r"^\s*[a-z_]+\(.*\)\s*$", line) and not re.match(
                     r"^\s*(if|elseif|else|endif|foreach|endforeach|function|endfunction|macro|endmacro|while|endwhile|return)\(",
                     line):
                 yield number, 0, len(line), "", "delete"
         elif stripped and not previous.endswith("\\") and not stripped.endswith("\\"):
             yield number, 0, len(line), "", "delete"
+        if not path.endswith(".cmake"):
+            # make's own checks: a whole-line match loosened, an $(error) never reached.
+            for match in re.finditer(r" -x ", line):
+                yield number, match.start(), 3, " ", "anchor"
         previous = stripped
 
 
@@ -198,15 +228,22 @@ def key_of(path, line, operator, occurrence):
     return hashlib.sha256(f"{path}\0{line.strip()}\0{operator}\0{occurrence}".encode()).hexdigest()[:10]
 
 
+def code_lines(lines):
+    """How many lines hold code: not blank, not only a comment."""
+    return sum(1 for line in lines if masked(line).strip() and not line.strip().startswith(("//", "#", "/*", "*")))
+
+
 def all_mutants(top):
+    """Every mutant, and each file's count of lines of code."""
     files = subprocess.run(["git", "ls-files"], cwd=top, stdout=subprocess.PIPE, text=True, check=True).stdout.split()
-    mutants = []
+    mutants, sizes = [], {}
     for path in files:
         if not ((CODE.match(path) and not NOT_BUILT.match(path)) or path in MODULES):
             continue
         with open(os.path.join(top, path)) as handle:
             lines = handle.read().split("\n")
         make = code_mutants if CODE.match(path) else module_mutants
+        sizes[path] = code_lines(lines)
         seen = {}
         for number, start, length, replace, operator in make(path, lines):
             line = lines[number]
@@ -215,10 +252,31 @@ def all_mutants(top):
             mutated = line[:start] + replace + line[start + length:]
             if mutated == line:
                 continue
+            # A swap rewrites its line and the next one.
+            span = 2 if operator == "swap" else 1
+            shown = " / ".join(part.strip() for part in mutated.split("\n"))
             mutants.append({"key": key_of(path, line, operator, occurrence), "path": path, "line": number,
-                            "operator": operator, "before": line.strip(), "after": mutated.strip(),
+                            "span": span, "operator": operator, "before": line.strip(), "after": shown,
                             "mutated": mutated, "module": path in MODULES})
-    return mutants
+    return mutants, sizes
+
+
+def drawn(mutants, sizes, density):
+    """Each file's share: one mutant for every `density` lines of code, at
+    least one, the first by key."""
+    by_file = collections.defaultdict(list)
+    for mutant in mutants:
+        by_file[mutant["path"]].append(mutant)
+    sample = []
+    for path, theirs in by_file.items():
+        share = max(1, -(-sizes[path] // density))
+        sample += sorted(theirs, key=lambda m: m["key"])[:share]
+    return sample
+
+
+def area(mutant):
+    """Where a mutant's score is told: its folder, or the modules."""
+    return "modules" if mutant["module"] else mutant["path"].split("/")[0]
 
 
 def run(command, cwd=None):
@@ -258,7 +316,7 @@ class Worker:
         with open(file) as handle:
             original = handle.read()
         lines = original.split("\n")
-        lines[mutant["line"]] = mutant["mutated"]
+        lines[mutant["line"]:mutant["line"] + mutant["span"]] = [mutant["mutated"]]
         with open(file, "w") as handle:
             handle.write("\n".join(lines))
         try:
@@ -290,7 +348,8 @@ def copy_tracked(top, source):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--work", default="build/mutate", help="scratch folder (default build/mutate)")
-    parser.add_argument("--sample", type=int, default=320, help="how many mutants to draw (default 320)")
+    parser.add_argument("--density", type=int, default=20,
+                        help="one mutant drawn from each file for every N lines of code (default 20)")
     parser.add_argument("--workers", type=int, default=3, help="builds that run mutants side by side")
     parser.add_argument("--only", default="", help="run only the mutants whose file or key holds this text")
     parser.add_argument("--list", action="store_true", help="print the sample and stop")
@@ -298,8 +357,8 @@ def main():
 
     top = subprocess.run(["git", "rev-parse", "--show-toplevel"], stdout=subprocess.PIPE, text=True,
                          check=True).stdout.strip()
-    candidates = all_mutants(top)
-    sample = sorted(candidates, key=lambda m: m["key"])[:args.sample]
+    candidates, sizes = all_mutants(top)
+    sample = drawn(candidates, sizes, args.density)
     sample = [m for m in sample if not args.only or args.only in m["path"] or args.only == m["key"]]
     sample.sort(key=lambda m: (m["path"], m["line"]))
     print(f"{len(candidates)} mutants in all; {len(sample)} drawn", flush=True)
@@ -344,6 +403,14 @@ def main():
         print(f"  {mutant['key']} {mutant['path']}:{mutant['line'] + 1} {mutant['operator']}: "
               f"{mutant['before']}  ->  {mutant['after']}")
     others = len(results) - len(counted)
+    print("\nby area (killed of those that change behaviour):")
+    for name in sorted({area(m) for m, _, _ in results}, key=lambda a: (a == "modules", a)):
+        theirs = [r for r in counted if area(r[0]) == name]
+        dead = sum(1 for r in theirs if r[1] == "killed")
+        print(f"  {name:12} {dead:4} of {len(theirs):4}  {100.0 * dead / max(1, len(theirs)):5.1f}%")
+    code = [r for r in counted if not r[0]["module"]]
+    code_killed = sum(1 for r in code if r[1] == "killed")
+    print(f"  {'code':12} {code_killed:4} of {len(code):4}  {100.0 * code_killed / max(1, len(code)):5.1f}%")
     print(f"\n{len(results)} mutants: {killed} killed, {len(survived)} survived, {others} not counted "
           f"(equivalent or not built); {100.0 * killed / max(1, len(counted)):.1f}% of those that change "
           f"behaviour killed")
