@@ -9,6 +9,7 @@
 #include "driver/kinds.hpp"
 #include "driver/options.hpp"
 #include "driver/run_plan.hpp"
+#include "driver/run_thread_pool.hpp"
 #include "pass/disk_files.hpp"
 #include "pass/helper_threads.hpp"
 #include "pass/preview_files.hpp"
@@ -105,6 +106,8 @@ int runCommandLine(int argc, char* argv[], Files& files, Console& console, unsig
                        options.preview ? &(*preview)->settings : nullptr, OutputOptions{options.screenblocks}, options.compress};
     const HelperThreads helpers(threads);
     if (threads > 1) context.sideBySide = &helpers;
+    RunThreadPool pool(threads);
+    context.threads = &pool;
 
     if (argc == 1) {
         console.print(text::usageHeading);

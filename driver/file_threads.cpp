@@ -34,8 +34,6 @@ void convertFile(const PlannedFile& file, std::size_t index, RunContext& context
 
 }  // namespace
 
-unsigned threadsForThisMachine() { return std::clamp(std::thread::hardware_concurrency(), 1u, mostThreadsWorthHaving); }
-
 void convertFiles(const std::vector<PlannedFile>& files, RunContext& context, unsigned threads) {
     // An interrupt names the first file not yet told.
     const std::string interrupted = reasonOf(Failure{FailureKind::interrupted});
@@ -56,7 +54,8 @@ void convertFiles(const std::vector<PlannedFile>& files, RunContext& context, un
         turns.awaitAll();
     };
     std::vector<platform::Thread> helpers;
-    const auto helping = static_cast<unsigned>(std::min<std::size_t>(std::min(threads, platform::mostFileThreads), files.size()));
+    const auto helping = static_cast<unsigned>(
+        std::min<std::size_t>(std::min({threads, mostThreadsWorthHaving, platform::mostFileThreads}), files.size()));
     for (unsigned slot = 1; slot < helping; ++slot) {
         // Fewer helpers when the system will not start one: this thread converts all the same.
         try {

@@ -10,9 +10,6 @@
 
 namespace tesmo {
 
-// As many threads as this machine has cores, within what a run may take.
-unsigned threadsForThisMachine();
-
 // Converts every file of `files` in `context`, telling each in order; a
 // file of no kind is told so. `context.turns` is this run's own.
 void convertFiles(const std::vector<PlannedFile>& files, RunContext& context, unsigned threads);

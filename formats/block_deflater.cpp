@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <system_error>
 
 namespace tesmo {
 namespace {
@@ -18,11 +17,6 @@ namespace {
 // long. On noise every level takes the same.
 constexpr int level = 3;
 constexpr std::size_t dictionarySize = 32 * 1024;  // deflate's window
-// Each worker holds some 270 KiB of zlib's state, and each block in the
-// ring its 160 KiB and up to 144 KiB deflated: past six, a 64 MiB picture
-// gains a tenth of its time for more memory than a file is allowed beside
-// its input.
-constexpr unsigned mostWorkers = 6;
 
 // The stream's first two bytes: deflate with a 32 KiB window, the level
 // told in two bits, and a check that makes them a multiple of 31.
@@ -36,6 +30,12 @@ std::array<std::byte, 2> zlibHeader() {
 }  // namespace
 
 struct BlockDeflater::Block {
+    // The task that deflates it, for a thread of the pool to run.
+    struct Deflate {
+        BlockDeflater* deflater;
+        Block* block;
+        void operator()() const { deflater->deflate(*block); }
+    } deflate;
     std::unique_ptr<std::byte[]> bytes;  // the dictionary, then the data
     std::size_t dictionary = 0;
     std::size_t size = 0;
@@ -47,7 +47,7 @@ struct BlockDeflater::Block {
     std::optional<Failure> failure;
 };
 
-// One zlib state, kept from block to block.
+// One zlib state, kept from block to block: each holds some 270 KiB.
 struct BlockDeflater::Worker {
     z_stream stream{};
     bool ready = false;
@@ -89,24 +89,14 @@ struct BlockDeflater::Worker {
     }
 };
 
-unsigned BlockDeflater::workersForThisMachine() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores < 2 ? 0 : std::min(cores, mostWorkers);
-}
-
-BlockDeflater::BlockDeflater(Sink sink, unsigned workers) : sink_(std::move(sink)), workers_(workers) {
-    blocks_.push_back(std::make_unique<Block>());
-    blocks_.push_back(std::make_unique<Block>());
-}
-
-BlockDeflater::~BlockDeflater() {
-    {
-        const std::lock_guard<std::mutex> guard(lock_);
-        stopping_ = true;
+BlockDeflater::BlockDeflater(Sink sink, ThreadPool* threads) : sink_(std::move(sink)), threads_(threads), tasks_(threads) {
+    for (int i = 0; i < 2; ++i) {
+        blocks_.push_back(std::make_unique<Block>());
+        blocks_.back()->deflate = {this, blocks_.back().get()};
     }
-    queued_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
 }
+
+BlockDeflater::~BlockDeflater() { tasks_.wait(); }
 
 BlockDeflater::Block& BlockDeflater::current() { return *blocks_[next_ % blocks_.size()]; }
 
@@ -149,57 +139,57 @@ Expected<> BlockDeflater::finish() {
     return {};
 }
 
-void BlockDeflater::startWorkers() {
-    const unsigned count = workers_;
-    if (count == 0) return;
-    try {
-        // Only block 0 is in the ring yet, and it stays at 0.
-        // One block for each worker, one being filled, one being written out.
-        while (blocks_.size() < count + 2) blocks_.push_back(std::make_unique<Block>());
-        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
-    } catch (const std::bad_alloc&) {
-    } catch (const std::system_error&) {
-        // As many workers as could start; with none, the blocks are deflated here.
-    }
-}
-
-void BlockDeflater::work() {
-    Worker worker;
-    for (;;) {
-        Block* block = nullptr;
-        {
-            std::unique_lock<std::mutex> guard(lock_);
-            queued_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
-            if (stopping_) return;
-            block = queue_.front();
-            queue_.erase(queue_.begin());
+void BlockDeflater::deflate(Block& block) {
+    std::unique_ptr<Worker> worker;
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (!free_.empty()) {
+            worker = std::move(free_.back());
+            free_.pop_back();
         }
-        worker.deflate(*block);
-        {
-            const std::lock_guard<std::mutex> guard(lock_);
-            block->deflated = true;
-        }
-        deflated_.notify_all();
     }
+    if (!worker) worker.reset(new (std::nothrow) Worker);
+    if (worker) {
+        worker->deflate(block);
+    } else {
+        block.failure = Failure{FailureKind::noMemoryForOutput};
+    }
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        // Kept for the next block; a state that cannot be kept is let go.
+        try {
+            if (worker) free_.push_back(std::move(worker));
+        } catch (const std::bad_alloc&) {
+        }
+        block.deflated = true;
+    }
+    deflated_.notify_all();
 }
 
 Expected<> BlockDeflater::submit(bool last) {
     Block& block = current();
     block.last = last;
-    // A stream of more than one block: from here on they go side by side.
-    if (!last && next_ == 0) startWorkers();
-    if (threads_.empty()) {
-        if (!here_) here_.reset(new (std::nothrow) Worker);
-        if (!here_) return Failure{FailureKind::noMemoryForOutput};
-        here_->deflate(block);
-        block.deflated = true;
-    } else {
-        {
-            const std::lock_guard<std::mutex> guard(lock_);
-            block.deflated = false;
-            queue_.push_back(&block);
+    // A stream of more than one block: from here on they go side by side, a
+    // block for each thread, one being filled and one being written out.
+    if (!last && next_ == 0 && threads_) {
+        try {
+            while (blocks_.size() < threads_->threads() + 1) {
+                blocks_.push_back(std::make_unique<Block>());
+                blocks_.back()->deflate = {this, blocks_.back().get()};
+            }
+        } catch (const std::bad_alloc&) {
+            // As many blocks side by side as there is memory for.
         }
-        queued_.notify_one();
+    }
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        block.deflated = false;
+    }
+    // A stream of one block is deflated here: no thread is worth it.
+    if (last && next_ == 0) {
+        deflate(block);
+    } else {
+        tasks_.spawn(block.deflate);
     }
     if (last) return {};
 

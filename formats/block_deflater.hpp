@@ -1,8 +1,8 @@
 // A zlib stream made of blocks deflated side by side: the bytes taken are cut
-// into blocks of a fixed size, each deflated on its own core, primed with the
-// 32 KiB before it and ended on a byte, so that the blocks join into one
-// stream. The stream is the same however many cores there are and whichever
-// deflates which block; a stream of one block starts no thread at all.
+// into blocks of a fixed size, each deflated as a task of the run's threads,
+// primed with the 32 KiB before it and ended on a byte, so that the blocks
+// join into one stream. The stream is the same however many threads there
+// are and whichever deflates which block.
 #pragma once
 
 #include <condition_variable>
@@ -12,11 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "diagnostics/failure.hpp"
 #include "formats/byte_reader.hpp"
+#include "formats/thread_pool.hpp"
 
 namespace tesmo {
 
@@ -25,9 +25,9 @@ public:
     // Takes each piece of the stream, in order, as it is made.
     using Sink = std::function<void(Bytes)>;
 
-    // With `workers` threads once there is more than one block; with none,
-    // every block is deflated on the calling thread.
-    explicit BlockDeflater(Sink sink, unsigned workers = workersForThisMachine());
+    // Deflates on `threads` where one is free, else here; with no pool,
+    // every block here.
+    explicit BlockDeflater(Sink sink, ThreadPool* threads = nullptr);
     BlockDeflater(const BlockDeflater&) = delete;
     BlockDeflater& operator=(const BlockDeflater&) = delete;
     ~BlockDeflater();
@@ -43,8 +43,6 @@ public:
 
     // The bytes of each block, but the last.
     static constexpr std::size_t blockSize = 128 * 1024;
-    // As many as are worth it here: none on a single core.
-    static unsigned workersForThisMachine();
 
 private:
     struct Block;
@@ -53,28 +51,27 @@ private:
     Block& current();
     // Sets aside a block's bytes, once.
     static Expected<> giveRoom(Block& block);
-    // Hands the current block to the workers (or deflates it here when
-    // there are none), and sets up the next one.
+    // Hands the current block to a thread (or deflates it here when none is
+    // free), and sets up the next one.
     Expected<> submit(bool last);
     // Writes out the oldest block, once deflated.
     Expected<> writeOldest();
-    void startWorkers();
-    void work();
+    // Deflates `block` with a zlib state of its own thread's.
+    void deflate(Block& block);
 
     Sink sink_;
-    unsigned workers_;
+    ThreadPool* threads_;
     std::vector<std::unique_ptr<Block>> blocks_;  // a ring, the current one at next_ % size
     std::uint64_t next_ = 0;                      // the number of the current block
     std::uint64_t written_ = 0;                   // of the oldest block not yet written out
     std::uint32_t adler_ = 1;                     // of everything written out
     bool started_ = false;                        // the stream's first two bytes written
-    std::unique_ptr<Worker> here_;                // deflates on this thread when no worker could start
 
     std::mutex lock_;
-    std::condition_variable queued_, deflated_;
-    std::vector<Block*> queue_;  // blocks waiting for a worker, oldest first
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    std::condition_variable deflated_;
+    // zlib states, kept from block to block, one for each thread deflating at once.
+    std::vector<std::unique_ptr<Worker>> free_;
+    TaskGroup tasks_;  // last: waited for before anything above goes
 };
 
 }  // namespace tesmo

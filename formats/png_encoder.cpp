@@ -66,10 +66,10 @@ private:
 
 }  // namespace
 
-Expected<> encodePng(Picture& picture, OutputWriter& output) {
+Expected<> encodePng(Picture& picture, OutputWriter& output, ThreadPool* threads) {
     const std::unique_ptr<ChunkWriter> chunks(new (std::nothrow) ChunkWriter(output));
     if (!chunks) return Failure{FailureKind::noMemoryForOutput};
-    BlockDeflater deflater([&](Bytes bytes) { chunks->take(bytes); });
+    BlockDeflater deflater([&](Bytes bytes) { chunks->take(bytes); }, threads);
 
     static constexpr std::array<unsigned char, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     output.write(std::as_bytes(std::span(signature)));

@@ -185,7 +185,9 @@ Expected<> ConversionPass::writePicture(Expected<std::unique_ptr<Picture>> pictu
     Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.picture, 0, input_.get());
     if (!begun) return failed(std::move(begun).error());
     output_ = std::move(*begun);
-    if (Expected<> encoded = encodePng(**picture, *output_); !encoded) return failed(std::move(encoded).error());
+    if (Expected<> encoded = encodePng(**picture, *output_, context_.threads); !encoded) {
+        return failed(std::move(encoded).error());
+    }
     // Drawn from pages a mapped input lost, it shows nothing the input holds.
     if (input_->shrank()) return failed(Failure{FailureKind::inputShrankForOutput});
     Expected<> committed = output_->commit();

@@ -10,6 +10,7 @@
 #include "formats/converter.hpp"
 #include "formats/picture.hpp"
 #include "formats/side_by_side.hpp"
+#include "formats/thread_pool.hpp"
 #include "pass/files.hpp"
 #include "pass/outcome.hpp"
 #include "pass/turns.hpp"
@@ -31,6 +32,7 @@ struct RunContext {
     std::optional<compression::Method> compression = {};  // --compress: how each data part is packed, if it is
     Turns* turns = nullptr;  // when files are converted side by side: whose turn it is; else every file's
     const SideBySide* sideBySide = nullptr;  // threads a file's work may be split among, if any
+    ThreadPool* threads = nullptr;  // the run's threads, which a file's parts are split among; none: all on one
 };
 
 }  // namespace tesmo

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "fixtures/fixtures.hpp"
+#include "driver/run_thread_pool.hpp"
 #include "formats/block_deflater.hpp"
 #include "tests/support/in_memory.hpp"
 #include "tests/support/one_character.hpp"
@@ -293,12 +294,13 @@ TEST(PreviewTest, PicturesOfManyBlocksDecode) {
     }
 }
 
-// What a deflater with `workers` threads makes of `data`, taken in pieces of
-// odd sizes, so that some straddle a block's end.
-std::string deflated(std::string_view data, unsigned workers) {
+// What a deflater on a pool of `threads` threads (0: none) makes of `data`,
+// taken in pieces of odd sizes, so that some straddle a block's end.
+std::string deflated(std::string_view data, unsigned threads) {
     std::string stream;
+    RunThreadPool pool(threads);
     BlockDeflater deflater([&](Bytes bytes) { stream.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); },
-                           workers);
+                           threads == 0 ? nullptr : &pool);
     for (std::size_t at = 0; at < data.size(); at += 100'003) {
         const std::string_view piece = data.substr(at, 100'003);
         EXPECT_TRUE(deflater.take(Bytes(reinterpret_cast<const std::byte*>(piece.data()), piece.size())));
@@ -316,7 +318,7 @@ TEST(PreviewTest, BlocksJoinIntoOneStream) {
         SCOPED_TRACE(length);
         const std::string data = pattern(length, 3);
         const std::string stream = deflated(data, 3);
-        for (const unsigned workers : {0u, 1u, 6u}) EXPECT_TRUE(deflated(data, workers) == stream) << workers;
+        for (const unsigned threads : {0u, 1u, 2u, 6u}) EXPECT_TRUE(deflated(data, threads) == stream) << threads;
         std::string inflated(length, '\0');
         uLongf size = static_cast<uLongf>(length);
         ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
