@@ -25,17 +25,21 @@ install(FILES ${PROJECT_BINARY_DIR}/tesmoConfig.cmake ${PROJECT_BINARY_DIR}/tesm
               cmake/TesmoAssets.cmake cmake/tesmo_failed.cmake cmake/tesmo_embed.c
   DESTINATION ${TESMO_CMAKE_DIR} COMPONENT tesmo)
 install(FILES cmake/tesmo_embed.c DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo COMPONENT tesmo)
-# tesmo.mk, with tesmo's kinds written in, and the path of the tesmo that the
-# install puts beside it, known only when the install runs (its prefix may
-# hold spaces, which make cannot take in the path of the file it includes).
-# The build's own copy, for the tests, names the configured install's tesmo.
+# tesmo.mk, with tesmo's kinds and methods written in, and the path of the
+# tesmo that the install puts beside it, known only when the install runs (its
+# prefix may hold spaces, which make cannot take in the path of the file it
+# includes). The build's own copy, for the tests, names the configured
+# install's tesmo. Both lists are read when CMake configures.
 _tesmo_make_kinds(TESMO_MAKE_KINDS)
+_tesmo_make_methods(TESMO_MAKE_METHODS)
 set(TESMO_MAKE_TOOL "${CMAKE_INSTALL_FULL_BINDIR}/tesmo${CMAKE_EXECUTABLE_SUFFIX}")
 set(TESMO_MAKE_EMBED "${CMAKE_INSTALL_FULL_DATADIR}/tesmo/tesmo_embed.c")
 configure_file(make/tesmo.mk.in ${PROJECT_BINARY_DIR}/tesmo.mk @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS formats/kinds.def compression/methods.def)
 set(make_module_code [=[
  block()
   set(TESMO_MAKE_KINDS "@TESMO_MAKE_KINDS@")
+  set(TESMO_MAKE_METHODS "@TESMO_MAKE_METHODS@")
   set(TESMO_MAKE_TOOL "@CMAKE_INSTALL_BINDIR@/tesmo@CMAKE_EXECUTABLE_SUFFIX@")
   cmake_path(ABSOLUTE_PATH TESMO_MAKE_TOOL BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
   set(folder "@CMAKE_INSTALL_DATADIR@/tesmo")
@@ -51,6 +55,7 @@ set(make_module_code [=[
 string(CONFIGURE "${make_module_code}" make_module_code @ONLY)
 install(CODE "${make_module_code}" COMPONENT tesmo)
 install(FILES formats/kinds.def DESTINATION ${TESMO_CMAKE_DIR} RENAME tesmo_kinds.def COMPONENT tesmo)
+install(FILES compression/methods.def DESTINATION ${TESMO_CMAKE_DIR} RENAME tesmo_methods.def COMPONENT tesmo)
 # formats.md as installed: the bundled samples it shows stand in examples/ beside it.
 file(READ docs/formats.md formats)
 string(REPLACE "](../examples/" "](examples/" formats "${formats}")

@@ -135,6 +135,23 @@ function(logging_tesmo script tesmo log)
   file(CHMOD "${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()
 
+# fake_tesmo(<script> <log>): writes <script>, a stand-in for a tesmo 1.3.0
+# that converts nothing: it logs its arguments to <log> as logging_tesmo does
+# and leaves an empty file at the name after -o; for the arguments of options
+# the tesmo of this tree may not take yet.
+function(fake_tesmo script log)
+  file(WRITE "${script}" "#!/bin/sh
+if [ \"$1\" = --version ]; then echo 'tesmo 1.3.0'; exit 0; fi
+line=$(printf '%s|' \"$@\")
+printf '%s\\n' \"$line\" >>'${log}'
+while [ $# -gt 0 ]; do
+  if [ \"$1\" = -o ]; then : >\"$2\" || exit 1; fi
+  shift
+done
+")
+  file(CHMOD "${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
+
 # Sets build_tool to the program that GENERATOR's builds run (ninja or make);
 # where there is none, says the test is skipped and ends the calling script.
 macro(find_build_tool)
