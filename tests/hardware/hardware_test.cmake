@@ -81,12 +81,8 @@ endfunction()
 # from the top of a tree that holds examples/gba and the samples beside it
 # (a copy, so that nothing is written into the sources), "<prefix>" the
 # installed package's, what stands in [] left out, `cmake` this one.
-file(READ "${EXAMPLES}/gba/README.md" readme)
-string(REGEX MATCH "```sh\n([^`]*)```" found "${readme}")
-if(NOT found)
-  fail("examples/gba/README.md holds no commands to build the program")
-endif()
-string(REPLACE "\\\n" " " commands "${CMAKE_MATCH_1}")
+doc_block(commands "${EXAMPLES}/gba/README.md" "```sh")
+string(REPLACE "\\\n" " " commands "${commands}")
 string(REGEX REPLACE "\\[[^]]*\\]" "" commands "${commands}")
 string(REGEX REPLACE "#[^\n]*" "" commands "${commands}")
 string(REPLACE "\n" ";" commands "${commands}")

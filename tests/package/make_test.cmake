@@ -152,11 +152,7 @@ foreach(setting option IN ZIP_LISTS settings options)
   expect_build("with the levels' settings [${setting}]" COMMAND ${make_command} "LEVEL_SETTINGS=${setting}"
     CONVERTS x.qcg.qsc)
   expect_build("with the levels' settings [${setting}], again" COMMAND ${make_command} "LEVEL_SETTINGS=${setting}")
-  execute_process(COMMAND "${PREFIX}/bin/tesmo" -q -o "${WORK}/expected.scn" ${option} "${level}" RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    fail("tesmo did not convert ${level} with [${option}] (${status})")
-  endif()
-  expect_same("${level_out}" "${WORK}/expected.scn")
+  expect_as_tesmo("${level_out}" "${PREFIX}/bin/tesmo" "${level}" ${option})
 endforeach()
 
 # Mistakes that stop make at once: two inputs cut to one output name, an
@@ -256,12 +252,8 @@ if(pwned)
 endif()
 # The guide's whole program, as it stands in docs/README.md, over art whose
 # names would run commands in a recipe that did not quote them.
-file(READ "${EXAMPLES}/../docs/README.md" guide)
-string(REGEX MATCH "A whole program:\n\n```make\n([^`]*)```" found "${guide}")
-if(NOT found)
-  fail("docs/README.md holds no whole program for make")
-endif()
-string(REPLACE "include /usr/share/tesmo/tesmo.mk" "include ${escaped}" example "${CMAKE_MATCH_1}")
+doc_block(example "${EXAMPLES}/../docs/README.md" "A whole program:\n\n```make")
+string(REPLACE "include /usr/share/tesmo/tesmo.mk" "include ${escaped}" example "${example}")
 set(guided "${WORK}/guided")
 file(MAKE_DIRECTORY "${guided}/art")
 file(WRITE "${guided}/Makefile" "${example}")
