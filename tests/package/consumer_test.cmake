@@ -269,6 +269,24 @@ if(DEFINED PREFIX AND NOT DEFINED TOOLCHAIN AND NOT DEFINED HOST_TESMO)
   endif()
 endif()
 
+# expect_refusal(<module folder> <generator> <tesmo> <arguments> <text>):
+# tesmo_add_assets(art <arguments>), run as a script with the module of that
+# folder and TESMO_EXECUTABLE "<WORK>/tesmo <tesmo>", stops saying <text>.
+function(expect_refusal module generator tesmo call text)
+  file(WRITE "${WORK}/mistake.cmake" "cmake_minimum_required(VERSION 3.25)
+include(\"${module}/TesmoAssets.cmake\")
+set(TESMO_EXECUTABLE \"${WORK}/tesmo ${tesmo}\")
+tesmo_add_assets(art ${call})
+")
+  execute_process(COMMAND "${CMAKE_COMMAND}" "-DCMAKE_GENERATOR=${generator}" -P "${WORK}/mistake.cmake"
+    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE log_text ERROR_VARIABLE log_text)
+  string(REGEX REPLACE "[ \n]+" " " flat "${log_text}")
+  string(FIND "${flat}" "${text}" found)
+  if(status EQUAL 0 OR found EQUAL -1)
+    fail("tesmo_add_assets(art ${call}) with ${generator} did not stop with \"${text}\" (${status}):\n${log_text}")
+  endif()
+endfunction()
+
 # Checks that need one generator only.
 if(CHECK_ONCE)
   # Mistakes that stop tesmo_add_assets before it makes any step, each run
@@ -345,19 +363,13 @@ if(CHECK_ONCE)
     string(REPLACE "@N@" "\\n" call "${call}")
     string(REPLACE "@T@" "\\t" call "${call}")
     string(REPLACE "@B@" "\\" text "${text}")
-    file(WRITE "${WORK}/mistake.cmake" "cmake_minimum_required(VERSION 3.25)
-include(\"${PREFIX}/share/cmake/tesmo/TesmoAssets.cmake\")
-set(TESMO_EXECUTABLE \"${WORK}/tesmo ${tesmo}\")
-tesmo_add_assets(art ${call})
-")
-    execute_process(COMMAND "${CMAKE_COMMAND}" "-DCMAKE_GENERATOR=${generator}" -P "${WORK}/mistake.cmake"
-      WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE log_text ERROR_VARIABLE log_text)
-    string(REGEX REPLACE "[ \n]+" " " flat "${log_text}")
-    string(FIND "${flat}" "${text}" found)
-    if(status EQUAL 0 OR found EQUAL -1)
-      fail("tesmo_add_assets(art ${call}) with ${generator} did not stop with \"${text}\" (${status}):\n${log_text}")
-    endif()
+    expect_refusal("${PREFIX}/share/cmake/tesmo" "${generator}" "${tesmo}" "${call}" "${text}")
   endforeach()
+  # A method added to tesmo's list is one the module takes, alone if it joins no chain.
+  file(COPY "${PREFIX}/share/cmake/tesmo/" DESTINATION "${WORK}/module")
+  file(APPEND "${WORK}/module/tesmo_methods.def" "TESMO_METHOD(tpack, 0x70, 0)\n")
+  expect_refusal("${WORK}/module" Ninja tesmo "FILES a.qcg COMPRESS rle+tpack"
+    "COMPRESS rle+tpack is no method: use auto, none, tpack, or 1 to 3 of rle, lz77, huffman4, huffman8 joined")
 
   # The same output made of the same input by other settings, in a second
   # target: the configure stops, naming both.
