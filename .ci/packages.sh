@@ -41,7 +41,8 @@ grep -q '^CMAKE_CXX_FLAGS:STRING=.*-D_FORTIFY_SOURCE=2' build/deb/CMakeCache.txt
   { echo "the deb build is not built with -D_FORTIFY_SOURCE=2" >&2; exit 1; }
 # Documentation over 4 kB compressed, as Debian asks.
 for file in usr/share/doc/tesmo/formats.md.gz usr/share/doc/tesmo/README.md.gz usr/share/doc/tesmo/changelog.gz \
-            usr/share/man/man1/tesmo.1.gz; do
+            usr/share/man/man1/tesmo.1.gz usr/share/doc/tesmo/examples/gba/README.md \
+            usr/share/doc/tesmo/examples/gba/CMakeLists.txt; do
   grep -q " \./$file\$" <<<"$contents" || { echo "$deb lacks $file" >&2; exit 1; }
 done
 if grep -qE '\./usr/share/doc/tesmo/(formats|README)\.md$' <<<"$contents"; then
@@ -61,10 +62,11 @@ zips=(build/windows/tesmo-*-win64.zip)
 listing=$(cmake -E tar tf "${zips[0]}")
 echo "$listing"
 for file in bin/tesmo.exe share/doc/tesmo/README.md share/doc/tesmo/formats.md share/doc/tesmo/LICENSE \
-            share/cmake/tesmo/tesmoConfig.cmake share/tesmo/tesmo.mk; do
+            share/doc/tesmo/examples/gba/README.md share/cmake/tesmo/tesmoConfig.cmake \
+            share/cmake/tesmo/tesmo_methods.def share/tesmo/tesmo.mk; do
   grep -qx "tesmo-[^/]*/$file" <<<"$listing" || { echo "${zips[0]} lacks $file" >&2; exit 1; }
 done
-echo "${zips[0]} holds tesmo.exe, README.md, formats.md, LICENSE, the CMake package and tesmo.mk"
+echo "${zips[0]} holds tesmo.exe, README.md, formats.md, LICENSE, the starting program, the CMake package and tesmo.mk"
 
 # The .zip's CMake package on Linux, as from a cross build's system root: its
 # tesmo.exe cannot run here, which tesmo_add_assets says at the configure;

@@ -4,7 +4,8 @@
 #            as the guide's links expect
 #   manual   the manual page (not on Windows)
 #   license  LICENSE
-#   examples the bundled samples that formats.md shows, in examples/ beside it
+#   examples the bundled samples that formats.md shows, in examples/ beside it,
+#            and the starting program for the Game Boy Advance, examples/gba/
 #   debian   the Debian package's own forms of the docs, the page and the
 #            licence (see TesmoPackaging.cmake); installed only when asked for
 #            by name
@@ -25,17 +26,21 @@ install(FILES ${PROJECT_BINARY_DIR}/tesmoConfig.cmake ${PROJECT_BINARY_DIR}/tesm
               cmake/TesmoAssets.cmake cmake/tesmo_failed.cmake cmake/tesmo_embed.c
   DESTINATION ${TESMO_CMAKE_DIR} COMPONENT tesmo)
 install(FILES cmake/tesmo_embed.c DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo COMPONENT tesmo)
-# tesmo.mk, with tesmo's kinds written in, and the path of the tesmo that the
-# install puts beside it, known only when the install runs (its prefix may
-# hold spaces, which make cannot take in the path of the file it includes).
-# The build's own copy, for the tests, names the configured install's tesmo.
+# tesmo.mk, with tesmo's kinds and methods written in, and the path of the
+# tesmo that the install puts beside it, known only when the install runs (its
+# prefix may hold spaces, which make cannot take in the path of the file it
+# includes). The build's own copy, for the tests, names the configured
+# install's tesmo. Both lists are read when CMake configures.
 _tesmo_make_kinds(TESMO_MAKE_KINDS)
+_tesmo_make_methods(TESMO_MAKE_METHODS)
 set(TESMO_MAKE_TOOL "${CMAKE_INSTALL_FULL_BINDIR}/tesmo${CMAKE_EXECUTABLE_SUFFIX}")
 set(TESMO_MAKE_EMBED "${CMAKE_INSTALL_FULL_DATADIR}/tesmo/tesmo_embed.c")
 configure_file(make/tesmo.mk.in ${PROJECT_BINARY_DIR}/tesmo.mk @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS formats/kinds.def compression/methods.def)
 set(make_module_code [=[
  block()
   set(TESMO_MAKE_KINDS "@TESMO_MAKE_KINDS@")
+  set(TESMO_MAKE_METHODS "@TESMO_MAKE_METHODS@")
   set(TESMO_MAKE_TOOL "@CMAKE_INSTALL_BINDIR@/tesmo@CMAKE_EXECUTABLE_SUFFIX@")
   cmake_path(ABSOLUTE_PATH TESMO_MAKE_TOOL BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
   set(folder "@CMAKE_INSTALL_DATADIR@/tesmo")
@@ -51,15 +56,21 @@ set(make_module_code [=[
 string(CONFIGURE "${make_module_code}" make_module_code @ONLY)
 install(CODE "${make_module_code}" COMPONENT tesmo)
 install(FILES formats/kinds.def DESTINATION ${TESMO_CMAKE_DIR} RENAME tesmo_kinds.def COMPONENT tesmo)
-# formats.md as installed: the bundled samples it shows stand in examples/ beside it.
-file(READ docs/formats.md formats)
-string(REPLACE "](../examples/" "](examples/" formats "${formats}")
-string(REPLACE "](../examples)" "](examples/)" formats "${formats}")
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/doc/formats.md CONTENT "${formats}" @ONLY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/formats.md)
-install(FILES docs/README.md docs/sample.scn.png ${PROJECT_BINARY_DIR}/doc/formats.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+install(FILES compression/methods.def DESTINATION ${TESMO_CMAKE_DIR} RENAME tesmo_methods.def COMPONENT tesmo)
+# The guide and formats.md as installed: what they show of examples/ (the
+# samples, the starting program) stands in examples/ beside them.
+foreach(document IN ITEMS README.md formats.md)
+  file(READ docs/${document} text)
+  string(REPLACE "](../examples/" "](examples/" text "${text}")
+  string(REPLACE "](../examples)" "](examples/)" text "${text}")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/doc/${document} CONTENT "${text}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/${document})
+endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/doc/README.md docs/sample.scn.png ${PROJECT_BINARY_DIR}/doc/formats.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
 file(GLOB tesmo_samples examples/sample.* examples/expected-console.txt)
 install(FILES ${tesmo_samples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT examples)
+install(DIRECTORY examples/gba DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT examples)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
 
 # The page's version must be this one.

@@ -50,7 +50,7 @@ if(NOT WIN32)
     string(REPLACE "/usr/share/doc/tesmo/formats.md" "/usr/share/doc/tesmo/formats.md.gz" page "${page}")
     string(REPLACE "/usr/share/doc/tesmo/README.md" "/usr/share/doc/tesmo/${readme}" page "${page}")
     string(REPLACE "/usr/share/doc/tesmo/LICENSE" "/usr/share/doc/tesmo/copyright" page "${page}")
-    file(READ ${PROJECT_SOURCE_DIR}/docs/README.md guide)
+    file(READ ${PROJECT_BINARY_DIR}/doc/README.md guide)
     string(REPLACE "](formats.md" "](formats.md.gz" guide "${guide}")
     # Written only when changed, so that the build compresses them only then.
     file(MAKE_DIRECTORY ${debian}/plain)

@@ -1,5 +1,6 @@
 # The hardware itself: examples/gba built as a user builds it (the installed
-# package, the arm-none-eabi toolchain), its cartridge header checked, and
+# package, the arm-none-eabi toolchain; first by the commands of its README
+# as they stand), its cartridge header checked, and
 # run in the mGBA emulator library, whose frame must be tesmo's own picture of
 # the screen, pixel for pixel at 15 bits: the samples; 4-bit characters in
 # every slot, mirrored, flipped and transparent, a slot dropped; 8-bit
@@ -31,18 +32,35 @@ if(NOT arm_gcc OR NOT ninja)
 endif()
 
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/samples")
-foreach(sample IN ITEMS sample.qcg sample.qcl sample.qsc)
-  file(COPY_FILE "${EXAMPLES}/${sample}" "${WORK}/samples/${sample}")
-endforeach()
 execute_process(COMMAND "${MAKE_ART}" "${WORK}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   fail("the hardware test's art was not written (${status})")
 endif()
 
-# run_case(<name> <art folder> [<method>]): builds examples/gba over the art,
-# packing the characters by <method>, and holds the emulator's frame to
-# tesmo's picture of the art's screen.
+# check_frame(<name> <cartridge> <art folder> <scroll>...): holds the
+# emulator's frame of <cartridge>, scrolled by each "<x> <y>", to tesmo's
+# picture of the art's screen.
+function(check_frame name cartridge art)
+  execute_process(COMMAND "${PREFIX}/bin/tesmo" -q --preview --characters sample.qcg --palette sample.qcl sample.qsc
+    WORKING_DIRECTORY "${art}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("${name}: tesmo did not draw the screen (${status})")
+  endif()
+  foreach(scrolled IN LISTS ARGN)
+    separate_arguments(scroll UNIX_COMMAND "${scrolled}")
+    # What the emulator library keeps till the end is its own, not a leak of ours.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
+                            "${CHECKER}" "${cartridge}" "${art}/sample.scn.png" --scroll ${scroll}
+      RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+    if(NOT status EQUAL 0)
+      fail("${name}: the emulator's frame, scrolled by ${scrolled}, is not tesmo's picture:\n${log}")
+    endif()
+  endforeach()
+endfunction()
+
+# run_case(<name> <art folder> [METHOD <method>] [SCREENBLOCKS] [WORK_RAM]
+# [SCROLLS <scroll>...]): builds examples/gba over the art, packing the
+# characters by <method>, and checks its frame.
 function(run_case name art)
   cmake_parse_arguments(PARSE_ARGV 2 arg "SCREENBLOCKS;WORK_RAM" "METHOD" "SCROLLS")
   set(build "${WORK}/build-${name}")
@@ -59,28 +77,48 @@ function(run_case name art)
   if(NOT arg_SCROLLS)
     set(arg_SCROLLS "0 0")
   endif()
-  execute_process(COMMAND "${PREFIX}/bin/tesmo" -q --preview --characters sample.qcg --palette sample.qcl sample.qsc
-    WORKING_DIRECTORY "${art}" RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    fail("${name}: tesmo did not draw the screen (${status})")
-  endif()
   configure_and_build("${name}: examples/gba" "${EXAMPLES}/gba" "${build}"
     "-DCMAKE_TOOLCHAIN_FILE=${EXAMPLES}/gba/gba.cmake" "-Dtesmo_DIR=${PREFIX}/share/cmake/tesmo"
     "-DTESMO_ART=${art}" ${compress})
-  foreach(scrolled IN LISTS arg_SCROLLS)
-    separate_arguments(scroll UNIX_COMMAND "${scrolled}")
-    # What the emulator library keeps till the end is its own, not a leak of ours.
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
-                            "${CHECKER}" "${build}/sample.gba" "${art}/sample.scn.png" --scroll ${scroll}
-      RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
-    if(NOT status EQUAL 0)
-      fail("${name}: the emulator's frame, scrolled by ${scrolled}, is not tesmo's picture:\n${log}")
-    endif()
-  endforeach()
-  set(built "${build}" PARENT_SCOPE)
+  check_frame(${name} "${build}/sample.gba" "${art}" ${arg_SCROLLS})
 endfunction()
 
-run_case(samples "${WORK}/samples")
+# The samples, by the commands of examples/gba/README.md as they stand: run
+# from the top of a tree that holds examples/gba and the samples beside it
+# (a copy, so that nothing is written into the sources), "<prefix>" the
+# installed package's, what stands in [] left out, `cmake` this one.
+doc_block(commands "${EXAMPLES}/gba/README.md" "```sh")
+string(REPLACE "\\\n" " " commands "${commands}")
+string(REGEX REPLACE "\\[[^]]*\\]" "" commands "${commands}")
+string(REGEX REPLACE "#[^\n]*" "" commands "${commands}")
+string(REPLACE "\n" ";" commands "${commands}")
+set(tree "${WORK}/tree")
+file(MAKE_DIRECTORY "${tree}/examples")
+file(COPY "${EXAMPLES}/gba" DESTINATION "${tree}/examples")
+foreach(sample IN ITEMS sample.qcg sample.qcl sample.qsc)
+  file(COPY_FILE "${EXAMPLES}/${sample}" "${tree}/examples/${sample}")
+endforeach()
+set(ran 0)
+foreach(line IN LISTS commands)
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  separate_arguments(command UNIX_COMMAND "${line}")
+  list(TRANSFORM command REPLACE "<prefix>" "${PREFIX}")
+  list(TRANSFORM command REPLACE "^cmake$" "${CMAKE_COMMAND}")
+  execute_process(COMMAND ${command} WORKING_DIRECTORY "${tree}" RESULT_VARIABLE status OUTPUT_VARIABLE log
+    ERROR_VARIABLE log)
+  if(NOT status EQUAL 0)
+    fail("examples/gba/README.md's `${line}` failed from the top of the tree (${status}):\n${log}")
+  endif()
+  math(EXPR ran "${ran} + 1")
+endforeach()
+set(built "${tree}/build/gba")
+if(ran LESS 2 OR NOT EXISTS "${built}/sample.gba")
+  fail("examples/gba/README.md's commands made no ${built}/sample.gba")
+endif()
+check_frame(samples "${built}/sample.gba" "${tree}/examples" "0 0")
 # The complement check: -(the sum of bytes 0xA0 to 0xBC) - 0x19, low 8 bits.
 file(READ "${built}/sample.gba" header OFFSET 160 LIMIT 30 HEX)
 set(sum 0)

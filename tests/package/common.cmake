@@ -135,6 +135,46 @@ function(logging_tesmo script tesmo log)
   file(CHMOD "${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()
 
+# expect_as_tesmo(<output> <tesmo> <input> [<option>...]): <output> holds what
+# <tesmo> writes of <input> with the options given (into WORK, beside the rest).
+function(expect_as_tesmo output tesmo input)
+  cmake_path(GET output EXTENSION LAST_ONLY extension)
+  set(expected "${WORK}/expected${extension}")
+  execute_process(COMMAND "${tesmo}" -q -o "${expected}" ${ARGN} "${input}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("${tesmo} did not convert ${input} with [${ARGN}] (${status})")
+  endif()
+  expect_same("${output}" "${expected}")
+endfunction()
+
+# doc_block(<variable> <document> <lead>): the text of the fenced block whose
+# opening line ends <lead>, a regular expression, in <document>.
+function(doc_block variable document lead)
+  file(READ "${document}" text)
+  string(REGEX MATCH "${lead}\n([^`]*)```" found "${text}")
+  if(NOT found)
+    fail("${document} holds no block after \"${lead}\"")
+  endif()
+  set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+# fake_tesmo(<script> <log>): writes <script>, a stand-in for a tesmo 1.3.0
+# that converts nothing: it logs its arguments to <log> as logging_tesmo does
+# and leaves an empty file at the name after -o; for the arguments of options
+# the tesmo of this tree may not take yet.
+function(fake_tesmo script log)
+  file(WRITE "${script}" "#!/bin/sh
+if [ \"$1\" = --version ]; then echo 'tesmo 1.3.0'; exit 0; fi
+line=$(printf '%s|' \"$@\")
+printf '%s\\n' \"$line\" >>'${log}'
+while [ $# -gt 0 ]; do
+  if [ \"$1\" = -o ]; then : >\"$2\" || exit 1; fi
+  shift
+done
+")
+  file(CHMOD "${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
+
 # Sets build_tool to the program that GENERATOR's builds run (ninja or make);
 # where there is none, says the test is skipped and ends the calling script.
 macro(find_build_tool)

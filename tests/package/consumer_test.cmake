@@ -125,6 +125,9 @@ if(DEFINED HOST_TESMO)
   foreach(input output IN ZIP_LISTS inputs outputs)
     list(APPEND expected_runs "-q|-o|${output}|${input}|")
   endforeach()
+  foreach(input output IN ZIP_LISTS name_inputs name_outputs)
+    list(APPEND expected_runs "-q|-o|${output}|${input}|")
+  endforeach()
   list(SORT runs)
   list(SORT expected_runs)
   if(NOT runs STREQUAL expected_runs)
@@ -213,28 +216,181 @@ if(DEFINED TESMO_SOURCE_DIR)
   endif()
 endif()
 
+# The settings of an asset are part of what its step depends on: a change
+# converts exactly the assets it reaches, once. Then the arguments each asset's
+# step gives tesmo, through the shell, by a tesmo that only logs them (the
+# options that the tesmo of this tree may not take yet among them). On the
+# plain package routes, with the installed tesmo to make the expected bytes.
+if(DEFINED PREFIX AND NOT DEFINED TOOLCHAIN AND NOT DEFINED HOST_TESMO)
+  # reconfigure(<CONSUMER_ART> <CONSUMER_LEVELS>), "," for ";" in each.
+  function(reconfigure art levels)
+    execute_process(COMMAND "${CMAKE_COMMAND}" "-DCONSUMER_ART=${art}" "-DCONSUMER_LEVELS=${levels}" "${build}"
+      RESULT_VARIABLE status OUTPUT_VARIABLE log_text ERROR_VARIABLE log_text)
+    if(NOT status EQUAL 0)
+      fail("the consumer did not configure with [${art}] [${levels}] (${status}):\n${log_text}")
+    endif()
+  endfunction()
+  set(level "${source}/levels dir/x.qcg.qsc")
+  set(level_out "${build}/out dir/levels/x.scn")
+  set(settings "COMPRESS,scn=LZ77" "COMPRESS,scn=lz77,SCREENBLOCKS" "")
+  set(options "--compress,lz77" "--compress,lz77,--screenblocks" "")
+  foreach(setting option IN ZIP_LISTS settings options)
+    string(REPLACE "," ";" option "${option}")
+    reconfigure("" "${setting}")
+    expect_build("with the levels' settings [${setting}]" COMMAND ${build_command} CONVERTS x.qcg.qsc)
+    expect_build("with the levels' settings [${setting}], again" COMMAND ${build_command})
+    expect_as_tesmo("${level_out}" "${PREFIX}/bin/tesmo" "${level}" ${option})
+  endforeach()
+
+  set(arguments_build "${WORK}/arguments build")
+  set(log "${WORK}/fake tesmo.log")
+  fake_tesmo("${WORK}/fake tesmo" "${log}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${source}" -B "${arguments_build}" -G "${GENERATOR}" ${route}
+    "-DTESMO_EXECUTABLE=${WORK}/fake tesmo" "-DCONSUMER_ART=COMPRESS,lz77,ALL_SLOTS"
+    "-DCONSUMER_LEVELS=COMPRESS,scn=Rle+LZ77,anm=auto,MAX_CALLS,2,SCREENBLOCKS"
+    RESULT_VARIABLE status OUTPUT_VARIABLE log_text ERROR_VARIABLE log_text)
+  if(NOT status EQUAL 0)
+    fail("the consumer did not configure with the fake tesmo (${status}):\n${log_text}")
+  endif()
+  expect_build("with the fake tesmo" COMMAND "${CMAKE_COMMAND}" --build "${arguments_build}" CONVERTS ${all_inputs})
+  set(expected_runs
+    "-q|-o|${arguments_build}/hero.chr|--compress|lz77|${hero}|"
+    "-q|-o|${arguments_build}/my palette.pal|--compress|lz77|--all-slots|${source}/art dir/my palette.qcl|"
+    "-q|-o|${arguments_build}/boss.v2.anm|--compress|lz77|${boss}|"
+    "-q|-o|${arguments_build}/out dir/levels/x.scn|--compress|rle+lz77|--screenblocks|${level}|"
+    "-q|-o|${arguments_build}/out dir/levels/walk.anm|--compress|auto|--max-calls|2|${source}/levels dir/walk.qce.old|")
+  file(STRINGS "${log}" runs)
+  list(SORT runs)
+  list(SORT expected_runs)
+  if(NOT runs STREQUAL expected_runs)
+    string(REPLACE ";" "\n  " runs "${runs}")
+    string(REPLACE ";" "\n  " expected_runs "${expected_runs}")
+    fail("the steps ran tesmo as\n  ${runs}\nexpected\n  ${expected_runs}")
+  endif()
+endif()
+
+# expect_refusal(<module folder> <generator> <tesmo> <arguments> <text>):
+# tesmo_add_assets(art <arguments>), run as a script with the module of that
+# folder and TESMO_EXECUTABLE "<WORK>/tesmo <tesmo>", stops saying <text>.
+function(expect_refusal module generator tesmo call text)
+  file(WRITE "${WORK}/mistake.cmake" "cmake_minimum_required(VERSION 3.25)
+include(\"${module}/TesmoAssets.cmake\")
+set(TESMO_EXECUTABLE \"${WORK}/tesmo ${tesmo}\")
+tesmo_add_assets(art ${call})
+")
+  execute_process(COMMAND "${CMAKE_COMMAND}" "-DCMAKE_GENERATOR=${generator}" -P "${WORK}/mistake.cmake"
+    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE log_text ERROR_VARIABLE log_text)
+  string(REGEX REPLACE "[ \n]+" " " flat "${log_text}")
+  string(FIND "${flat}" "${text}" found)
+  if(status EQUAL 0 OR found EQUAL -1)
+    fail("tesmo_add_assets(art ${call}) with ${generator} did not stop with \"${text}\" (${status}):\n${log_text}")
+  endif()
+endfunction()
+
 # Checks that need one generator only.
 if(CHECK_ONCE)
-  # Two inputs cut to one output name, an input of no kind, and a
-  # TESMO_EXECUTABLE that is no tesmo 1.1 or later stop the configure.
-  set(old "${WORK}/old tesmo")
-  file(WRITE "${old}" "#!/bin/sh\necho 'tesmo 1.0.0'\n")
-  file(CHMOD "${old}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  set(mistakes "same output" "same array" "no kind" "old tesmo" "no tesmo")
-  set(texts "art dir/hero.v2.qcg already gives"
-    "art dir/x_y.qcg and ${source}/art dir/x-y.qcg would both be linked in as x_y_chr" "notes.txt is no kind of file"
-    "it is tesmo 1.0.0, and tesmo_add_assets needs" "but there is no such file")
-  set(settings "-DCONSUMER_MISTAKE=same output" "-DCONSUMER_MISTAKE=same array" "-DCONSUMER_MISTAKE=no kind" "-DTESMO_EXECUTABLE=${old}"
-    "-DTESMO_EXECUTABLE=${WORK}/nothere")
-  foreach(mistake text setting IN ZIP_LISTS mistakes texts settings)
-    string(MAKE_C_IDENTIFIER "${mistake}" folder)
-    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${source}" -B "${WORK}/${folder}" -G "${GENERATOR}" ${route}
-      "${setting}" RESULT_VARIABLE status OUTPUT_VARIABLE log_text ERROR_VARIABLE log_text)
-    string(REGEX REPLACE "[ \n]+" " " flat "${log_text}")
-    string(FIND "${flat}" "${text}" at)
-    if(status EQUAL 0 OR at EQUAL -1)
-      fail("the mistake \"${mistake}\" did not stop the configure with \"${text}\" (${status}):\n${log_text}")
-    endif()
+  # Mistakes that stop tesmo_add_assets before it makes any step, each run
+  # as a script: the generator it is for, the tesmo it is given, the call's
+  # arguments and what the configure must say. "@S@", "@L@", "@R@", "@B@",
+  # "@N@" and "@T@" stand for ";", "[", "]", "\", a line break and a tab.
+  set(cases
+    Ninja tesmo "FILES a.qcg COMPRESS lz77x"
+      "COMPRESS lz77x is no method: use auto, none, or 1 to 3 of rle, lz77, huffman4, huffman8 joined by \"+\" (rle+lz77)"
+    Ninja tesmo "FILES a.qcg COMPRESS rle++lz77" "COMPRESS rle++lz77 is no method"
+    Ninja tesmo "FILES a.qcg COMPRESS rle+lz77+huffman4+huffman8" "COMPRESS rle+lz77+huffman4+huffman8 is no method"
+    Ninja tesmo "FILES a.qcg COMPRESS none+rle" "COMPRESS none+rle is no method"
+    Ninja tesmo "FILES a.qcg COMPRESS chx=lz77" "COMPRESS chx=lz77 names no kind of output: name scn, chr, pal, anm"
+    Ninja tesmo "FILES a.qcg COMPRESS chr=lz77x" "COMPRESS chr=lz77x: lz77x is no method"
+    Ninja tesmo "FILES a.qcg COMPRESS lz77 chr=rle" "not both lz77 and chr=rle"
+    Ninja tesmo "FILES a.qcg COMPRESS lz77 rle" "not both lz77 and rle"
+    Ninja tesmo "FILES a.qcg COMPRESS chr=lz77 CHR=rle" "COMPRESS names chr twice"
+    Ninja tesmo "FILES a.qcg COMPRESS \${TYPO}" "COMPRESS is empty"
+    Ninja tesmo "FILES a.qcg COMPRESS \"\"" "COMPRESS is given an empty value"
+    Ninja tesmo "FILES a.qcg HEADERS SYMBOL_PREFIX \"\${TYPO}\"" "SYMBOL_PREFIX is given an empty value"
+    Ninja tesmo "FILES a.qcg OUTPUT_DIRECTORY \${TYPO}" "OUTPUT_DIRECTORY is empty"
+    Ninja tesmo "FILES a.qcg COMPRESS auto MAX_CALLS 4" "MAX_CALLS 4 is not 1, 2 or 3"
+    Ninja tesmo "FILES a.qcg COMPRESS chr=lz77 MAX_CALLS 2" "MAX_CALLS bounds the chains that auto chooses among"
+    Ninja tesmo "FILES a.qcg HEADERS SYMBOL_PREFIX 1x_" "SYMBOL_PREFIX \"1x_\" cannot begin a name of C"
+    Ninja tesmo "FILES a.qcg SYMBOL_PREFIX lvl_" "SYMBOL_PREFIX names arrays, which only HEADERS and EMBED declare"
+    Ninja tesmo "FILES a.qcg HEADERS SYMBOL_PREFIX __x" "SYMBOL_PREFIX \"__x\" would begin every array's name with \"__\""
+    Ninja tesmo "FILES a.qcg HEADERS SYMBOL_PREFIX _Lvl" "SYMBOL_PREFIX \"_Lvl\" would begin every array's name with \"_L\""
+    Ninja tesmo "FILES 1up.qcg HEADERS SYMBOL_PREFIX _" "1up.qcg would be linked in as __1up_chr, which begins with \"__\""
+    Ninja tesmo "FILES x-y.qcg x_y.qcg HEADERS" "x-y.qcg would both be linked in as x_y_chr"
+    Ninja tesmo "FILES a.qcg a.v2.qcg" "a.v2.qcg would be converted to ${WORK}/a.chr, which ${WORK}/a.qcg already gives"
+    Ninja tesmo "FILES a.qcg a.qcg" "FILES names ${WORK}/a.qcg twice"
+    Ninja tesmo "FILES notes.txt" "notes.txt is no kind of file"
+    Ninja old "FILES a.qcg" "it is tesmo 1.0.0, and tesmo_add_assets needs 1.1 or a later 1.x"
+    Ninja 1.2 "FILES a.qcg SCREENBLOCKS" "it is tesmo 1.2.0, and tesmo_add_assets needs 1.3 or a later 1.x"
+    Ninja 2.0 "FILES a.qcg" "it is tesmo 2.0.0, and tesmo_add_assets needs 1.1 or a later 1.x"
+    Ninja none "FILES a.qcg" "but there is no such file"
+    Ninja tesmo "FILES \"x@S@y.qcg\"" "x@S@y.qcg holds \"@S@\", which CMake reads as the end of a list item"
+    Ninja tesmo "FILES \"x@L@.qcg\" y.qcg" "x@L@.qcg@S@y.qcg holds \"@L@\" and \"@R@\" in unequal numbers"
+    Ninja tesmo "FILES \"x@B@y.qcg\"" "x@B@y.qcg holds \"@B@\", which CMake reads as a folder separator"
+    Ninja tesmo "FILES \"x|y.qcg\"" "x|y.qcg holds \"|\", which Ninja and make read as a separator of dependencies"
+    Ninja tesmo "FILES \"a$(echo).qcg\"" "a$(echo).qcg holds \"$(\", which make and Ninja read as the start of a variable"
+    Ninja tesmo "FILES \"b{1,2}.qcg\"" "b{1,2}.qcg holds \"{\" with a \"}\" after it, which a shell such as bash expands"
+    Ninja tesmo "FILES \"n@N@l.qcg\"" "l.qcg holds a line break, which no Ninja or make file can hold in a name"
+    Ninja tesmo "FILES \"p#.qcg\"" "p#.chr holds \"#\", which add_custom_command takes in no output's name"
+    "Unix Makefiles" tesmo "FILES \"h@L@1@R@.qcg\"" "h@L@1@R@.qcg holds \"@L@\", which make reads as a wildcard"
+    "Unix Makefiles" tesmo "FILES \"q?.qcg\"" "q?.qcg holds \"?\", which make reads as a wildcard"
+    "Unix Makefiles" tesmo "FILES \"s*r.qcg\"" "s*r.qcg holds \"*\", which make reads as a wildcard"
+    "Unix Makefiles" tesmo "FILES \"c:d.qcg\"" "c:d.qcg holds \":\", which make reads as the end of a rule's targets"
+    "Unix Makefiles" tesmo "FILES \"t@T@b.qcg\"" "b.qcg holds a tab, which make splits names at")
+  fake_tesmo("${WORK}/tesmo tesmo" "${WORK}/mistakes.log")
+  foreach(version IN ITEMS old 1.2 2.0)
+    string(REPLACE "old" "1.0" said "${version}")
+    file(WRITE "${WORK}/tesmo ${version}" "#!/bin/sh\necho 'tesmo ${said}.0'\n")
+    file(CHMOD "${WORK}/tesmo ${version}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   endforeach()
+  string(ASCII 59 semicolon)
+  list(LENGTH cases count)
+  math(EXPR last "${count} - 1")
+  foreach(at RANGE 0 ${last} 4)
+    math(EXPR at_tesmo "${at} + 1")
+    math(EXPR at_call "${at} + 2")
+    math(EXPR at_text "${at} + 3")
+    list(GET cases ${at} generator)
+    list(GET cases ${at_tesmo} tesmo)
+    list(GET cases ${at_call} call)
+    list(GET cases ${at_text} text)
+    foreach(variable IN ITEMS call text)
+      string(REPLACE "@S@" "${semicolon}" ${variable} "${${variable}}")
+      string(REPLACE "@L@" "[" ${variable} "${${variable}}")
+      string(REPLACE "@R@" "]" ${variable} "${${variable}}")
+    endforeach()
+    # In the call, as CMake writes them in a quoted argument.
+    string(REPLACE "@B@" "\\\\" call "${call}")
+    string(REPLACE "@N@" "\\n" call "${call}")
+    string(REPLACE "@T@" "\\t" call "${call}")
+    string(REPLACE "@B@" "\\" text "${text}")
+    expect_refusal("${PREFIX}/share/cmake/tesmo" "${generator}" "${tesmo}" "${call}" "${text}")
+  endforeach()
+  # A method added to tesmo's list is one the module takes, alone if it joins no chain.
+  file(COPY "${PREFIX}/share/cmake/tesmo/" DESTINATION "${WORK}/module")
+  file(APPEND "${WORK}/module/tesmo_methods.def" "TESMO_METHOD(tpack, 0x70, 0)\n")
+  expect_refusal("${WORK}/module" Ninja tesmo "FILES a.qcg COMPRESS rle+tpack"
+    "COMPRESS rle+tpack is no method: use auto, none, tpack, or 1 to 3 of rle, lz77, huffman4, huffman8 joined")
+
+  # The same output made of the same input by other settings, in a second
+  # target: the configure stops, naming both.
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${source}" -B "${WORK}/other settings" -G "${GENERATOR}" ${route}
+    "-DCONSUMER_MISTAKE=other settings" RESULT_VARIABLE status OUTPUT_VARIABLE log_text ERROR_VARIABLE log_text)
+  string(REGEX REPLACE "[ \n]+" " " flat "${log_text}")
+  set(text "tesmo_add_assets(again): ${hero} would be converted to ${WORK}/other settings/hero.chr with other settings (--compress lz77) than tesmo_add_assets(art) converts it with (no options)")
+  string(FIND "${flat}" "${text}" found)
+  if(status EQUAL 0 OR found EQUAL -1)
+    fail("the same output by other settings did not stop the configure with \"${text}\" (${status}):\n${log_text}")
+  endif()
+endif()
+
+# Last, as it needs a tesmo that writes all 16 slots (--all-slots): ALL_SLOTS
+# converts the palette again, and only the palette.
+if(DEFINED PREFIX AND NOT DEFINED TOOLCHAIN AND NOT DEFINED HOST_TESMO)
+  reconfigure("ALL_SLOTS" "")
+  expect_build("with ALL_SLOTS" COMMAND ${build_command} CONVERTS "my palette.qcl")
+  file(SIZE "${build}/my palette.pal" size)
+  if(NOT size EQUAL 512)
+    fail("with ALL_SLOTS, my palette.pal holds ${size} bytes, not the 512 of 16 slots")
+  endif()
 endif()
 message(STATUS "package test: the ${GENERATOR} consumer converted, settled, remade and failed as it should")

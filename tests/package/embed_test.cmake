@@ -1,9 +1,11 @@
 # A program built with tesmo_add_assets(... EMBED) holds the converted samples
 # as its arrays, byte for byte, and their facts as its headers' macros (checked
 # in the program as it compiles); a changed asset links again, and compiles
-# again only what includes a header whose text changed. Run for the host, a
+# again only what includes a header whose text changed. A second program, in
+# a folder of its own, links one of the same assets, converted once for both;
+# one program that links both targets fails at the link. Run for the host, a
 # MinGW-w64 cross build and a bare-metal arm-none-eabi build; the bytes are
-# read back from the linked program with the toolchain's binutils.
+# read back from the linked programs with the toolchain's binutils.
 #   cmake -DWORK=<scratch folder> -DPREFIX=<installed tesmo> -DEXAMPLES=<examples/>
 #         -DPACKAGE_DIR=<tests/package/> [-DGENERATOR=<generator, Ninja by default>] [-DCOMPILER=<host C compiler>]
 #         [-DTOOLCHAIN=<toolchain file> -DTOOLS=<prefix of its binutils>] -P embed_test.cmake
@@ -42,7 +44,8 @@ find_build_tool()  # or the test is skipped
 set(source "${WORK}/game source")
 set(build "${WORK}/game build")
 file(REMOVE_RECURSE "${WORK}")
-file(COPY "${PACKAGE_DIR}/embed/CMakeLists.txt" "${PACKAGE_DIR}/embed/game.c" DESTINATION "${source}")
+file(COPY "${PACKAGE_DIR}/embed/CMakeLists.txt" "${PACKAGE_DIR}/embed/game.c" "${PACKAGE_DIR}/embed/viewer"
+  DESTINATION "${source}")
 set(inputs hero.qcg palette.qcl level.qsc boss.v2.qce 2nd.qcg 1up.qcg)
 set(samples sample.qcg sample.qcl sample.qsc sample.qce sample.qcg sample.qcg)
 foreach(input sample IN ZIP_LISTS inputs samples)
@@ -68,20 +71,25 @@ if(NOT status EQUAL 0)
   fail("the program did not configure (${status}):\n${log}")
 endif()
 
-# The build's log, and which of its steps ran.
+# The build's log, and which of its steps ran; of one target, when named.
 function(build_game variable)
-  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  set(target "")
+  if(ARGN)
+    set(target --target ${ARGN})
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" ${target}
+    RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
   if(NOT status EQUAL 0)
     fail("the program did not build (${status}):\n${log}")
   endif()
   set(${variable} "${log}" PARENT_SCOPE)
 endfunction()
 
-# The bytes that the symbol <symbol> stands for in the linked program,
-# <size> of them, in hex: found with nm, in the section objdump places it in,
-# read from that section as objcopy gives it.
-function(linked_bytes variable symbol size)
-  file(GLOB program "${build}/game" "${build}/game.exe")
+# The bytes that the symbol <symbol> stands for in the linked program <name>
+# (game, viewer/viewer), <size> of them, in hex: found with nm, in the section
+# objdump places it in, read from that section as objcopy gives it.
+function(linked_bytes variable name symbol size)
+  file(GLOB program "${build}/${name}" "${build}/${name}.exe")
   execute_process(COMMAND "${nm_program}" --defined-only "${program}" OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
   string(REGEX MATCH "([0-9a-fA-F]+) [RrDd] _?${symbol}\n" found "${symbols}")
   if(NOT found)
@@ -111,19 +119,28 @@ function(linked_bytes variable symbol size)
 endfunction()
 
 function(expect_linked)
-  set(outputs hero.chr palette.pal level.scn boss.v2.anm again/hero.chr 1up.chr)
-  set(symbols hero_chr palette_pal level_scn boss_v2_anm again_hero_chr _1up_chr)
-  foreach(output symbol IN ZIP_LISTS outputs symbols)
+  set(outputs hero.chr palette.pal level.scn boss.v2.anm again/hero.chr again/level.scn 1up.chr level.scn)
+  set(symbols hero_chr palette_pal level_scn boss_v2_anm again_hero_chr again_level_scn _1up_chr level_scn)
+  set(programs game game game game game game game viewer/viewer)
+  foreach(output symbol program IN ZIP_LISTS outputs symbols programs)
     file(SIZE "${build}/${output}" size)
     file(READ "${build}/${output}" want HEX)
-    linked_bytes(got ${symbol} ${size})
+    linked_bytes(got ${program} ${symbol} ${size})
     if(NOT got STREQUAL want)
-      fail("${symbol} in the program is not ${output}:\n  got  ${got}\n  want ${want}")
+      fail("${symbol} in ${program} is not ${output}:\n  got  ${got}\n  want ${want}")
     endif()
   endforeach()
 endfunction()
 
+# The viewer first, alone: the level it shares with the game is converted by
+# the game's art, once, and in time for the viewer's build.
+build_game(viewer_log viewer)
 build_game(log)
+converted_inputs(converted "${viewer_log}${log}")
+set(expected 1up.qcg 2nd.qcg boss.v2.qce hero.qcg hero.qcg level.qsc level.qsc palette.qcl palette.qcl)
+if(NOT converted STREQUAL expected)
+  fail("the first build converted [${converted}], expected [${expected}]:\n${log}")
+endif()
 foreach(output sample IN ZIP_LISTS "hero.chr;palette.pal;level.scn;boss.v2.anm;facts/2nd.chr"
                                    "sample.chr;sample.pal;sample.scn;sample.anm;sample.chr")
   expect_same("${build}/${output}" "${EXAMPLES}/${sample}")
@@ -140,8 +157,30 @@ if(NOT DEFINED TOOLCHAIN)
     expect_same("${WORK}/read back/${output}" "${build}/${output}")
   endforeach()
   expect_same("${WORK}/read back/again.chr" "${build}/again/hero.chr")
+  execute_process(COMMAND "${build}/viewer/viewer" "${WORK}/read back/viewer.scn" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("the viewer failed (${status})")
+  endif()
+  expect_same("${WORK}/read back/viewer.scn" "${build}/level.scn")
 endif()
+expect_failure("a program of both targets" COMMAND "${CMAKE_COMMAND}" --build "${build}" --target both
+  NAMING "level_scn")
 
+# A configure again writes no generated source again, and so compiles nothing.
+set(generated "${build}/art_tesmo/headers.c" "${build}/art_tesmo/hero_chr.c")
+foreach(file IN LISTS generated)
+  file(TIMESTAMP "${file}" time_${file} "%s%f" UTC)
+endforeach()
+execute_process(COMMAND "${CMAKE_COMMAND}" "${build}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT status EQUAL 0)
+  fail("the program did not configure again (${status}):\n${log}")
+endif()
+foreach(file IN LISTS generated)
+  file(TIMESTAMP "${file}" time "%s%f" UTC)
+  if(NOT time STREQUAL time_${file})
+    fail("a configure again wrote ${file} again")
+  endif()
+endforeach()
 build_game(log)
 if(log MATCHES "Building C|Linking C|Converting")
   fail("a second build did work:\n${log}")

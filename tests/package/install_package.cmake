@@ -1,10 +1,11 @@
 # Installs a build into a scratch prefix for the consumer tests, and checks the
 # parts of the install that they do not use: the install says no warning; the
-# user's guide, formats.md and the licence are as in the sources (formats.md
-# with its links to the samples made to reach examples/ beside it); every
-# link of the guide and of formats.md reaches a file of the install (and a
-# heading there), as does every picture they show; and the manual page names the installed files by their
-# paths under the scratch prefix, which the configure did not know.
+# user's guide, formats.md, the licence, the samples and the starting program
+# are as in the sources (the guide and formats.md with their links to
+# examples/ made to reach examples/ beside them); every link of the guide and
+# of formats.md reaches a file of the install (and a heading there), as does
+# every picture they show; and the manual page names the installed files by
+# their paths under the scratch prefix, which the configure did not know.
 #   cmake -DBUILD_DIR=<build dir> -DPREFIX=<scratch prefix> -DSOURCE_DIR=<tesmo's sources>
 #         -DDOCDIR=<docs folder, relative> -P install_package.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -26,14 +27,16 @@ foreach(file IN ITEMS share/cmake/tesmo/tesmoConfig.cmake share/cmake/tesmo/tesm
     fail("not installed: ${PREFIX}/${file}")
   endif()
 endforeach()
-expect_same("${PREFIX}/${DOCDIR}/README.md" "${SOURCE_DIR}/docs/README.md")
-file(READ "${SOURCE_DIR}/docs/formats.md" formats)
-string(REPLACE "](../examples/" "](examples/" formats "${formats}")
-string(REPLACE "](../examples)" "](examples/)" formats "${formats}")
-file(WRITE "${PREFIX}.formats.md" "${formats}")
-expect_same("${PREFIX}/${DOCDIR}/formats.md" "${PREFIX}.formats.md")
+foreach(document IN ITEMS README.md formats.md)
+  file(READ "${SOURCE_DIR}/docs/${document}" text)
+  string(REPLACE "](../examples/" "](examples/" text "${text}")
+  string(REPLACE "](../examples)" "](examples/)" text "${text}")
+  file(WRITE "${PREFIX}.${document}" "${text}")
+  expect_same("${PREFIX}/${DOCDIR}/${document}" "${PREFIX}.${document}")
+endforeach()
+file(GLOB program RELATIVE "${SOURCE_DIR}/examples" "${SOURCE_DIR}/examples/gba/*")
 foreach(sample IN ITEMS sample.qcg sample.chr sample.qcl sample.pal sample.qsc sample.scn sample.qce sample.anm
-                        expected-console.txt)
+                        expected-console.txt ${program})
   expect_same("${PREFIX}/${DOCDIR}/examples/${sample}" "${SOURCE_DIR}/examples/${sample}")
 endforeach()
 expect_same("${PREFIX}/${DOCDIR}/LICENSE" "${SOURCE_DIR}/LICENSE")

@@ -121,17 +121,69 @@ foreach(output want IN ZIP_LISTS outputs expected)
   expect_same("${output}" "${EXAMPLES}/${want}")
 endforeach()
 
-# Two inputs cut to one output name, and an input of no kind, stop make at once.
-set(mistakes art/hero.qcg art/notes.txt)
-set(texts "art/hero.chr, which another input already gives" "art/notes.txt is no kind of file")
-list(APPEND mistakes "ARRAY_MISTAKE=1" "PREFIX_MISTAKE=1")
-list(APPEND texts "art/x_y.qcg and art/x-y.qcg would both be linked in as x_y_chr"
-  "the symbol prefix \"1up\" cannot begin a name of C")
+# A tesmo that only logs its arguments, given every setting: each output's
+# rule passes the options of its kind, and nothing else, through the shell
+# (the options that the tesmo of this tree may not take yet among them). Then
+# the real tesmo again, whose settings are not the fake's: all is converted.
+set(log "${WORK}/fake-tesmo.log")
+fake_tesmo("${WORK}/fake-tesmo" "${log}")
+expect_build("with a fake tesmo" COMMAND ${make_command} "TESMO=${WORK}/fake-tesmo" "ART_SETTINGS=compress=lz77 all-slots"
+  "LEVEL_SETTINGS=compress=scn=Rle+LZ77 compress=anm=auto max-calls=2 screenblocks" CONVERTS ${all_inputs})
+file(STRINGS "${log}" runs)
+list(SORT runs)
+set(expected_runs "-q|-o|art/boss.v2.anm|--compress|lz77|--|art/boss.v2.qce|"
+  "-q|-o|art/hero.chr|--compress|lz77|--|art/hero.v2.qcg|"
+  "-q|-o|art/palette.pal|--compress|lz77|--all-slots|--|art/palette.qcl|"
+  "-q|-o|out/levels/walk.anm|--compress|auto|--max-calls|2|--|levels/walk.qce.old|"
+  "-q|-o|out/levels/x.scn|--compress|rle+lz77|--screenblocks|--|levels/x.qcg.qsc|")
+if(NOT runs STREQUAL expected_runs)
+  fail("the fake tesmo ran as [${runs}], expected [${expected_runs}]")
+endif()
+expect_build("with tesmo again" COMMAND ${make_command} CONVERTS ${all_inputs})
+foreach(output want IN ZIP_LISTS outputs expected)
+  expect_same("${output}" "${EXAMPLES}/${want}")
+endforeach()
+
+# A settings change converts again exactly the outputs it reaches, once.
+set(settings "compress=scn=LZ77" "compress=scn=lz77 screenblocks" "")
+set(options "--compress,lz77" "--compress,lz77,--screenblocks" "")
+foreach(setting option IN ZIP_LISTS settings options)
+  string(REPLACE "," ";" option "${option}")
+  expect_build("with the levels' settings [${setting}]" COMMAND ${make_command} "LEVEL_SETTINGS=${setting}"
+    CONVERTS x.qcg.qsc)
+  expect_build("with the levels' settings [${setting}], again" COMMAND ${make_command} "LEVEL_SETTINGS=${setting}")
+  expect_as_tesmo("${level_out}" "${PREFIX}/bin/tesmo" "${level}" ${option})
+endforeach()
+
+# Mistakes that stop make at once: two inputs cut to one output name, an
+# input of no kind, two arrays of one name, and settings it cannot pass; "&"
+# parts two arguments of make's.
+set(mistakes "MISTAKE=art/hero.qcg" "MISTAKE=art/notes.txt" "ARRAY_MISTAKE=1"
+  "SETTINGS_MISTAKE=headers&PREFIX_MISTAKE=1up" "SETTINGS_MISTAKE=compress=lz77&PREFIX_MISTAKE=lvl_"
+  "SETTINGS_MISTAKE=headers&PREFIX_MISTAKE=__x" "SETTINGS_MISTAKE=headers&PREFIX_MISTAKE=_Lvl"
+  "SETTINGS_MISTAKE=compress=lz77x" "SETTINGS_MISTAKE=compress=rle++lz77" "SETTINGS_MISTAKE=compress=rle+lz77+rle+lz77"
+  "SETTINGS_MISTAKE=compress=none+rle" "SETTINGS_MISTAKE=headers compress=" "SETTINGS_MISTAKE=compress=chx=lz77"
+  "SETTINGS_MISTAKE=compress=chr=lz77x" "SETTINGS_MISTAKE=compress=lz77 compress=chr=rle"
+  "SETTINGS_MISTAKE=compress=lz77 compress=rle" "SETTINGS_MISTAKE=compress=chr=lz77 compress=CHR=rle"
+  "SETTINGS_MISTAKE=compress=auto max-calls=4" "SETTINGS_MISTAKE=compress=chr=lz77 max-calls=2"
+  "SETTINGS_MISTAKE=compress=auto max-calls=2 max-calls=3" "SETTINGS_MISTAKE=headers screenblock")
+set(texts "art/hero.chr, which another input already gives" "art/notes.txt is no kind of file"
+  "art/x_y.qcg and art/x-y.qcg would both be linked in as x_y_chr"
+  "the symbol prefix \"1up\" cannot begin a name of C" "a symbol prefix names arrays, which only \"headers\" declares"
+  "the symbol prefix \"__x\" would begin every array's name as only the compiler's own names begin"
+  "the symbol prefix \"_Lvl\" would begin every array's name as only the compiler's own names begin"
+  "compress=lz77x: lz77x is no method: use auto, none, or 1 to 3 of rle, lz77, huffman4, huffman8 joined by \"+\" (rle+lz77)"
+  "compress=rle++lz77: rle++lz77 is no method" "compress=rle+lz77+rle+lz77: rle+lz77+rle+lz77 is no method"
+  "compress=none+rle: none+rle is no method" "compress= is empty"
+  "compress=chx=lz77 names no kind of output: name scn, chr, pal, anm"
+  "compress=chr=lz77x: lz77x is no method"
+  "compress= takes one method for every kind, or <kind>=<method> for each kind, not both"
+  "compress= takes one method for every kind, not compress=lz77 compress=rle" "compress= names chr twice"
+  "max-calls=4 is not 1, 2 or 3" "max-calls= bounds the chains that auto chooses among, and compress= names no auto"
+  "max-calls= is given twice" "not \"screenblock\"")
 foreach(mistake text IN ZIP_LISTS mistakes texts)
-  if(NOT mistake MATCHES "=")
-    set(mistake "MISTAKE=${mistake}")
-  endif()
-  execute_process(COMMAND ${make_command} -n "${mistake}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  string(REPLACE "&" ";" arguments "${mistake}")
+  execute_process(COMMAND ${make_command} -n ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
   string(FIND "${log}" "${text}" at)
   if(status EQUAL 0 OR at EQUAL -1)
     fail("the mistake ${mistake} did not stop make with \"${text}\" (${status}):\n${log}")
@@ -148,17 +200,30 @@ endif()
 string(REPLACE " " "\\ " escaped "${spaced}/share/tesmo/tesmo.mk")
 set(names "${WORK}/names")
 file(MAKE_DIRECTORY "${names}/art")
-file(WRITE "${names}/Makefile" "include ${escaped}\nART := $(call tesmo_assets,$(wildcard art/*.q*))\nall: $(ART)\n")
-# Taken as they stand: each is converted, and to its own output.
+file(WRITE "${names}/Makefile" "include ${escaped}
+ART := $(call tesmo_assets,$(wildcard art/*.q*))
+LEAD := $(call tesmo_assets,$(wildcard -*.qcg))
+all: $(ART) $(LEAD)
+")
+# Taken as they stand: each is converted, and to its own output; -lead.qcg
+# beside the makefile, whose output's name begins with "-".
 set(plain "a$b.qcg" "h#i.qcg" "e=f.qcg" "q'u\"o.qcg" "p(1),x.qcg" "back\\slash.qcg" "-dash.qcg")
 foreach(name IN LISTS plain)
   file(COPY_FILE "${EXAMPLES}/sample.qcg" "${names}/art/${name}")
 endforeach()
-expect_build("names that make could misread" COMMAND "${make}" -C "${names}" CONVERTS ${plain})
+file(COPY_FILE "${EXAMPLES}/sample.qcg" "${names}/-lead.qcg")
+expect_build("names that make could misread" COMMAND "${make}" -C "${names}" CONVERTS ${plain} -lead.qcg)
 foreach(name IN LISTS plain)
   string(REGEX REPLACE "[.]qcg$" ".chr" output "${name}")
   expect_same("${names}/art/${output}" "${EXAMPLES}/sample.chr")
 endforeach()
+expect_same("${names}/-lead.chr" "${EXAMPLES}/sample.chr")
+# Refused, -lead.qcg leaves no -lead.chr, which rm must not take for an option.
+replace_input("${names}/-lead.qcg" "${WORK}/broken.qcg" "${names}/-lead.chr")
+expect_failure("a broken -lead.qcg" COMMAND "${make}" -C "${names}" NAMING "tesmo: -lead.qcg: broken character file"
+  GONE "${names}/-lead.chr")
+replace_input("${names}/-lead.qcg" "${EXAMPLES}/sample.qcg" "${names}/-lead.chr")
+expect_build("-lead.qcg mended" COMMAND "${make}" -C "${names}" CONVERTS -lead.qcg)
 # Refused before anything runs, with the character named; nothing the name
 # holds is run.
 # (A CMake list cannot hold ";", "[" or "]": they stand as "@", "<" and ">" here.)
@@ -187,12 +252,8 @@ if(pwned)
 endif()
 # The guide's whole program, as it stands in docs/README.md, over art whose
 # names would run commands in a recipe that did not quote them.
-file(READ "${EXAMPLES}/../docs/README.md" guide)
-string(REGEX MATCH "A whole program:\n\n```make\n([^`]*)```" found "${guide}")
-if(NOT found)
-  fail("docs/README.md holds no whole program for make")
-endif()
-string(REPLACE "include /usr/share/tesmo/tesmo.mk" "include ${escaped}" example "${CMAKE_MATCH_1}")
+doc_block(example "${EXAMPLES}/../docs/README.md" "A whole program:\n\n```make")
+string(REPLACE "include /usr/share/tesmo/tesmo.mk" "include ${escaped}" example "${example}")
 set(guided "${WORK}/guided")
 file(MAKE_DIRECTORY "${guided}/art")
 file(WRITE "${guided}/Makefile" "${example}")
@@ -225,7 +286,7 @@ if(cc)
   file(WRITE "${program}/Makefile" "include ${escaped}
 ART := $(call tesmo_assets,art/hero.qcg art/palette.qcl art/level.qsc art/boss.v2.qce art/1up.qcg,build,headers)
 FACTS := $(call tesmo_assets,art/2nd.qcg,build/facts,headers)
-AGAIN := $(call tesmo_assets,art/hero.qcg,build/again,headers compress=lz77 screenblocks,again_)
+AGAIN := $(call tesmo_assets,art/hero.qcg art/level.qsc art/palette.qcl,build/again,headers compress=chr=lz77 compress=scn=rle screenblocks,again_)
 OBJECTS := $(call tesmo_objects,$(ART)) $(call tesmo_objects,$(AGAIN),again_)
 CPPFLAGS += -Ibuild -Ibuild/facts -Ibuild/again
 CFLAGS += -std=c89 -pedantic -Wall -Wextra -Werror -MMD -MP
@@ -235,7 +296,7 @@ game.o: | $(ART) $(FACTS) $(AGAIN)
 -include game.d
 ")
   expect_build("a program of headers and objects" COMMAND "${make}" -C "${program}"
-    CONVERTS hero.qcg hero.qcg palette.qcl level.qsc boss.v2.qce 2nd.qcg 1up.qcg)
+    CONVERTS hero.qcg hero.qcg palette.qcl palette.qcl level.qsc level.qsc boss.v2.qce 2nd.qcg 1up.qcg)
   file(MAKE_DIRECTORY "${program}/read back")
   execute_process(COMMAND "${program}/game" "${program}/read back" RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -256,5 +317,12 @@ game.o: | $(ART) $(FACTS) $(AGAIN)
   if(NOT status EQUAL 0 OR NOT log MATCHES "game[.]c")
     fail("a header whose text changed did not compile game.c again (${status}):\n${log}")
   endif()
+endif()
+# Last, as it needs a tesmo that writes all 16 slots (--all-slots): all-slots
+# converts the palette again, and only the palette.
+expect_build("with all-slots" COMMAND ${make_command} "ART_SETTINGS=all-slots" CONVERTS palette.qcl)
+file(SIZE "${project}/art/palette.pal" size)
+if(NOT size EQUAL 512)
+  fail("with all-slots, palette.pal holds ${size} bytes, not the 512 of 16 slots")
 endif()
 message(STATUS "package test: the tesmo.mk consumer converted, settled, remade and failed as it should")

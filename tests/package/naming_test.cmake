@@ -2,6 +2,8 @@
 # build would wait for a file that never comes. Each name below is given to
 # the real tesmo in a folder of its own; the file it writes, the CMake
 # function's name and tesmo.mk's name must all be the one in the table.
+# Then names that the shell or a build file could read as more than a name
+# go through tesmo_add_assets() as they are, with Ninja and with Makefiles.
 #   cmake -DTESMO=<tesmo> -DSOURCE_DIR=<tesmo's sources> -DMAKE_MODULE=<the tesmo.mk the build wrote>
 #         -DWORK=<scratch folder> -P naming_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -61,6 +63,64 @@ foreach(at RANGE 0 ${last} 2)
   if(NOT "${written}" STREQUAL "${want}")
     fail("tesmo wrote [${written}] for ${name}, the table says [${want}]")
   endif()
+endforeach()
+
+# Each name holds what the shell would read (a glob, "!", "{"), and nothing
+# that CMake quotes (a space, "(", "$"...), so that the shell sees it bare;
+# beside it stand names that it could be taken for (h1.qcg for h[1].qcg),
+# holding other pixels. The Makefile generators refuse "[", "?", "*" and ":",
+# which make reads in a rule's names.
+foreach(generator IN ITEMS Ninja "Unix Makefiles")
+  set(tool ninja)
+  set(names "e!x.qcg" "b{1.qcg" "h=i.qcg" "p%c.qcg" "a,b.qcg" "x@y.qcg")
+  set(decoys "")
+  set(touched "e!x.qcg")
+  if(generator STREQUAL "Ninja")
+    list(APPEND names "h[1].qcg" "q?.qcg" "c:d.qcg" "v]w[.qcg")
+    set(decoys "h1.qcg" "qa.qcg")
+    set(touched "h[1].qcg")
+  else()
+    set(tool make)
+  endif()
+  find_program(${tool}_program ${tool})
+  if(NOT ${tool}_program)
+    message("package test: skipped the names with ${generator}: no ${tool}")
+    continue()
+  endif()
+  string(MAKE_C_IDENTIFIER "${generator}" folder)
+  set(project "${WORK}/${folder}")
+  file(MAKE_DIRECTORY "${project}/art")
+  foreach(name IN LISTS names)
+    file(COPY_FILE "${SOURCE_DIR}/examples/sample.qcg" "${project}/art/${name}")
+  endforeach()
+  foreach(name IN LISTS decoys)
+    file(COPY_FILE "${SOURCE_DIR}/tests/package/second-taller.qcg" "${project}/art/${name}")
+  endforeach()
+  file(WRITE "${project}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
+project(names LANGUAGES NONE)
+include(\"${SOURCE_DIR}/cmake/TesmoAssets.cmake\")
+file(GLOB names RELATIVE \"\${CMAKE_CURRENT_SOURCE_DIR}\" \"\${CMAKE_CURRENT_SOURCE_DIR}/art/*.qcg\")
+tesmo_add_assets(names FILES \${names} OUTPUT_DIRECTORY out)
+")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${project}" -B "${project}/build" -G "${generator}"
+    "-DTESMO_EXECUTABLE=${TESMO}" RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  if(NOT status EQUAL 0)
+    fail("the names did not configure with ${generator} (${status}):\n${log}")
+  endif()
+  expect_build("the names with ${generator}" COMMAND "${CMAKE_COMMAND}" --build "${project}/build"
+    CONVERTS ${names} ${decoys})
+  foreach(name IN LISTS names decoys)
+    string(REGEX REPLACE "[.]qcg$" ".chr" output "${project}/build/out/${name}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${output}" "${SOURCE_DIR}/examples/sample.chr"
+      RESULT_VARIABLE differ)
+    if(NOT EXISTS "${output}" OR (differ AND name IN_LIST names) OR (NOT differ AND name IN_LIST decoys))
+      fail("with ${generator}, ${output} is missing, or is not made of ${name}")
+    endif()
+  endforeach()
+  string(REGEX REPLACE "[.]qcg$" ".chr" output "${project}/build/out/${touched}")
+  make_newer("${project}/art/${touched}" "${output}")
+  expect_build("the names with ${generator}, ${touched} touched" COMMAND "${CMAKE_COMMAND}" --build "${project}/build"
+    CONVERTS "${touched}")
 endforeach()
 
 find_program(make NAMES gmake make)

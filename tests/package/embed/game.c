@@ -7,6 +7,8 @@
 #include "boss.v2.anm.h"
 #include "2nd.chr.h"
 #include "again_hero.chr.h"
+#include "again_level.scn.h"
+#include "again_palette.pal.h"
 #include "1up.chr.h"
 
 /* C89 has no static_assert: an array of -1 elements does not compile. */
@@ -21,6 +23,11 @@ CHECK(boss_parts, BOSS_V2_ANM_CHARACTERS_OFFSET == 4 && BOSS_V2_ANM_MASK_OFFSET 
 CHECK(boss_cells, BOSS_V2_ANM_CELLS_OFFSET < BOSS_V2_ANM_SIZE && BOSS_V2_ANM_CELL_COUNT == 3);
 CHECK(second, _2ND_CHR_WIDTH == 2);
 CHECK(again, AGAIN_HERO_CHR_COMPRESSION == 0x0010 && AGAIN_HERO_CHR_DATA_SIZE == 2 * 2 * 32 && AGAIN_HERO_CHR_WIDTH == 2);
+/* Packed by rle, the kind's own method, and in screenblocks. */
+CHECK(again_level, AGAIN_LEVEL_SCN_COMPRESSION == 0x0030 && AGAIN_LEVEL_SCN_SCREENBLOCKS == 1);
+#ifdef AGAIN_PALETTE_PAL_COMPRESSION
+#error "the palette is packed, though its kind is given no method"
+#endif
 
 /* Each palette at its slot: the .pal holds the palettes in use, packed. */
 static const int slotIndex[16] = PALETTE_PAL_INDEX_OF_SLOT;
