@@ -55,6 +55,10 @@ constexpr std::array<Option, 15> optionTable{{
     {0, "header", "FILE", "write a C header of the one file's output to FILE", storeValue<&Options::header>},
     {0, "symbol", "NAME", "the C name of the array the header declares",
      [](Options& options, std::string_view value) -> Applied {
+         if (isReservedName(value)) {
+             return commandLineError("--symbol takes a name of C and C++ that the compiler leaves to programs, not \"" +
+                                     std::string(value) + "\" (none that begins with \"__\", or with \"_\" and a capital letter)");
+         }
          if (!isCIdentifier(value)) return commandLineError("--symbol takes a name of C and C++, not \"" + std::string(value) + "\"");
          options.symbol = value;
          return {};

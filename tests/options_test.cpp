@@ -269,6 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "--symbol takes a name of C and C++, not \"1up\""},
         WrongCase{"ASymbolThatIsAKeyword", {"--header", "h.h", "--symbol", "class", "a.qcg"},
                   "--symbol takes a name of C and C++, not \"class\""},
+        WrongCase{"ASymbolTheCompilerDefines", {"--header", "h.h", "--symbol", "__func__", "a.qcg"},
+                  "--symbol takes a name of C and C++ that the compiler leaves to programs, not \"__func__\" (none "
+                  "that begins with \"__\", or with \"_\" and a capital letter)"},
+        WrongCase{"AReservedSymbol", {"--header", "h.h", "--symbol=_Hero", "a.qcg"},
+                  "--symbol takes a name of C and C++ that the compiler leaves to programs, not \"_Hero\" (none "
+                  "that begins with \"__\", or with \"_\" and a capital letter)"},
         WrongCase{"ASymbolWithoutAHeader", {"--symbol", "hero", "a.qcg"},
                   "--symbol names the array of the header, which only --header writes"},
         WrongCase{"ATieBetweenTwoNames", {"--helper", "a.qcg"}, "unknown option '--helper'"}),
