@@ -102,7 +102,7 @@ int runCommandLine(int argc, char* argv[], Files& files, Console& console, unsig
     console.choose(encodingFor(options.encoding), options.quiet || dataOnStandardOutput);
     std::vector<FileOutcome> outcomes;
     RunContext context{console, files, plan->header, options.symbol, plan->report.empty() ? nullptr : &outcomes,
-                       options.preview ? &(*preview)->settings : nullptr, OutputOptions{options.screenblocks}, options.compress};
+                       options.preview ? &(*preview)->settings : nullptr, OutputOptions{options.screenblocks, options.allSlots}, options.compress};
     const HelperThreads helpers(threads);
     if (threads > 1) context.sideBySide = &helpers;
 

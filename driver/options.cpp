@@ -47,7 +47,7 @@ Applied turnOn(Options& options, std::string_view) {
 }
 
 // The one list of options, in the order the help text tells them.
-constexpr std::array<Option, 15> optionTable{{
+constexpr std::array<Option, 16> optionTable{{
     {'o', "output", "FILE", "write the output of the one file named to FILE", storeValue<&Options::output>},
     {'d', "output-directory", "DIR", "write every output into DIR, which must exist",
      storeValue<&Options::outputDirectory>},
@@ -65,6 +65,7 @@ constexpr std::array<Option, 15> optionTable{{
      }},
     {0, "screenblocks", "", "write text screens in blocks of 32 x 32 entries,\nas the hardware reads them",
      turnOn<&Options::screenblocks>},
+    {0, "all-slots", "", "write all 16 palette slots, in use or not, so\nthat the .pal can be copied whole", turnOn<&Options::allSlots>},
     {0, "compress", "METHOD",
      "pack each output's data as the BIOS unpacks it:\nlz77, rle, huffman4, huffman8, none, or auto\n(the shortest)",
      [](Options& options, std::string_view value) -> Applied {

@@ -290,6 +290,8 @@ TEST(HelpTest, ListsEachOptionInItsColumn) {
               "      --symbol NAME           the C name of the array the header declares\n"
               "      --screenblocks          write text screens in blocks of 32 x 32 entries,\n"
               "                              as the hardware reads them\n"
+              "      --all-slots             write all 16 palette slots, in use or not, so\n"
+              "                              that the .pal can be copied whole\n"
               "      --compress METHOD       pack each output's data as the BIOS unpacks it:\n"
               "                              lz77, rle, huffman4, huffman8, none, or auto\n"
               "                              (the shortest)\n"
