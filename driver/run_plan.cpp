@@ -182,6 +182,12 @@ Expected<RunPlan> planRun(Files& files, const Options& options) {
     if (Expected<> characters = requireKind("--characters", options.characters, "a character file", ".qcg"); !characters) {
         return std::move(characters).error();
     }
+    // Every output would fail in a folder that is not there: one line says so.
+    if (!options.outputDirectory.empty()) {
+        if (Expected<> stands = files.folderStands(std::string(options.outputDirectory)); !stands) {
+            return commandLineError("-d " + std::string(options.outputDirectory) + ": " + stands.error().detail);
+        }
+    }
     RunPlan plan{{}, options.report, options.header, options.palette, options.characters};
     const OutputPlacement placement{options.output, options.outputDirectory};
     std::size_t outputs = 0;

@@ -67,4 +67,11 @@ std::optional<platform::FileIdentity> DiskFiles::identityOf(const std::string& p
     return *identity;
 }
 
+Expected<> DiskFiles::folderStands(const std::string& name) {
+    if (const platform::Expected<> stands = files_.places.folderStands(name); !stands) {
+        return Failure::of(FailureKind::commandLine, stands.error());
+    }
+    return {};
+}
+
 }  // namespace tesmo

@@ -15,6 +15,7 @@ public:
     Expected<> writeWhole(const std::string& name, std::string_view bytes, bool keepWhenSame) override;
     std::optional<Place> placeOf(const std::string& name) override;
     std::optional<platform::FileIdentity> identityOf(const std::string& path) override;
+    Expected<> folderStands(const std::string& name) override;
 
 private:
     platform::FileSystem& files_;

@@ -86,6 +86,9 @@ public:
 
     // The identity of the file at `path`, if one can be opened there.
     virtual std::optional<platform::FileIdentity> identityOf(const std::string& path) = 0;
+
+    // Whether outputs can go into the folder `name`: nothing, or why not.
+    virtual Expected<> folderStands(const std::string& name) = 0;
 };
 
 }  // namespace tesmo

@@ -71,6 +71,10 @@ public:
     // what tells two places apart before either file exists.
     Expected<FileIdentity> folderIdentity(const OutputPlace& place) const;
 
+    // Whether a folder stands at `name`, its links followed: nothing, or why
+    // no output can be made in it (it is missing, or a file).
+    Expected<> folderStands(const std::string& name) const;
+
 private:
     Expected<> refuseStandardStreams(const FileIdentity& identity) const;
 

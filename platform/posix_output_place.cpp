@@ -174,6 +174,13 @@ Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) co
     return identityOf(status);
 }
 
+Expected<> OutputPlaces::folderStands(const std::string& name) const {
+    struct stat status {};
+    if (calls_.fstatAt(AT_FDCWD, name.c_str(), status, 0) != 0) return Error::system(errno);
+    if (!S_ISDIR(status.st_mode)) return Error::because("it is not a folder");
+    return {};
+}
+
 Expected<Handle> OutputPlaces::openDevice(const OutputPlace& place) const {
     // Some devices wait in open() for a peer; none of them is worth waiting for.
     Handle handle = calls_.openAt(place.folder_, place.name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

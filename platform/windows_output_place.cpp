@@ -116,6 +116,15 @@ Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) co
     return windows::identityOf(folder, information);
 }
 
+Expected<> OutputPlaces::folderStands(const std::string& name) const {
+    const Expected<std::wstring> path = windows::widePath(name);
+    if (!path) return path.error();
+    const DWORD attributes = GetFileAttributesW(path->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return Error::because("it is not a folder");
+    return {};
+}
+
 Expected<Handle> OutputPlaces::openDevice(const OutputPlace& place) const {
     const HANDLE file = CreateFileW(place.name_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -108,9 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "", 0, {{"build/b.scn", scnOutput}, {"build/a.chr", chrOutput}}},
         OptionCase{"DirectoryWithEqualsAndSlash", {"-q", "--output-directory=build/", "a.qcg"}, "", "", 0,
                    {{"build/a.chr", chrOutput}}},
-        OptionCase{"AMissingDirectoryIsCannotOpenOutput", {"-d", "nowhere", "a.qcg"},
-                   std::string(text::characterTitle.cp932) + std::string(text::characterCannotOpenOutput.cp932),
-                   "tesmo: a.qcg: cannot create nowhere/a.chr: No such file or directory\n", 1, {}},
         OptionCase{"DoubleDashEndsTheOptions", {"-q", "--", "-x.qcg"}, "", "", 0, {{"-x.chr", chrOutput}}},
         // Options stand anywhere before "--", as GNU getopt permutes them.
         OptionCase{"OptionsAfterAFile", {"a.qcg", "-q", "-o", "build/x.chr"}, "", "", 0, {{"build/x.chr", chrOutput}}},
@@ -121,8 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"AttachedOutput", {"-q", "-obuild/out.chr", "a.qcg"}, "", "", 0, {{"build/out.chr", chrOutput}}},
         OptionCase{"AttachedDirectoryInABundle", {"-qdbuild", "art/b.v2.qsc"}, "", "", 0, {{"build/b.scn", scnOutput}}},
         OptionCase{"AValueMayBeAnOptionsName", {"-o", "-q", "a.qcg"}, chrConsole, "", 0, {{"-q", chrOutput}}},
-        OptionCase{"ALongValueMayBeginWithADash", {"-q", "--output-directory", "-d", "a.qcg"},
-                   "", "tesmo: a.qcg: cannot create -d/a.chr: No such file or directory\n", 1, {}},
         // A lone "-" and an empty argument are files, and end the options.
         OptionCase{"DashAloneIsAFile", {"-q", "-", "a.qcg"}, "",
                    "tesmo: -: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n", 1,
@@ -236,6 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"OutputWithoutAFile", {"-o", "x.chr"}, "-o names the output of one file, but no file is named"},
         WrongCase{"OutputWithTwoFiles", {"-o", "x.chr", "a.qcg", "--", "-x.qcg"},
                   "-o names the output of one file, but 2 are named"},
+        // A folder for the outputs that is not there is told once, before anything is converted.
+        WrongCase{"AMissingDirectory", {"-d", "nowhere", "a.qcg", "art/b.v2.qsc"}, "-d nowhere: No such file or directory"},
+        WrongCase{"ALongValueMayBeginWithADash", {"-q", "--output-directory", "-d", "a.qcg"},
+                  "-d -d: No such file or directory"},
+        WrongCase{"ADirectoryThatIsAFile", {"-q", "-d", "a.qcg", "art/b.v2.qsc"}, "-d a.qcg: it is not a folder"},
+        WrongCase{"ADirectoryBelowAFile", {"-q", "-d", "a.qcg/x", "art/b.v2.qsc"}, "-d a.qcg/x: Not a directory"},
         WrongCase{"OutputAndDirectory", {"-o", "x.chr", "-d", "build", "a.qcg"}, "-o and -d cannot be used together"},
         WrongCase{"UnknownEncoding", {"--encoding", "latin1", "a.qcg"},
                   "unknown encoding \"latin1\" (use auto, utf-8 or cp932)"},
