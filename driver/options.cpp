@@ -253,6 +253,18 @@ Expected<Options> readOptions(int argc, char* argv[]) {
     if (!options.symbol.empty() && options.header.empty()) {
         return commandLineError("--symbol names the array of the header, which only --header writes");
     }
+    // The output on standard output: nothing else may go there, and it has no name of its own.
+    if (options.output == standardOutputName) {
+        for (const auto& [other, option] : {std::pair{options.report, "--report"}, std::pair{options.header, "--header"}}) {
+            if (other == standardOutputName) {
+                return commandLineError("-o - and " + std::string(option) + " - cannot both go to standard output");
+            }
+        }
+        if (options.preview) return commandLineError("--preview names each picture after its output, which -o - does not name");
+        if (!options.header.empty() && options.symbol.empty()) {
+            return commandLineError("--header with -o - needs --symbol: the output has no name to name the array after");
+        }
+    }
     if (!options.preview) {
         for (const auto& [given, option] : {std::pair{!options.palette.empty(), "--palette"},
                                             std::pair{!options.characters.empty(), "--characters"},

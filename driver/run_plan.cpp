@@ -166,6 +166,28 @@ void planRefusals(std::vector<PlannedFile>& planned, const std::vector<Argument>
     }
 }
 
+// Data on standard output (-o -, --report -, --header -) that would go into
+// a file of the run: the output is refused, as one whose name reaches its
+// input is, and a report or header is a command-line error, as at any name.
+Expected<> refuseStandardOutputOnInputs(Files& files, const Options& options, std::vector<PlannedFile>& planned) {
+    std::string_view option;
+    for (const auto& [name, said] : {std::pair{options.output, "-o"}, std::pair{options.report, "--report"},
+                                     std::pair{options.header, "--header"}}) {
+        if (name == standardOutputName) option = said;
+    }
+    if (option.empty()) return {};
+    const std::optional<platform::FileIdentity> standardOutput = files.standardOutputFile();
+    if (!standardOutput) return {};  // a terminal, a pipe, a device: no input is one
+    for (PlannedFile& file : planned) {
+        if (files.identityOf(std::string(file.argument)) != standardOutput) continue;
+        if (option != "-o") return commandLineError(std::string(option) + " - is the input " + std::string(file.argument));
+        if (file.kind) {
+            file.refusal = Failure{FailureKind::outputReachesInput}.about(file.argument, &file.kind->texts, standardOutputName);
+        }
+    }
+    return {};
+}
+
 Expected<> requireKind(std::string_view option, std::string_view name, std::string_view what, std::string_view extension) {
     const Kind* kind = kindFor(name);
     if (!name.empty() && (!kind || kind->extension != extension)) {
@@ -198,6 +220,7 @@ Expected<RunPlan> planRun(Files& files, const Options& options) {
         if (options.preview) file.picture = file.output + ".png";
         ++outputs;
     }
+    if (Expected<> clear = refuseStandardOutputOnInputs(files, options, plan.files); !clear) return std::move(clear).error();
     const bool sideFiles = !plan.report.empty() || !plan.header.empty() || !plan.palette.empty() || !plan.characters.empty();
     // One output and nothing beside it: nothing can clash, and the pass looks
     // at the output's place itself.
@@ -208,7 +231,9 @@ Expected<RunPlan> planRun(Files& files, const Options& options) {
     };
     std::vector<Argument> arguments;
     for (const PlannedFile& file : plan.files) {
-        arguments.emplace_back(files, file.argument, named(file.output), named(file.picture));
+        // Standard output (-o -) is no file of the run's: that was looked at above.
+        arguments.emplace_back(files, file.argument, file.output == standardOutputName ? Named{} : named(file.output),
+                               named(file.picture));
     }
     std::vector<Side> sides;
     for (const auto& [option, name, written] :

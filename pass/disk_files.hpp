@@ -16,6 +16,7 @@ public:
     std::optional<Place> placeOf(const std::string& name) override;
     std::optional<platform::FileIdentity> identityOf(const std::string& path) override;
     Expected<> folderStands(const std::string& name) override;
+    std::optional<platform::FileIdentity> standardOutputFile() override { return files_.places.standardOutputFile(); }
 
 private:
     platform::FileSystem& files_;

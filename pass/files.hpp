@@ -89,6 +89,10 @@ public:
 
     // Whether outputs can go into the folder `name`: nothing, or why not.
     virtual Expected<> folderStands(const std::string& name) = 0;
+
+    // The identity of the regular file that standard output goes to, if it
+    // goes to one: data written there (-o -, --report -) must reach no input.
+    virtual std::optional<platform::FileIdentity> standardOutputFile() = 0;
 };
 
 }  // namespace tesmo

@@ -27,6 +27,8 @@ public:
     std::optional<platform::FileIdentity> identityOf(const std::string& path) override;
     // A folder stands at every name but a file's.
     Expected<> folderStands(const std::string& name) override;
+    // Standard output is no file here.
+    std::optional<platform::FileIdentity> standardOutputFile() override { return std::nullopt; }
 
 private:
     platform::FileIdentity identityOfName(const std::string& name);

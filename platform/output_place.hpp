@@ -71,6 +71,9 @@ public:
     // what tells two places apart before either file exists.
     Expected<FileIdentity> folderIdentity(const OutputPlace& place) const;
 
+    // The identity of the regular file that standard output goes to, if it goes to one.
+    std::optional<FileIdentity> standardOutputFile() const;
+
     // Whether a folder stands at `name`, its links followed: nothing, or why
     // no output can be made in it (it is missing, or a file).
     Expected<> folderStands(const std::string& name) const;
@@ -81,6 +84,7 @@ private:
     SystemCalls& calls_;
     // What standard output and standard error go to, and the null device.
     FileIdentity standardOutput_, standardError_, nullDevice_;
+    bool standardOutputIsFile_ = false;  // a regular file
     mutable std::mutex workingFolderMutex_;  // outputs are made on several threads at once
     mutable std::optional<FileIdentity> workingFolder_;  // POSIX: once looked at
 };

@@ -89,7 +89,10 @@ void OutputPlace::releaseFolder() {
 
 OutputPlaces::OutputPlaces(SystemCalls& calls) : calls_(calls) {
     struct stat status {};
-    if (calls_.fstat(STDOUT_FILENO, status) == 0) standardOutput_ = identityOf(status);
+    if (calls_.fstat(STDOUT_FILENO, status) == 0) {
+        standardOutput_ = identityOf(status);
+        standardOutputIsFile_ = S_ISREG(status.st_mode);
+    }
     if (calls_.fstat(STDERR_FILENO, status) == 0) standardError_ = identityOf(status);
     if (calls_.fstatAt(AT_FDCWD, "/dev/null", status, 0) == 0) nullDevice_ = identityOf(status);
 }
@@ -172,6 +175,11 @@ Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) co
     if (calls_.fstatAt(place.folder_, ".", status, 0) != 0) return Error::system(errno);
     if (working) workingFolder_ = identityOf(status);
     return identityOf(status);
+}
+
+std::optional<FileIdentity> OutputPlaces::standardOutputFile() const {
+    if (!standardOutputIsFile_) return std::nullopt;
+    return standardOutput_;
 }
 
 Expected<> OutputPlaces::folderStands(const std::string& name) const {

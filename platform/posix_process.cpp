@@ -223,6 +223,20 @@ void writeStandard(StandardStream stream, const char* bytes, std::size_t size) {
     }
 }
 
+Expected<> writeStandardData(const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t length = ::write(STDOUT_FILENO, bytes, size);
+        if (length < 0) {
+            if (errno == EINTR) continue;
+            return Error::system(errno);
+        }
+        if (length == 0) return Error::system(EIO);
+        bytes += length;
+        size -= static_cast<std::size_t>(length);
+    }
+    return {};
+}
+
 std::filesystem::path executablePath() {
 #ifdef __linux__
     std::error_code failed;

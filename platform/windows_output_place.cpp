@@ -116,6 +116,12 @@ Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) co
     return windows::identityOf(folder, information);
 }
 
+std::optional<FileIdentity> OutputPlaces::standardOutputFile() const {
+    // Known only for a file on a disk.
+    if (standardOutput_ == FileIdentity{}) return std::nullopt;
+    return standardOutput_;
+}
+
 Expected<> OutputPlaces::folderStands(const std::string& name) const {
     const Expected<std::wstring> path = windows::widePath(name);
     if (!path) return path.error();
