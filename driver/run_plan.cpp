@@ -186,10 +186,10 @@ Expected<> refuseStandardOutputOnInputs(Files& files, const Options& options, st
         if (name == standardOutputName) option = said;
     }
     if (option.empty()) return {};
-    const std::optional<platform::FileIdentity> standardOutput = files.standardOutputFile();
-    if (!standardOutput) return {};  // a terminal, a pipe, a device: no input is one
+    if (!files.standardOutputIsFile()) return {};  // a terminal, a pipe, a device: no input is one
     for (PlannedFile& file : planned) {
-        if (files.identityOf(std::string(file.argument)) != standardOutput) continue;
+        const std::optional<platform::FileIdentity> input = files.identityOf(std::string(file.argument));
+        if (!input || !files.isStandardOutput(*input)) continue;
         if (option != "-o") return commandLineError(std::string(option) + " - is the input " + std::string(file.argument));
         if (file.kind) {
             file.refusal = Failure{FailureKind::outputReachesInput}.about(file.argument, &file.kind->texts, standardOutputName);

@@ -16,7 +16,8 @@ public:
     std::optional<Place> placeOf(const std::string& name) override;
     std::optional<platform::FileIdentity> identityOf(const std::string& path) override;
     Expected<> folderStands(const std::string& name) override;
-    std::optional<platform::FileIdentity> standardOutputFile() override { return files_.places.standardOutputFile(); }
+    bool standardOutputIsFile() override { return files_.places.standardOutputIsFile(); }
+    bool isStandardOutput(const platform::FileIdentity& file) override { return files_.places.isStandardOutput(file); }
 
 private:
     platform::FileSystem& files_;

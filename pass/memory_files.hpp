@@ -28,7 +28,8 @@ public:
     // A folder stands at every name but a file's.
     Expected<> folderStands(const std::string& name) override;
     // Standard output is no file here.
-    std::optional<platform::FileIdentity> standardOutputFile() override { return std::nullopt; }
+    bool standardOutputIsFile() override { return false; }
+    bool isStandardOutput(const platform::FileIdentity&) override { return false; }
 
 private:
     platform::FileIdentity identityOfName(const std::string& name);
