@@ -48,11 +48,14 @@ Applied turnOn(Options& options, std::string_view) {
 
 // The one list of options, in the order the help text tells them.
 constexpr std::array<Option, 16> optionTable{{
-    {'o', "output", "FILE", "write the output of the one file named to FILE", storeValue<&Options::output>},
+    {'o', "output", "FILE", "write the output of the one file named to FILE\n(- for standard output)",
+     storeValue<&Options::output>},
     {'d', "output-directory", "DIR", "write every output into DIR, which must exist",
      storeValue<&Options::outputDirectory>},
-    {0, "report", "FILE", "write a JSON report of every file named to FILE", storeValue<&Options::report>},
-    {0, "header", "FILE", "write a C header of the one file's output to FILE", storeValue<&Options::header>},
+    {0, "report", "FILE", "write a JSON report of every file named to FILE\n(- for standard output)",
+     storeValue<&Options::report>},
+    {0, "header", "FILE", "write a C header of the one file's output to FILE\n(- for standard output)",
+     storeValue<&Options::header>},
     {0, "symbol", "NAME", "the C name of the array the header declares",
      [](Options& options, std::string_view value) -> Applied {
          if (isReservedName(value)) {

@@ -293,9 +293,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HelpTest, ListsEachOptionInItsColumn) {
     EXPECT_EQ(optionHelp(),
               "  -o, --output FILE           write the output of the one file named to FILE\n"
+              "                              (- for standard output)\n"
               "  -d, --output-directory DIR  write every output into DIR, which must exist\n"
               "      --report FILE           write a JSON report of every file named to FILE\n"
+              "                              (- for standard output)\n"
               "      --header FILE           write a C header of the one file's output to FILE\n"
+              "                              (- for standard output)\n"
               "      --symbol NAME           the C name of the array the header declares\n"
               "      --screenblocks          write text screens in blocks of 32 x 32 entries,\n"
               "                              as the hardware reads them\n"
