@@ -177,8 +177,9 @@ void planRefusals(std::vector<PlannedFile>& planned, const std::vector<Argument>
 }
 
 // Data on standard output (-o -, --report -, --header -) that would go into
-// a file of the run: the output is refused, as one whose name reaches its
-// input is, and a report or header is a command-line error, as at any name.
+// a file of the run, an input or a --palette or --characters file: the
+// output is refused, as one whose name reaches its input is, and a report or
+// header is a command-line error, as at any name.
 Expected<> refuseStandardOutputOnInputs(Files& files, const Options& options, std::vector<PlannedFile>& planned) {
     std::string_view option;
     for (const auto& [name, said] : {std::pair{options.output, "-o"}, std::pair{options.report, "--report"},
@@ -187,9 +188,17 @@ Expected<> refuseStandardOutputOnInputs(Files& files, const Options& options, st
     }
     if (option.empty()) return {};
     if (!files.standardOutputIsFile()) return {};  // a terminal, a pipe, a device: no input is one
+    const auto isStandardOutput = [&](std::string_view name) {
+        const std::optional<platform::FileIdentity> file = files.identityOf(std::string(name));
+        return file && files.isStandardOutput(*file);
+    };
+    for (const auto& [read, said] : {std::pair{options.palette, "--palette"}, std::pair{options.characters, "--characters"}}) {
+        if (!read.empty() && isStandardOutput(read)) {
+            return commandLineError(std::string(option) + " - is the " + said + " file " + std::string(read));
+        }
+    }
     for (PlannedFile& file : planned) {
-        const std::optional<platform::FileIdentity> input = files.identityOf(std::string(file.argument));
-        if (!input || !files.isStandardOutput(*input)) continue;
+        if (!isStandardOutput(file.argument)) continue;
         if (option != "-o") return commandLineError(std::string(option) + " - is the input " + std::string(file.argument));
         if (file.kind) {
             file.refusal = Failure{FailureKind::outputReachesInput}.about(file.argument, &file.kind->texts, standardOutputName);

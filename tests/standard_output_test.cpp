@@ -98,11 +98,14 @@ TEST(StandardOutputTest, NotIntoAnInput) {
     };
     for (const Case& c : {Case{{"--report", "-", "a.qcg", "b.qcg"}, "b.qcg", "tesmo: --report - is the input b.qcg", 2},
                           Case{{"--header", "-", "b.qcg"}, "b.qcg", "tesmo: --header - is the input b.qcg", 2},
+                          Case{{"--report", "-", "--preview", "--characters", "c.qcg", "a.qcg"}, "c.qcg",
+                               "tesmo: --report - is the --characters file c.qcg", 2},
                           Case{{"-o", "-", "b.qcg"}, "b.qcg", "tesmo: b.qcg: its output name - reaches the input itself", 1}}) {
         SCOPED_TRACE(c.errors);
         Workspace ws;
         ws.write("a.qcg", input);
         ws.write("b.qcg", input);
+        ws.write("c.qcg", input);
         const auto result = ws.run(c.arguments, {.consoleFile = c.into});
         EXPECT_EQ(result.errors, console(c.errors + "\n"));
         EXPECT_EQ(result.exitStatus, c.exitStatus);
