@@ -1,6 +1,9 @@
 #include "pass/standard_output.hpp"
 
+#include <algorithm>
 #include <string_view>
+
+#include "pass/output_file.hpp"
 
 namespace tesmo {
 
@@ -19,14 +22,18 @@ void StandardOutput::copyInput(std::uint64_t offset, std::uint64_t length) {
 }
 
 void StandardOutput::writeOut(Bytes bytes) {
-    if (failure_ || bytes.empty()) return;
-    const platform::Expected<> written =
-        console_.writeData(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!written) {
-        failure_ = Failure::of(FailureKind::writeOutput, written.error());
-        return;
+    // In pieces, as into a file: standard output may be one.
+    while (!failure_ && !bytes.empty()) {
+        const Bytes piece = bytes.first(std::min(bytes.size(), largestWrite));
+        const platform::Expected<> written =
+            console_.writeData(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+        if (!written) {
+            failure_ = Failure::of(FailureKind::writeOutput, written.error());
+            return;
+        }
+        size_ += piece.size();
+        bytes = bytes.subspan(piece.size());
     }
-    size_ += bytes.size();
 }
 
 Expected<> StandardOutput::commit() {

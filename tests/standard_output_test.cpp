@@ -8,6 +8,7 @@
 
 #include "fixtures/fixtures.hpp"
 #include "tests/support/compare.hpp"
+#include "tests/support/kinds.hpp"
 #include "tests/support/one_character.hpp"
 #include "tests/support/tool.hpp"
 
@@ -37,6 +38,21 @@ TEST(StandardOutputTest, AnOutputGoesThereByteForByte) {
         if (ws.exists("r.json")) {
             EXPECT_NE(ws.read("r.json").find("\"output\": \"-\", \"status\": \"converted\""), std::string::npos);
         }
+    }
+}
+
+// Every kind's output, large ones too, is there what its file gets.
+TEST(StandardOutputTest, EachKindsOutputIsWhatItsFileHolds) {
+    for (const testing::Kind& kind : testing::kinds()) {
+        SCOPED_TRACE(kind.name);
+        Workspace ws;
+        ws.write(kind.input, kind.large);
+        const auto toFile = ws.run({"-q", "-o", "out", kind.input});
+        ASSERT_EQ(toFile.exitStatus, 0) << toFile.errors;
+        const auto toOutput = ws.run({"-o", "-", kind.input});
+        EXPECT_EQ(toOutput.exitStatus, 0) << toOutput.errors;
+        EXPECT_EQ(toOutput.console.size(), kind.largeOutputSize);
+        EXPECT_BYTES_EQ(toOutput.console, ws.read("out"));
     }
 }
 
