@@ -19,6 +19,7 @@
 #include "platform/installation.hpp"
 #include "platform/interrupts.hpp"
 #include "platform/process.hpp"
+#include "platform/system_calls.hpp"
 
 namespace tesmo::platform {
 namespace {
@@ -224,17 +225,7 @@ void writeStandard(StandardStream stream, const char* bytes, std::size_t size) {
 }
 
 Expected<> writeStandardData(const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t length = ::write(STDOUT_FILENO, bytes, size);
-        if (length < 0) {
-            if (errno == EINTR) continue;
-            return Error::system(errno);
-        }
-        if (length == 0) return Error::system(EIO);
-        bytes += length;
-        size -= static_cast<std::size_t>(length);
-    }
-    return {};
+    return writeAll(SystemCalls::real(), STDOUT_FILENO, reinterpret_cast<const std::byte*>(bytes), size);
 }
 
 std::filesystem::path executablePath() {
