@@ -1,5 +1,6 @@
 #include "compression/stream.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 
@@ -57,8 +58,13 @@ std::vector<std::byte> streamOf(Method method, Bytes data) {
 std::string_view nameOf(Method method) { return rowOf(method).name; }
 
 std::optional<Method> methodNamed(std::string_view name) {
+    // In any case: LZ77 is lz77.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (const MethodRow& row : methods) {
-        if (row.name == name) return row.method;
+        if (std::equal(row.name.begin(), row.name.end(), name.begin(), name.end(),
+                       [&](char a, char b) { return a == lower(b); })) {
+            return row.method;
+        }
     }
     return std::nullopt;
 }

@@ -18,6 +18,7 @@ enum class Method { none, lz77, rle, huffman4, huffman8, automatic };
 
 // What --compress names each: "lz77", ..., "auto".
 std::string_view nameOf(Method method);
+// The method that `name` names, in any case ("LZ77" too).
 std::optional<Method> methodNamed(std::string_view name);
 
 // The type byte of a stream made by `method` (not automatic).

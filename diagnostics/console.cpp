@@ -46,10 +46,13 @@ void Console::flush() {
     used_ = 0;
 }
 
-void Console::writeData(std::string_view bytes) {
+platform::Expected<> Console::writeData(std::string_view bytes) {
     flush();
-    if (capturedOutput_) return (void)capturedOutput_->append(bytes);
-    platform::writeStandard(platform::StandardStream::output, bytes.data(), bytes.size());
+    if (capturedOutput_) {
+        capturedOutput_->append(bytes);
+        return {};
+    }
+    return platform::writeStandardData(bytes.data(), bytes.size());
 }
 
 void Console::write(std::string_view bytes) {

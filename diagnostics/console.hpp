@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "diagnostics/messages.hpp"
+#include "platform/error.hpp"
 
 namespace tesmo {
 
@@ -87,9 +88,10 @@ public:
 
     // Hands everything buffered to standard output.
     void flush();
-    // Writes `bytes` to standard output as they are, quiet or not: a report
-    // or header that goes there (--report -) in place of the messages.
-    void writeData(std::string_view bytes);
+    // Writes `bytes` to standard output as they are, quiet or not: an
+    // output, a report or a header that goes there (-o -, --report -) in
+    // place of the messages. Unlike a message, a failure to write it counts.
+    platform::Expected<> writeData(std::string_view bytes);
 
 private:
     // Standard output gets pieces of exactly pieceSize until the end or an

@@ -30,6 +30,8 @@ constexpr std::array failureRows{
     FailureRow{FailureKind::brokenInput, &KindTexts::brokenInput, {}, "broken %k: ", "broken"},
     FailureRow{FailureKind::outputReachesInput, nullptr, text::oddFileName,
                "its output name %o reaches the input itself", "odd-name"},
+    FailureRow{FailureKind::outputIsAnInput, nullptr, text::oddFileName, "its output name %o reaches the input ",
+               "odd-name"},
     FailureRow{FailureKind::sameOutput, nullptr, text::oddFileName, "%o is the output of ", "same-output"},
     FailureRow{FailureKind::pictureTakesPlace, nullptr, {}, "its picture %o is ", "odd-name"},
     FailureRow{FailureKind::createOutput, &KindTexts::cannotOpenOutput, {}, "cannot create %o: ", "cannot-create"},

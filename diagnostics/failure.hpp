@@ -26,6 +26,7 @@ enum class FailureKind {
     noMemory,            // memory ran out before an output was begun
     brokenInput,         // the input does not hold what its header declares
     outputReachesInput,  // the output's name reaches the input itself
+    outputIsAnInput,     // ... or another input of the run
     sameOutput,          // the output is an earlier file's of the run too
     pictureTakesPlace,   // the picture would take the place of another file of the run
     createOutput,        // no output can be made under its name

@@ -76,7 +76,7 @@ inline constexpr std::string_view helpNaming =
     "says and given the new extension: art/hero.v2.qcg gives art/hero.chr. An\n"
     "existing output is replaced only once the new one is whole.\n"
     "\n"
-    "Options, only before the first file; short ones bundle (-qo FILE):\n";
+    "Options, before or after the files up to \"--\"; short ones bundle (-qo FILE):\n";
 inline constexpr std::string_view helpEnd =
     "  --                          end the options: every later argument is a file\n"
     "\n"

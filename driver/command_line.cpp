@@ -55,7 +55,12 @@ std::string helpText() {
 // Writes the report of `outcomes` to `name`, whole, as an output is written;
 // one line on standard error when it cannot be.
 void writeReport(Files& files, Console& console, const std::string& name, const std::vector<FileOutcome>& outcomes) {
-    if (name == standardOutputName) return console.writeData(reportJson(TESMO_VERSION, outcomes));
+    if (name == standardOutputName) {
+        if (const platform::Expected<> written = console.writeData(reportJson(TESMO_VERSION, outcomes)); !written) {
+            report(console, Failure::of(FailureKind::writeOutput, written.error()).about(name, nullptr, standardOutputTold));
+        }
+        return;
+    }
     if (Expected<> written = files.writeWhole(name, reportJson(TESMO_VERSION, outcomes), false); !written) {
         report(console, std::move(written).error().about(name, nullptr, name));
     }
@@ -99,11 +104,12 @@ int runCommandLine(int argc, char* argv[], Files& files, Console& console, unsig
         return commandLineWrong;
     }
     // Data on standard output leaves no room for messages there.
-    const bool dataOnStandardOutput = options.report == standardOutputName || options.header == standardOutputName;
+    const bool dataOnStandardOutput = options.output == standardOutputName || options.report == standardOutputName ||
+                                      options.header == standardOutputName;
     console.choose(encodingFor(options.encoding), options.quiet || dataOnStandardOutput);
     std::vector<FileOutcome> outcomes;
     RunContext context{console, files, plan->header, options.symbol, plan->report.empty() ? nullptr : &outcomes,
-                       options.preview ? &(*preview)->settings : nullptr, OutputOptions{options.screenblocks}, options.compress};
+                       options.preview ? &(*preview)->settings : nullptr, OutputOptions{options.screenblocks, options.allSlots}, options.compress};
     const HelperThreads helpers(threads);
     if (threads > 1) context.sideBySide = &helpers;
     RunThreadPool pool(threads);

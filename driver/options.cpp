@@ -47,20 +47,28 @@ Applied turnOn(Options& options, std::string_view) {
 }
 
 // The one list of options, in the order the help text tells them.
-constexpr std::array<Option, 15> optionTable{{
-    {'o', "output", "FILE", "write the output of the one file named to FILE", storeValue<&Options::output>},
+constexpr std::array<Option, 16> optionTable{{
+    {'o', "output", "FILE", "write the output of the one file named to FILE\n(- for standard output)",
+     storeValue<&Options::output>},
     {'d', "output-directory", "DIR", "write every output into DIR, which must exist",
      storeValue<&Options::outputDirectory>},
-    {0, "report", "FILE", "write a JSON report of every file named to FILE", storeValue<&Options::report>},
-    {0, "header", "FILE", "write a C header of the one file's output to FILE", storeValue<&Options::header>},
+    {0, "report", "FILE", "write a JSON report of every file named to FILE\n(- for standard output)",
+     storeValue<&Options::report>},
+    {0, "header", "FILE", "write a C header of the one file's output to FILE\n(- for standard output)",
+     storeValue<&Options::header>},
     {0, "symbol", "NAME", "the C name of the array the header declares",
      [](Options& options, std::string_view value) -> Applied {
+         if (isReservedName(value)) {
+             return commandLineError("--symbol takes a name of C and C++ that the compiler leaves to programs, not \"" +
+                                     std::string(value) + "\" (none that begins with \"__\", or with \"_\" and a capital letter)");
+         }
          if (!isCIdentifier(value)) return commandLineError("--symbol takes a name of C and C++, not \"" + std::string(value) + "\"");
          options.symbol = value;
          return {};
      }},
     {0, "screenblocks", "", "write text screens in blocks of 32 x 32 entries,\nas the hardware reads them",
      turnOn<&Options::screenblocks>},
+    {0, "all-slots", "", "write all 16 palette slots, in use or not, so\nthat the .pal can be copied whole", turnOn<&Options::allSlots>},
     {0, "compress", "METHOD",
      "pack each output's data as the BIOS unpacks it:\nlz77, rle, huffman4, huffman8, none, or auto\n(the shortest)",
      [](Options& options, std::string_view value) -> Applied {
@@ -247,6 +255,18 @@ Expected<Options> readOptions(int argc, char* argv[]) {
     }
     if (!options.symbol.empty() && options.header.empty()) {
         return commandLineError("--symbol names the array of the header, which only --header writes");
+    }
+    // The output on standard output: nothing else may go there, and it has no name of its own.
+    if (options.output == standardOutputName) {
+        for (const auto& [other, option] : {std::pair{options.report, "--report"}, std::pair{options.header, "--header"}}) {
+            if (other == standardOutputName) {
+                return commandLineError("-o - and " + std::string(option) + " - cannot both go to standard output");
+            }
+        }
+        if (options.preview) return commandLineError("--preview names each picture after its output, which -o - does not name");
+        if (!options.header.empty() && options.symbol.empty()) {
+            return commandLineError("--header with -o - needs --symbol: the output has no name to name the array after");
+        }
     }
     if (!options.preview) {
         for (const auto& [given, option] : {std::pair{!options.palette.empty(), "--palette"},

@@ -25,6 +25,7 @@ struct Options {
     std::string_view header;           // --header: the C header of the one file's output, or empty
     std::string_view symbol;           // --symbol: the array the header declares, or empty
     bool screenblocks = false;         // --screenblocks: text screens in blocks of 32 × 32 entries
+    bool allSlots = false;             // --all-slots: every palette slot in the .pal, in use or not
     std::optional<compression::Method> compress;  // --compress: how each output's data part is packed
     bool preview = false;              // --preview: a PNG picture beside each output
     std::string_view palette;          // --palette: the palette file the pictures take their colours from

@@ -123,15 +123,35 @@ private:
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> byFile_;
 };
 
-// Plans the refusals of the run's files: one whose output is an earlier
+// Plans the refusals of the run's files: one whose output would take the
+// place of another file argument (with a kind or without), or is an earlier
 // file's, and is not the same input, is not converted; a picture that would
 // take the place of a file argument, an output or another file's picture is
 // not written.
 void planRefusals(std::vector<PlannedFile>& planned, const std::vector<Argument>& arguments) {
     FileIndex outputs, pictures, inputs;
+    // Every input by its name; and by the file it is only when a file stands
+    // at an output's or picture's name, which may be one: a batch of new
+    // outputs looks at no input.
+    bool filesStand = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const Argument& file = arguments[i];
+        inputs.add(Named{file.argumentName, std::nullopt}, i);
+        filesStand = filesStand || (file.output.place && file.output.place->file) || (file.picture.place && file.picture.place->file);
+    }
+    if (filesStand) {
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            if (arguments[i].input()) inputs.addFile(*arguments[i].input(), i);
+        }
+    }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const Argument& file = arguments[i];
         if (file.output.name.empty()) continue;
+        // Its own input the pass refuses, as it does for a single file.
+        if (const auto input = inputs.find(file.output); input && !sameInput(file, arguments[*input])) {
+            planned[i].refusal = Failure{FailureKind::outputIsAnInput, std::string(arguments[*input].argumentName)};
+            continue;
+        }
         const std::optional<std::size_t> earlier = outputs.find(file.output);
         if (earlier && !sameInput(file, arguments[*earlier])) {
             planned[i].refusal = Failure{FailureKind::sameOutput, std::string(arguments[*earlier].argumentName) + " too"};
@@ -139,16 +159,6 @@ void planRefusals(std::vector<PlannedFile>& planned, const std::vector<Argument>
         }
         outputs.add(file.output, i);
         pictures.add(file.picture, i);
-    }
-    bool picturesStand = false;  // an existing file at a picture's name may be an input
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        inputs.add(Named{arguments[i].argumentName, std::nullopt}, i);
-        picturesStand = picturesStand || (arguments[i].picture.place && arguments[i].picture.place->file);
-    }
-    if (picturesStand) {
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            if (arguments[i].input()) inputs.addFile(*arguments[i].input(), i);
-        }
     }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const Argument& file = arguments[i];
@@ -164,6 +174,37 @@ void planRefusals(std::vector<PlannedFile>& planned, const std::vector<Argument>
             said("the picture of ", *picture);
         }
     }
+}
+
+// Data on standard output (-o -, --report -, --header -) that would go into
+// a file of the run, an input or a --palette or --characters file: the
+// output is refused, as one whose name reaches its input is, and a report or
+// header is a command-line error, as at any name.
+Expected<> refuseStandardOutputOnInputs(Files& files, const Options& options, std::vector<PlannedFile>& planned) {
+    std::string_view option;
+    for (const auto& [name, said] : {std::pair{options.output, "-o"}, std::pair{options.report, "--report"},
+                                     std::pair{options.header, "--header"}}) {
+        if (name == standardOutputName) option = said;
+    }
+    if (option.empty()) return {};
+    if (!files.standardOutputIsFile()) return {};  // a terminal, a pipe, a device: no input is one
+    const auto isStandardOutput = [&](std::string_view name) {
+        const std::optional<platform::FileIdentity> file = files.identityOf(std::string(name));
+        return file && files.isStandardOutput(*file);
+    };
+    for (const auto& [read, said] : {std::pair{options.palette, "--palette"}, std::pair{options.characters, "--characters"}}) {
+        if (!read.empty() && isStandardOutput(read)) {
+            return commandLineError(std::string(option) + " - is the " + said + " file " + std::string(read));
+        }
+    }
+    for (PlannedFile& file : planned) {
+        if (!isStandardOutput(file.argument)) continue;
+        if (option != "-o") return commandLineError(std::string(option) + " - is the input " + std::string(file.argument));
+        if (file.kind) {
+            file.refusal = Failure{FailureKind::outputReachesInput}.about(file.argument, &file.kind->texts, standardOutputName);
+        }
+    }
+    return {};
 }
 
 Expected<> requireKind(std::string_view option, std::string_view name, std::string_view what, std::string_view extension) {
@@ -182,27 +223,34 @@ Expected<RunPlan> planRun(Files& files, const Options& options) {
     if (Expected<> characters = requireKind("--characters", options.characters, "a character file", ".qcg"); !characters) {
         return std::move(characters).error();
     }
+    // Every output would fail in a folder that is not there: one line says so.
+    if (!options.outputDirectory.empty()) {
+        if (Expected<> stands = files.folderStands(std::string(options.outputDirectory)); !stands) {
+            return commandLineError("-d " + std::string(options.outputDirectory) + ": " + stands.error().detail);
+        }
+    }
     RunPlan plan{{}, options.report, options.header, options.palette, options.characters};
     const OutputPlacement placement{options.output, options.outputDirectory};
-    std::size_t outputs = 0;
     for (const std::string_view name : options.files) {
         PlannedFile& file = plan.files.emplace_back(PlannedFile{name, kindFor(name), {}, {}, {}, {}});
         if (!file.kind) continue;
         file.output = outputPath(file.argument, file.kind->naming, placement);
         if (options.preview) file.picture = file.output + ".png";
-        ++outputs;
     }
+    if (Expected<> clear = refuseStandardOutputOnInputs(files, options, plan.files); !clear) return std::move(clear).error();
     const bool sideFiles = !plan.report.empty() || !plan.header.empty() || !plan.palette.empty() || !plan.characters.empty();
-    // One output and nothing beside it: nothing can clash, and the pass looks
+    // One file and nothing beside it: nothing can clash, and the pass looks
     // at the output's place itself.
-    if (!sideFiles && !options.preview && outputs <= 1) return plan;
+    if (!sideFiles && !options.preview && plan.files.size() <= 1) return plan;
 
     const auto named = [&](std::string_view name) {
         return Named{name, name.empty() ? std::nullopt : files.placeOf(std::string(name))};
     };
     std::vector<Argument> arguments;
     for (const PlannedFile& file : plan.files) {
-        arguments.emplace_back(files, file.argument, named(file.output), named(file.picture));
+        // Standard output (-o -) is no file of the run's: that was looked at above.
+        arguments.emplace_back(files, file.argument, file.output == standardOutputName ? Named{} : named(file.output),
+                               named(file.picture));
     }
     std::vector<Side> sides;
     for (const auto& [option, name, written] :

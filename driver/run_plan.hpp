@@ -25,9 +25,10 @@ struct RunPlan {
 // report or header name reaches a file argument, an output or a picture of
 // the run, or another of the files the options name, when an output or a
 // picture would take the place of a --palette or --characters file, or when
-// those two name no file of their kind. A file whose output is an earlier
-// file's, or whose picture would take the place of a file of the run, is
-// planned with the failure that stops it.
+// those two name no file of their kind. A file whose output would take the
+// place of another file argument or is an earlier file's, or whose picture
+// would take the place of a file of the run, is planned with the failure
+// that stops it.
 Expected<RunPlan> planRun(Files& files, const Options& options);
 
 }  // namespace tesmo

@@ -70,6 +70,12 @@ static_assert(std::is_sorted(keywords.begin(), keywords.end()));
 
 bool isKeyword(std::string_view name) { return std::binary_search(keywords.begin(), keywords.end(), name); }
 
+// The identifiers that no array can be named, though they are no keywords:
+// C99's pragma operator, the function's name, and a variadic macro's arguments.
+bool isDefinedByTheCompiler(std::string_view name) {
+    return name == "_Pragma" || name == "__func__" || name == "__VA_ARGS__" || name == "__VA_OPT__";
+}
+
 }  // namespace
 
 std::string headerPrefix(std::string_view outputFileName) {
@@ -87,8 +93,12 @@ std::string symbolName(std::string_view outputFileName) {
     std::string symbol = headerPrefix(outputFileName);
     symbol.pop_back();
     for (char& c : symbol) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (isKeyword(symbol)) symbol += '_';
+    if (isKeyword(symbol) || isDefinedByTheCompiler(symbol)) symbol += '_';
     return symbol;
+}
+
+bool isReservedName(std::string_view name) {
+    return name.starts_with("__") || (name.size() >= 2 && name[0] == '_' && name[1] >= 'A' && name[1] <= 'Z');
 }
 
 bool isCIdentifier(std::string_view name) {
@@ -97,7 +107,7 @@ bool isCIdentifier(std::string_view name) {
     for (const char c : name) {
         if (!letter(c) && !(c >= '0' && c <= '9')) return false;
     }
-    return !isKeyword(name);
+    return !isKeyword(name) && !isReservedName(name);
 }
 
 std::string cHeader(std::string_view outputFileName, const Description& facts, std::uint64_t size,

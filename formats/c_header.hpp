@@ -16,11 +16,18 @@ namespace tesmo {
 std::string headerPrefix(std::string_view outputFileName);
 
 // "boss_v2_anm": the prefix in lower case, without its last "_"; a "_"
-// behind one that is a keyword of C or C++ ("int" -> "int_").
+// behind one that is a keyword of C or C++ ("int" -> "int_"), or an
+// identifier that the compiler defines ("__func__" -> "__func___"). Other
+// reserved names stay as they are: builds link the arrays in by them.
 std::string symbolName(std::string_view outputFileName);
 
-// Whether `name` can name an array in C and C++: letters, digits and "_",
-// no digit first, and no keyword of either.
+// Whether C and C++ keep `name` for the compiler: it begins with "__", or
+// with "_" and a capital letter (as _Pragma, __func__ and __VA_ARGS__ do).
+bool isReservedName(std::string_view name);
+
+// Whether `name` can name an array in C and C++, as --symbol takes it:
+// letters, digits and "_", no digit first, no keyword of either, and not
+// reserved for the compiler.
 bool isCIdentifier(std::string_view name);
 
 // The header's text, clean in C89 and C++: the include guard, SIZE (the

@@ -36,6 +36,7 @@ concept Lists = requires(const InputView& input, Console& listing) { Converter::
 // What the command line asks of the outputs' layout.
 struct OutputOptions {
     bool screenblocks = false;  // --screenblocks: text screens in blocks of 32 × 32 entries
+    bool allSlots = false;      // --all-slots: every palette slot written, in use or not
 };
 
 // The part of an output that --compress makes one stream; the rest stays.

@@ -31,29 +31,38 @@ Expected<PaletteTable> PaletteConverter::read(const InputView& input) {
     return table;
 }
 
+namespace {
+
+bool written(const PaletteTable& table, std::size_t slot) { return table.allWritten || table.used[slot]; }
+
+}  // namespace
+
 std::uint64_t PaletteConverter::outputSize(const PaletteTable& table) {
-    return PaletteTable::paletteSize * static_cast<std::uint64_t>(std::count(table.used.begin(), table.used.end(), true));
+    std::uint64_t kept = 0;
+    for (std::size_t slot = 0; slot < PaletteTable::count; ++slot) kept += written(table, slot) ? 1u : 0u;
+    return PaletteTable::paletteSize * kept;
 }
 
 void PaletteConverter::write(const PaletteTable& table, OutputWriter& output) {
     for (std::size_t i = 0; i < PaletteTable::count; ++i) {
-        if (table.used[i]) output.write(palette(table.palettes, i));
+        if (written(table, i)) output.write(palette(table.palettes, i));
     }
 }
 
 Description PaletteConverter::describe(const PaletteTable& table) {
-    std::vector<std::int64_t> slots;
+    std::vector<std::int64_t> slots;  // in use
     std::vector<std::int64_t> indexOfSlot;
+    std::int64_t kept = 0;
     std::int64_t mask = 0;
     for (std::size_t slot = 0; slot < PaletteTable::count; ++slot) {
-        indexOfSlot.push_back(table.used[slot] ? static_cast<std::int64_t>(slots.size()) : -1);
-        if (!table.used[slot]) continue;
-        slots.push_back(static_cast<std::int64_t>(slot));
+        if (table.used[slot]) slots.push_back(static_cast<std::int64_t>(slot));
+        indexOfSlot.push_back(written(table, slot) ? kept : -1);
+        if (!written(table, slot)) continue;
+        ++kept;
         mask |= std::int64_t{1} << slot;
     }
-    const auto count = static_cast<std::int64_t>(slots.size());
     return {{"slots", std::move(slots), Fact::inReport},
-            {"palette_count", count, Fact::inHeader},
+            {"palette_count", kept, Fact::inHeader},
             {"slot_mask", mask, Fact::inHeader, true},
             {"index_of_slot", std::move(indexOfSlot), Fact::inHeader}};
 }

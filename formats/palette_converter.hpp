@@ -23,6 +23,7 @@ struct PaletteTable {
 
     Bytes palettes;  // count × paletteSize bytes
     std::array<bool, count> used;
+    bool allWritten = false;  // every slot goes into the output, in use or not (--all-slots)
 };
 
 class PaletteConverter {
@@ -45,13 +46,17 @@ public:
     // The table, and which palettes hold a nonzero byte.
     static Expected<PaletteTable> read(const InputView& input);
 
-    // The palettes in use, in order.
+    // Takes --all-slots into the table.
+    static void arrange(PaletteTable& table, const OutputOptions& options) { table.allWritten = options.allSlots; }
+
+    // The palettes in use, in order; with --all-slots every one.
     static std::uint64_t outputSize(const PaletteTable& table);
     // The whole file: the palettes kept.
     static DataPart dataPart(const PaletteTable& table) { return {0, outputSize(table), false}; }
     static void write(const PaletteTable& table, OutputWriter& output);
 
-    // The slots kept, in order: palette i of the output is slot slots[i].
+    // The slots in use, in order, and for the header those kept: palette i
+    // of the output is slot slots[i] (with --all-slots, slot i).
     static Description describe(const PaletteTable& table);
 
     // All 16 slots, the dropped ones too: 128 × 128 pixels, slot s the row s

@@ -79,13 +79,13 @@ void arrangeSizedData(SizedData& data, const OutputOptions& options) {
 }
 
 std::uint64_t sizedDataOutputSize(const SizedData& data) {
-    return 8 + (data.screenblocks > 0 ? data.screenblocks * blockBytes : data.entriesSize);
+    return 8 + (data.screenblocks ? *data.screenblocks * blockBytes : data.entriesSize);
 }
 
 void writeSizedData(const SizedData& data, OutputWriter& output) {
     output.writeLe32(static_cast<std::uint32_t>(data.width));
     output.writeLe32(static_cast<std::uint32_t>(data.height));
-    if (data.screenblocks > 0) return writeScreenblocks(data, output);
+    if (data.screenblocks) return writeScreenblocks(data, output);
     output.copyInput(data.entriesOffset, data.entriesSize);
 }
 
@@ -112,7 +112,7 @@ Description describeScreen(const SizedData& data) {
     Description facts{{"width", data.width}, {"height", data.height}, {"affine", data.mode != 0},
                       {"bytes_per_entry", static_cast<std::int64_t>(data.entrySize)},
                       {"data_offset", dataOffset, Fact::inHeader}};
-    if (data.screenblocks > 0) facts.push_back({"screenblocks", static_cast<std::int64_t>(data.screenblocks)});
+    if (data.screenblocks) facts.push_back({"screenblocks", static_cast<std::int64_t>(*data.screenblocks)});
     return facts;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "diagnostics/console.hpp"
@@ -104,9 +105,11 @@ struct SizedData {
     std::size_t entrySize;       // in bytes: 32 or 64 for characters, 2 or 1 for screen entries
     std::uint64_t entriesOffset;
     std::uint64_t entriesSize;   // in bytes
-    // Text screens only: the entries are written in blocks of 32 × 32, as
-    // the hardware's larger backgrounds read them (--screenblocks); 0 for none.
-    std::uint64_t screenblocks = 0;
+    // Text screens only: the entries are written in this many blocks of
+    // 32 × 32, as the hardware's larger backgrounds read them
+    // (--screenblocks); nothing when they are not in blocks. An empty screen
+    // is 0 blocks.
+    std::optional<std::uint64_t> screenblocks;
 };
 
 // Takes --screenblocks into a text screen's data.

@@ -6,6 +6,7 @@
 
 #include "formats/c_header.hpp"
 #include "formats/png_encoder.hpp"
+#include "pass/standard_output.hpp"
 #include "platform/paths.hpp"
 
 namespace tesmo {
@@ -49,7 +50,8 @@ void ConversionPass::run() {
     if (output_) output_->drop();
     std::optional<Failure> failure;
     if (!done) {
-        failure = std::move(done).error().about(file_.argument, &file_.kind->texts, file_.output);
+        const std::string_view output = file_.output == standardOutputName ? standardOutputTold : file_.output;
+        failure = std::move(done).error().about(file_.argument, &file_.kind->texts, output);
         outcome_.status = keepsOutput(failure->kind) ? FileOutcome::Status::partial : FileOutcome::Status::failed;
         outcome_.failure = failure;
     }
@@ -101,7 +103,10 @@ Expected<Output*> ConversionPass::beginOutput(std::uint64_t size, const DataPart
                                                   std::to_string(compression::largestData)};
     }
     // Packed, the output's size is known only once it is whole.
-    Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.output, method ? 0 : size, input_.get());
+    Expected<std::unique_ptr<Output>> begun =
+        file_.output == standardOutputName
+            ? std::unique_ptr<Output>(std::make_unique<StandardOutput>(context_.console, *input_))
+            : context_.files.create(file_.output, method ? 0 : size, input_.get());
     if (!begun) return std::move(begun).error();
     if ((*begun)->writesInPlace()) takeTurn();
     if (method) {
@@ -166,7 +171,9 @@ Expected<> ConversionPass::writeHeader() {
     const std::string header(context_.header);
     const std::string text = cHeader(platform::fileNamePart(file_.output), outcome_.facts, outputSize_, context_.symbol);
     if (header == standardOutputName) {
-        context_.console.writeData(text);
+        if (const platform::Expected<> written = context_.console.writeData(text); !written) {
+            return Failure::of(FailureKind::writeOutput, written.error()).about(file_.argument, nullptr, standardOutputTold);
+        }
         return {};
     }
     // The header's failure is its own: no converter's message, and the output stays.

@@ -54,7 +54,10 @@ std::optional<Place> DiskFiles::placeOf(const std::string& name) {
     if (!files_.places.inspect(name, place)) return std::nullopt;
     const platform::Expected<platform::FileIdentity> folder = files_.places.folderIdentity(place);
     if (!folder) return std::nullopt;
+    // A new file's name is told apart as its folder tells names apart: in a
+    // folder that ignores case, Hero.chr and hero.chr are one file.
     Place found{*folder, platform::NativeName(place.fileName()), std::nullopt};
+    if (files_.places.foldsCase(place, *folder)) found.name = platform::upperCased(found.name);
     // A device is no file of the run's to take the place of: /dev/null may
     // take every output, and Wine tells no identity for one.
     if (place.kind() == platform::PlaceKind::regularFile) found.file = place.identity();
@@ -65,6 +68,13 @@ std::optional<platform::FileIdentity> DiskFiles::identityOf(const std::string& p
     const platform::Expected<platform::FileIdentity> identity = files_.inputs.identityOf(path.c_str());
     if (!identity) return std::nullopt;
     return *identity;
+}
+
+Expected<> DiskFiles::folderStands(const std::string& name) {
+    if (const platform::Expected<> stands = files_.places.folderStands(name); !stands) {
+        return Failure::of(FailureKind::commandLine, stands.error());
+    }
+    return {};
 }
 
 }  // namespace tesmo

@@ -15,6 +15,9 @@ public:
     Expected<> writeWhole(const std::string& name, std::string_view bytes, bool keepWhenSame) override;
     std::optional<Place> placeOf(const std::string& name) override;
     std::optional<platform::FileIdentity> identityOf(const std::string& path) override;
+    Expected<> folderStands(const std::string& name) override;
+    bool standardOutputIsFile() override { return files_.places.standardOutputIsFile(); }
+    bool isStandardOutput(const platform::FileIdentity& file) override { return files_.places.isStandardOutput(file); }
 
 private:
     platform::FileSystem& files_;

@@ -55,7 +55,7 @@ public:
 // that stands there, if one does.
 struct Place {
     platform::FileIdentity folder;
-    platform::NativeName name;
+    platform::NativeName name;  // as the folder tells names apart: in upper case where it ignores case
     std::optional<platform::FileIdentity> file;
 
     bool sameAs(const Place& other) const {
@@ -86,6 +86,14 @@ public:
 
     // The identity of the file at `path`, if one can be opened there.
     virtual std::optional<platform::FileIdentity> identityOf(const std::string& path) = 0;
+
+    // Whether outputs can go into the folder `name`: nothing, or why not.
+    virtual Expected<> folderStands(const std::string& name) = 0;
+
+    // Whether standard output goes to a regular file, and whether `file` is
+    // that one: data written there (-o -, --report -) must reach no input.
+    virtual bool standardOutputIsFile() = 0;
+    virtual bool isStandardOutput(const platform::FileIdentity& file) = 0;
 };
 
 }  // namespace tesmo

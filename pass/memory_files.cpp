@@ -127,4 +127,10 @@ std::optional<platform::FileIdentity> MemoryFiles::identityOf(const std::string&
     return identityOfName(path);
 }
 
+Expected<> MemoryFiles::folderStands(const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    if (files.contains(name)) return commandLineError("it is not a folder");
+    return {};
+}
+
 }  // namespace tesmo

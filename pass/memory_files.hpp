@@ -25,6 +25,11 @@ public:
     Expected<> writeWhole(const std::string& name, std::string_view bytes, bool keepWhenSame) override;
     std::optional<Place> placeOf(const std::string& name) override;
     std::optional<platform::FileIdentity> identityOf(const std::string& path) override;
+    // A folder stands at every name but a file's.
+    Expected<> folderStands(const std::string& name) override;
+    // Standard output is no file here.
+    bool standardOutputIsFile() override { return false; }
+    bool isStandardOutput(const platform::FileIdentity&) override { return false; }
 
 private:
     platform::FileIdentity identityOfName(const std::string& name);

@@ -11,12 +11,6 @@ using platform::PlaceKind;
 // The size from which an output's room is set aside before it is written.
 constexpr std::uint64_t reservedFrom = 256 * 1024;
 
-// The most handed to the system at once, the largest folio of the page
-// cache: a write of several MiB straight from the mapped input now and then
-// took 4 to 130 ms more in the kernel (5 runs in 30 of a 16 MiB cell file,
-// whose character data is 5 MB), where pieces of this size never did.
-constexpr std::size_t largestWrite = 2 * 1024 * 1024;
-
 OutputFile::~OutputFile() {
     // An output begun is put in place or given up, and so told of, never just dropped.
     assert(!begun_);

@@ -1,6 +1,7 @@
 // An output that appears whole under its name or not at all.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,12 @@
 #include "platform/file_system.hpp"
 
 namespace tesmo {
+
+// The most handed to the system at once, the largest folio of the page
+// cache: a write of several MiB straight from the mapped input now and then
+// took 4 to 130 ms more in the kernel (5 runs in 30 of a 16 MiB cell file,
+// whose character data is 5 MB), where pieces of this size never did.
+inline constexpr std::size_t largestWrite = 2 * 1024 * 1024;
 
 // The output of one input. Writes go into a new temporary file beside the
 // output's place; commit() puts it there in one rename once every byte is

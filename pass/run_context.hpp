@@ -17,8 +17,10 @@
 
 namespace tesmo {
 
-// The name of a report or header that goes to standard output.
+// The name of an output, report or header that goes to standard output,
+// and how a failure to write there names it.
 inline constexpr std::string_view standardOutputName = "-";
+inline constexpr std::string_view standardOutputTold = "standard output";
 
 // Made by the driver and handed to every pass; nothing else outlives a conversion.
 struct RunContext {

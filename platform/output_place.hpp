@@ -2,9 +2,12 @@
 // the kernel has followed its links, and what stands there now.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/error.hpp"
 #include "platform/file_handle.hpp"
@@ -71,14 +74,42 @@ public:
     // what tells two places apart before either file exists.
     Expected<FileIdentity> folderIdentity(const OutputPlace& place) const;
 
+    // Whether the folder that `place` stands in, whose identity is `folder`,
+    // takes names that differ only in case for one: on Windows every folder
+    // but one made case-sensitive; on POSIX a folder of a FAT or exFAT file
+    // system, or one with Linux's casefold flag. Each folder is asked once.
+    bool foldsCase(const OutputPlace& place, const FileIdentity& folder) const {
+        const std::lock_guard lock(foldingMutex_);
+        const auto [at, added] = foldingFolders_.try_emplace({folder.device, folder.file}, false);
+        if (added) at->second = askFoldsCase(place);
+        return at->second;
+    }
+
+    // Whether standard output goes to a regular file, and whether `file` is that one.
+    bool standardOutputIsFile() const;
+    bool isStandardOutput(const FileIdentity& file) const;
+
+    // Whether a folder stands at `name`, its links followed: nothing, or why
+    // no output can be made in it (it is missing, or a file).
+    Expected<> folderStands(const std::string& name) const;
+
 private:
     Expected<> refuseStandardStreams(const FileIdentity& identity) const;
+    bool askFoldsCase(const OutputPlace& place) const;
 
     SystemCalls& calls_;
     // What standard output and standard error go to, and the null device.
     FileIdentity standardOutput_, standardError_, nullDevice_;
+    bool standardOutputIsFile_ = false;  // POSIX: a regular file
     mutable std::mutex workingFolderMutex_;  // outputs are made on several threads at once
     mutable std::optional<FileIdentity> workingFolder_;  // POSIX: once looked at
+    mutable std::mutex foldingMutex_;
+    mutable std::map<std::pair<std::uint64_t, std::uint64_t>, bool> foldingFolders_;  // by identity: foldsCase()
 };
+
+// `name` as a folder that ignores case tells names apart: in upper case, as
+// the system maps each character (on POSIX a UTF-8 name's characters, and
+// every byte that is none as it stands).
+NativeName upperCased(NativeNameView name);
 
 }  // namespace tesmo::platform

@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -76,7 +79,92 @@ Expected<> walkLinks(SystemCalls& calls, Handle& folder, std::string& file, bool
     }
 }
 
+// The file systems whose names are told apart without case, by statfs's
+// f_type: FAT (vfat, msdos) and exFAT; and Linux's flag of a folder that
+// ignores case (ext4, F2FS and tmpfs made with casefolding).
+constexpr std::uint64_t fatFileSystem = 0x4d44;
+constexpr std::uint64_t exfatFileSystem = 0x2011BAB0;
+constexpr int casefoldFlag = 0x40000000;
+
+// The UTF-8 character at `at`, its length set; nothing, and `length` 1,
+// where a byte begins none.
+std::optional<char32_t> characterAt(std::string_view text, std::size_t at, std::size_t& length) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    length = 1;
+    if (lead < 0x80) return lead;
+    const std::size_t size = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+    if (size == 0 || text.size() - at < size) return std::nullopt;
+    char32_t character = lead & (0x7Fu >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
+        character = character << 6 | (byte(at + i) & 0x3Fu);
+    }
+    // Overlong forms, surrogates and what lies past U+10FFFF are no characters.
+    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (character < least[size] || (character >= 0xD800 && character <= 0xDFFF) || character > 0x10FFFF) return std::nullopt;
+    length = size;
+    return character;
+}
+
+void appendUtf8(std::string& text, char32_t character) {
+    if (character < 0x80) {
+        text += static_cast<char>(character);
+        return;
+    }
+    const unsigned size = character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
+    constexpr char32_t lead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    text += static_cast<char>(lead[size] | character >> (6 * (size - 1)));
+    for (unsigned i = size - 1; i-- > 0;) text += static_cast<char>(0x80 | (character >> (6 * i) & 0x3F));
+}
+
+// The C library's upper case of every character, whatever the process's
+// locale: that of C.UTF-8 (glibc has it built in), kept for the run.
+locale_t upperCaseLocale() {
+    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
 }  // namespace
+
+NativeName upperCased(NativeNameView name) {
+    std::string upper;
+    upper.reserve(name.size());
+    const locale_t locale = upperCaseLocale();
+    for (std::size_t at = 0, length = 1; at < name.size(); at += length) {
+        const std::optional<char32_t> character = characterAt(name, at, length);
+        if (!character) {
+            upper += name[at];
+        } else if (*character < 0x80 || !locale) {
+            upper.append(name.substr(at, length));
+            if (*character >= 'a' && *character <= 'z') upper.back() = static_cast<char>(*character - 'a' + 'A');
+        } else {
+            const auto mapped = static_cast<char32_t>(::towupper_l(static_cast<wint_t>(*character), locale));
+            appendUtf8(upper, mapped > 0x10FFFF || (mapped >= 0xD800 && mapped <= 0xDFFF) ? *character : mapped);
+        }
+    }
+    return upper;
+}
+
+bool OutputPlaces::askFoldsCase(const OutputPlace& place) const {
+    // The folder's own descriptor is a path only, which takes no ioctl; one
+    // that may not be read is asked by its path, its flags unknown.
+    Handle folder = calls_.openAt(place.folder_, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+#ifdef O_PATH
+    if (folder < 0) folder = calls_.openAt(place.folder_, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+    if (folder < 0) return false;
+    struct statfs system {};
+    bool folds = false;
+    if (calls_.fstatfs(folder, system) == 0) {
+        const auto type = static_cast<std::uint64_t>(system.f_type);
+        folds = type == fatFileSystem || type == exfatFileSystem;
+    }
+    int flags = 0;
+    if (!folds && calls_.inodeFlags(folder, flags) == 0) folds = (flags & casefoldFlag) != 0;
+    calls_.close(folder);
+    return folds;
+}
 
 OutputPlace::~OutputPlace() { releaseFolder(); }
 
@@ -89,7 +177,10 @@ void OutputPlace::releaseFolder() {
 
 OutputPlaces::OutputPlaces(SystemCalls& calls) : calls_(calls) {
     struct stat status {};
-    if (calls_.fstat(STDOUT_FILENO, status) == 0) standardOutput_ = identityOf(status);
+    if (calls_.fstat(STDOUT_FILENO, status) == 0) {
+        standardOutput_ = identityOf(status);
+        standardOutputIsFile_ = S_ISREG(status.st_mode);
+    }
     if (calls_.fstat(STDERR_FILENO, status) == 0) standardError_ = identityOf(status);
     if (calls_.fstatAt(AT_FDCWD, "/dev/null", status, 0) == 0) nullDevice_ = identityOf(status);
 }
@@ -172,6 +263,17 @@ Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) co
     if (calls_.fstatAt(place.folder_, ".", status, 0) != 0) return Error::system(errno);
     if (working) workingFolder_ = identityOf(status);
     return identityOf(status);
+}
+
+bool OutputPlaces::standardOutputIsFile() const { return standardOutputIsFile_; }
+
+bool OutputPlaces::isStandardOutput(const FileIdentity& file) const { return standardOutputIsFile_ && file == standardOutput_; }
+
+Expected<> OutputPlaces::folderStands(const std::string& name) const {
+    struct stat status {};
+    if (calls_.fstatAt(AT_FDCWD, name.c_str(), status, 0) != 0) return Error::system(errno);
+    if (!S_ISDIR(status.st_mode)) return Error::because("it is not a folder");
+    return {};
 }
 
 Expected<Handle> OutputPlaces::openDevice(const OutputPlace& place) const {

@@ -19,6 +19,7 @@
 #include "platform/installation.hpp"
 #include "platform/interrupts.hpp"
 #include "platform/process.hpp"
+#include "platform/system_calls.hpp"
 
 namespace tesmo::platform {
 namespace {
@@ -221,6 +222,10 @@ void writeStandard(StandardStream stream, const char* bytes, std::size_t size) {
         bytes += length;
         size -= static_cast<std::size_t>(length);
     }
+}
+
+Expected<> writeStandardData(const char* bytes, std::size_t size) {
+    return writeAll(SystemCalls::real(), STDOUT_FILENO, reinterpret_cast<const std::byte*>(bytes), size);
 }
 
 std::filesystem::path executablePath() {

@@ -1,6 +1,10 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -52,6 +56,19 @@ int SystemCalls::reserve(int handle, off_t length) {
     (void)handle;
     (void)length;
     errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+int SystemCalls::fstatfs(int handle, struct statfs& status) { return ::fstatfs(handle, &status); }
+
+int SystemCalls::inodeFlags(int handle, int& flags) {
+#ifdef __linux__
+    return ::ioctl(handle, FS_IOC_GETFLAGS, &flags);
+#else
+    (void)handle;
+    flags = 0;
+    errno = ENOTTY;
     return -1;
 #endif
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.hpp"
+
 namespace tesmo::platform {
 
 // Called first in main. Opens any of the standard descriptors 0, 1 and 2 that
@@ -47,5 +49,11 @@ void sayOnInterrupt(std::string_view line);
 // Writes all of `bytes` to standard output or standard error; nothing useful
 // can be done when that fails, so it is not reported.
 void writeStandard(StandardStream stream, const char* bytes, std::size_t size);
+
+// Writes all of `bytes` to standard output as data (an output, a report, a
+// header: -o -, --report -, --header -), as they are on every system, with
+// no CR put before a line break on Windows; the system's failure when it
+// cannot, as for a file.
+Expected<> writeStandardData(const char* bytes, std::size_t size);
 
 }  // namespace tesmo::platform

@@ -24,6 +24,11 @@ public:
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#else
+#include <sys/mount.h>
+#endif
 
 #include <cstddef>
 
@@ -54,6 +59,11 @@ public:
     // Room set aside for the first `length` bytes, the size left as it is
     // (Linux's fallocate with FALLOC_FL_KEEP_SIZE); EOPNOTSUPP elsewhere.
     virtual int reserve(int handle, off_t length);
+    // What file system the open file is on.
+    virtual int fstatfs(int handle, struct statfs& status);
+    // The open file's inode flags (Linux's FS_IOC_GETFLAGS: FS_CASEFOLD_FL
+    // on a folder that ignores case); ENOTTY elsewhere.
+    virtual int inodeFlags(int handle, int& flags);
 };
 
 }  // namespace tesmo::platform

@@ -64,6 +64,9 @@ int errnoFor(DWORD error) {
             return EXDEV;
         case ERROR_PIPE_BUSY:
             return EBUSY;
+        case ERROR_BROKEN_PIPE:  // the reader of a pipe has gone
+        case ERROR_NO_DATA:
+            return EPIPE;
         default:
             return EIO;
     }

@@ -19,4 +19,9 @@ bool isStandard(const FileIdentity& identity, const FileIdentity& standard) {
     return identity.file == standard.file && (standard.device == 0 || identity.device == standard.device);
 }
 
+bool foldsCase(std::optional<std::uint32_t> flags) {
+    constexpr std::uint32_t caseSensitiveFolder = 0x1;  // FILE_CS_FLAG_CASE_SENSITIVE_DIR
+    return !flags || (*flags & caseSensitiveFolder) == 0;
+}
+
 }  // namespace tesmo::platform::windows

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,11 @@ std::size_t unitsRepeated(std::size_t size, std::size_t most, char16_t unitAtCut
 // identity is `standard` (zero when it writes to no disk file). Wine tells
 // no volume (0) for a standard handle: the file's ID alone counts then.
 bool isStandard(const FileIdentity& identity, const FileIdentity& standard);
+
+// Whether a folder whose case-sensitivity flags (FILE_CASE_SENSITIVE_INFO)
+// are `flags` takes names that differ only in case for one: every folder
+// does but one made case-sensitive (FILE_CS_FLAG_CASE_SENSITIVE_DIR, as for
+// WSL); flags not told (older Windows, Wine) leave the Windows default.
+bool foldsCase(std::optional<std::uint32_t> flags);
 
 }  // namespace tesmo::platform::windows

@@ -29,6 +29,26 @@ Expected<Handle> holdFolder(std::wstring_view path) {
 
 }  // namespace
 
+NativeName upperCased(NativeNameView name) {
+    // As the file system's upcase table maps each unit: the invariant upper
+    // case, one unit for one.
+    const int units = static_cast<int>(name.size());
+    std::wstring upper(name);
+    if (units > 0 && LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(), units, upper.data(), units,
+                                   nullptr, nullptr, 0) != units) {
+        return NativeName(name);
+    }
+    return upper;
+}
+
+bool OutputPlaces::askFoldsCase(const OutputPlace& place) const {
+    if (place.folder_ == noHandle) return true;  // a device stands in no folder
+    FILE_CASE_SENSITIVE_INFO information{};
+    const bool told = GetFileInformationByHandleEx(windows::osHandle(place.folder_), FileCaseSensitiveInfo, &information,
+                                                   sizeof information);
+    return windows::foldsCase(told ? std::optional<std::uint32_t>(information.Flags) : std::nullopt);
+}
+
 OutputPlace::~OutputPlace() { releaseFolder(); }
 
 NativeNameView OutputPlace::fileName() const { return NativeNameView(name_).substr(windows::wideNameStart(name_)); }
@@ -114,6 +134,20 @@ Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) co
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(folder, &information)) return lastError();
     return windows::identityOf(folder, information);
+}
+
+// Known only for a file on a disk.
+bool OutputPlaces::standardOutputIsFile() const { return standardOutput_ != FileIdentity{}; }
+
+bool OutputPlaces::isStandardOutput(const FileIdentity& file) const { return windows::isStandard(file, standardOutput_); }
+
+Expected<> OutputPlaces::folderStands(const std::string& name) const {
+    const Expected<std::wstring> path = windows::widePath(name);
+    if (!path) return path.error();
+    const DWORD attributes = GetFileAttributesW(path->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return Error::because("it is not a folder");
+    return {};
 }
 
 Expected<Handle> OutputPlaces::openDevice(const OutputPlace& place) const {

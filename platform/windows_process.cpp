@@ -14,6 +14,7 @@
 #include "platform/installation.hpp"
 #include "platform/interrupts.hpp"
 #include "platform/process.hpp"
+#include "platform/windows_files.hpp"
 
 namespace tesmo::platform {
 namespace {
@@ -162,6 +163,22 @@ void writeStandard(StandardStream stream, const char* bytes, std::size_t size) {
         (void)std::fwrite(bytes, 1, size, file);
     }
     (void)std::fflush(file);
+}
+
+Expected<> writeStandardData(const char* bytes, std::size_t size) {
+    // Straight to the handle, past the C runtime's text stream and its CR LF;
+    // what that stream holds goes first.
+    (void)std::fflush(stdout);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (size > 0) {
+        const DWORD piece = static_cast<DWORD>(std::min(size, windows::mostBytesPerCall));
+        DWORD written = 0;
+        if (!WriteFile(output, bytes, piece, &written, nullptr)) return windows::lastError();
+        if (written == 0) return Error::system(EIO);
+        bytes += written;
+        size -= written;
+    }
+    return {};
 }
 
 std::filesystem::path executablePath() {

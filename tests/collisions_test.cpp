@@ -77,6 +77,70 @@ TEST(SameOutputTest, IsInTheReport) {
               "\"error\": {\"code\": \"same-output\", \"message\": \"b.chr is the output of b.qcg too\"}}\n  ]\n}\n");
 }
 
+// An output that would take the place of another input of the run, by its
+// name: that file is not converted, and the input stays, on any number of
+// threads. (A file argument of no kind counts too: it is the user's file.)
+TEST(OutputOnAnInputTest, ByItsName) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string errors;
+        std::map<std::string, std::string> outputs;
+    };
+    for (const Case& c :
+         {Case{{"-q", "a.qcg", "a.chr"},
+               "tesmo: a.qcg: its output name a.chr reaches the input a.chr\n"
+               "tesmo: a.chr: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n",
+               {{"a.chr", "notes"}}},
+          Case{{"-q", "-d", "out", "out/b.chr", "b.qcg", "a.qcg"},
+               "tesmo: out/b.chr: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n"
+               "tesmo: b.qcg: its output name out/b.chr reaches the input out/b.chr\n",
+               {{"out/b.chr", "notes"}, {"out/a.chr", chrOutput}}}}) {
+        for (const unsigned threads : {1u, 2u, 4u, 8u}) {
+            SCOPED_TRACE(c.arguments.back() + " on " + std::to_string(threads));
+            MemoryFiles files;
+            files.files = {{"a.qcg", chrInput}, {"b.qcg", otherInput}, {"a.chr", "notes"}, {"out/b.chr", "notes"}};
+            const auto result = testing::runInMemory(files, c.arguments, threads);
+            EXPECT_EQ(result.errors, c.errors);
+            EXPECT_EQ(result.exitStatus, 1);
+            for (const auto& [name, bytes] : c.outputs) EXPECT_BYTES_EQ(files.files[name], bytes) << name;
+        }
+    }
+}
+
+// ... and by where the name leads: a link at the output's name to another
+// input, a hard link of one, and an input that is a link to another file's
+// output. The refusal is the plan's, made before anything is converted, so
+// the same whichever thread comes first.
+TEST(OutputOnAnInputTest, ByWhereItLeads) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs POSIX links";
+    Workspace ws;
+    ws.write("a.qcg", chrInput);
+    ws.write("b.qcg", otherInput);
+    fs::create_directory(ws.root() / "sub");
+    fs::create_symlink("../b.qcg", ws.root() / "sub/a.chr");
+    ws.write("c.qcg", chrInput);
+    fs::create_hard_link(ws.root() / "b.qcg", ws.root() / "sub/c.chr");
+    ws.write("sub/x.chr", otherInput);
+    fs::create_symlink("sub/x.chr", ws.root() / "y.qcg");
+    ws.write("x.qcg", chrInput);
+    for (int run = 0; run < 3; ++run) {
+        const auto result = ws.run({"-q", "-d", "sub", "--report", "r.json", "a.qcg", "b.qcg", "c.qcg", "x.qcg", "y.qcg"});
+        testing::expectFailureLines(result.errors, {{"a.qcg", "its output name sub/a.chr reaches the input b.qcg"},
+                                                    {"c.qcg", "its output name sub/c.chr reaches the input b.qcg"},
+                                                    {"x.qcg", "its output name sub/x.chr reaches the input y.qcg"}});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_BYTES_EQ(ws.read("b.qcg"), otherInput);
+        EXPECT_BYTES_EQ(ws.read("sub/x.chr"), otherInput);
+        EXPECT_BYTES_EQ(ws.read("sub/b.chr"), otherOutput);
+        EXPECT_BYTES_EQ(ws.read("sub/y.chr"), otherOutput);
+        EXPECT_NE(ws.read("r.json").find("{\"input\": \"a.qcg\", \"kind\": \"character\", \"output\": null, \"status\": "
+                                         "\"failed\", \"error\": {\"code\": \"odd-name\", \"message\": \"its output name "
+                                         "sub/a.chr reaches the input b.qcg\"}}"),
+                  std::string::npos)
+            << ws.read("r.json");
+    }
+}
+
 // A name longer than its folder takes is told as the system tells it, and
 // nothing is written.
 TEST(SideFileClashTest, ANameTooLongForItsFolder) {

@@ -71,6 +71,20 @@ TEST(CompressedOutputTest, TheDataPartIsOneStreamAndTheRestStays) {
     }
 }
 
+// A method is named in any case, as an encoding is: LZ77 is lz77.
+TEST(CompressedOutputTest, MethodsAreNamedInAnyCase) {
+    const testing::Kind& characters = testing::kinds()[0];
+    for (const auto& [spelt, method] : {std::pair{"LZ77", "lz77"}, std::pair{"Rle", "rle"}, std::pair{"HUFFMAN8", "huffman8"},
+                                        std::pair{"Auto", "auto"}}) {
+        SCOPED_TRACE(spelt);
+        MemoryWorkspace ws;
+        ws.write(characters.input, characters.sample);
+        EXPECT_EQ(ws.run({"-q", "--compress", spelt, "-o", "spelt", characters.input}).exitStatus, 0);
+        EXPECT_EQ(ws.run({"-q", "--compress", method, "-o", "named", characters.input}).exitStatus, 0);
+        EXPECT_BYTES_EQ(ws.read("spelt"), ws.read("named"));
+    }
+}
+
 // The header: the stream's type, the data's and the stream's sizes, the
 // file's size, and the offsets past the stream moved with it.
 TEST(CompressedOutputTest, TheHeaderTellsTheStream) {

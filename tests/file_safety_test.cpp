@@ -280,7 +280,9 @@ TEST_P(FileSafetyTest, ALinkThatTheKernelWillNotFollowIsLeftAlone) {
 // Only what the header declares is read: the holes of a sparse input on
 // tmpfs, which mapping them would fill, stay holes.
 TEST_P(FileSafetyTest, ASparseInputIsReadNoFurtherThanItsHeaderDeclares) {
-    if (kind().name == std::string("Cell")) GTEST_SKIP() << "a cell file's blocks are looked for in all of it";
+    // A cell file declares no size: its four blocks may stand anywhere, so
+    // it is read whole, holes and all, by design (the guarantee excepts it).
+    if (kind().name == std::string("Cell")) GTEST_SKIP() << "a cell file is read whole: its blocks may stand anywhere in it";
     struct statfs shm {};
     if (statfs("/dev/shm", &shm) != 0 || shm.f_type != 0x01021994 /* TMPFS_MAGIC */) {
         GTEST_SKIP() << "needs tmpfs at /dev/shm";

@@ -141,6 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A name that is a keyword of C or C++ gets a "_" behind it.
         HeaderCase{"AKeywordOfC", "a.qcg", testing::chrInput, {"-o", "int"}, "int_", "INT_SIZE == 40\n"},
         HeaderCase{"AKeywordOfCxx", "a.qcg", testing::chrInput, {"-o", "class"}, "class_", "CLASS_SIZE == 40\n"},
+        // So does one the compiler defines; a reserved form keeps its name.
+        HeaderCase{"AnIdentifierOfTheCompilers", "a.qcg", testing::chrInput, {"-o", "__func__"}, "__func___",
+                   "__FUNC___SIZE == 40\n"},
+        HeaderCase{"AReservedName", "a.qcg", testing::chrInput, {"-o", "__hero"}, "__hero", "__HERO_SIZE == 40\n"},
         // --symbol names the array, and its macros after it.
         HeaderCase{"ASymbolOfItsOwn", "hero.qcg", testing::chrInput, {"--symbol", "level1_hero"}, "level1_hero",
                    "LEVEL1_HERO_SIZE == 40\nLEVEL1_HERO_WIDTH == 1\n"}),

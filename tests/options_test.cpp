@@ -47,6 +47,7 @@ struct OptionCase {
     std::string errors;   // the reasons on standard error, in order, one a line
     int exitStatus;
     std::map<std::string, std::string> written;  // beside the prepared files
+    bool data = false;  // standard output holds data (--report -), its line breaks as they are on every system
 };
 
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
@@ -58,7 +59,7 @@ TEST_P(OptionTest, DoesWhatItSays) {
     Workspace ws;
     prepare(ws);
     const auto result = ws.run(c.arguments);
-    EXPECT_CONSOLE_EQ(result.console, console(c.console));
+    EXPECT_CONSOLE_EQ(result.console, c.data ? c.console : console(c.console));
     EXPECT_EQ(result.errors, console(c.errors));
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     std::map<std::string, std::string> expected = prepared();
@@ -108,9 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "", 0, {{"build/b.scn", scnOutput}, {"build/a.chr", chrOutput}}},
         OptionCase{"DirectoryWithEqualsAndSlash", {"-q", "--output-directory=build/", "a.qcg"}, "", "", 0,
                    {{"build/a.chr", chrOutput}}},
-        OptionCase{"AMissingDirectoryIsCannotOpenOutput", {"-d", "nowhere", "a.qcg"},
-                   std::string(text::characterTitle.cp932) + std::string(text::characterCannotOpenOutput.cp932),
-                   "tesmo: a.qcg: cannot create nowhere/a.chr: No such file or directory\n", 1, {}},
         OptionCase{"DoubleDashEndsTheOptions", {"-q", "--", "-x.qcg"}, "", "", 0, {{"-x.chr", chrOutput}}},
         // Options stand anywhere before "--", as GNU getopt permutes them.
         OptionCase{"OptionsAfterAFile", {"a.qcg", "-q", "-o", "build/x.chr"}, "", "", 0, {{"build/x.chr", chrOutput}}},
@@ -121,8 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"AttachedOutput", {"-q", "-obuild/out.chr", "a.qcg"}, "", "", 0, {{"build/out.chr", chrOutput}}},
         OptionCase{"AttachedDirectoryInABundle", {"-qdbuild", "art/b.v2.qsc"}, "", "", 0, {{"build/b.scn", scnOutput}}},
         OptionCase{"AValueMayBeAnOptionsName", {"-o", "-q", "a.qcg"}, chrConsole, "", 0, {{"-q", chrOutput}}},
-        OptionCase{"ALongValueMayBeginWithADash", {"-q", "--output-directory", "-d", "a.qcg"},
-                   "", "tesmo: a.qcg: cannot create -d/a.chr: No such file or directory\n", 1, {}},
         // A lone "-" and an empty argument are files, and end the options.
         OptionCase{"DashAloneIsAFile", {"-q", "-", "a.qcg"}, "",
                    "tesmo: -: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n", 1,
@@ -156,14 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "character data, the ACTL mask and the sequences\"}, \"character_bytes\": 0, \"mask\": 0, "
                    "\"sequences\": 0, \"frames\": 0}\n  ]\n}\n",
                    "tesmo: m.qce: no CELL block; m.anm holds only the character data, the ACTL mask and the sequences\n",
-                   1, {{"a.chr", chrOutput}, {"m.anm", noCellOutput}}},
+                   1, {{"a.chr", chrOutput}, {"m.anm", noCellOutput}}, true},
         OptionCase{"HeaderToStandardOutput", {"a.qcg", "--header", "-", "--symbol", "hero"},
                    "/* What a loader needs to know of a converted file beside its bytes; written by tesmo. */\n"
                    "#ifndef HERO_H\n#define HERO_H\n\n#define HERO_SIZE 40\n#define HERO_WIDTH 1\n#define HERO_HEIGHT 1\n"
                    "#define HERO_BYTES_PER_CHARACTER 32\n#define HERO_BITS_PER_PIXEL 4\n#define HERO_DATA_OFFSET 8\n\n"
                    "#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern const unsigned char hero[];\n"
                    "#ifdef __cplusplus\n}\n#endif\n\n#endif\n",
-                   "", 0, {{"a.chr", chrOutput}}}),
+                   "", 0, {{"a.chr", chrOutput}}, true}),
     [](const auto& info) { return info.param.name; });
 
 // --help and --version print and convert nothing, whatever else the line holds.
@@ -236,6 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"OutputWithoutAFile", {"-o", "x.chr"}, "-o names the output of one file, but no file is named"},
         WrongCase{"OutputWithTwoFiles", {"-o", "x.chr", "a.qcg", "--", "-x.qcg"},
                   "-o names the output of one file, but 2 are named"},
+        // A folder for the outputs that is not there is told once, before anything is converted.
+        WrongCase{"AMissingDirectory", {"-d", "nowhere", "a.qcg", "art/b.v2.qsc"}, "-d nowhere: No such file or directory"},
+        WrongCase{"ALongValueMayBeginWithADash", {"-q", "--output-directory", "-d", "a.qcg"},
+                  "-d -d: No such file or directory"},
+        WrongCase{"ADirectoryThatIsAFile", {"-q", "-d", "a.qcg", "art/b.v2.qsc"}, "-d a.qcg: it is not a folder"},
         WrongCase{"OutputAndDirectory", {"-o", "x.chr", "-d", "build", "a.qcg"}, "-o and -d cannot be used together"},
         WrongCase{"UnknownEncoding", {"--encoding", "latin1", "a.qcg"},
                   "unknown encoding \"latin1\" (use auto, utf-8 or cp932)"},
@@ -265,10 +266,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "unknown compression \"zip\" (use lz77, rle, huffman4, huffman8, none or auto)"},
         WrongCase{"BothToStandardOutput", {"--report", "-", "--header", "-", "a.qcg"},
                   "--report - and --header - cannot both go to standard output"},
+        WrongCase{"AnOutputAndAReportToStandardOutput", {"-o", "-", "--report", "-", "a.qcg"},
+                  "-o - and --report - cannot both go to standard output"},
+        WrongCase{"AnOutputAndAHeaderToStandardOutput", {"-o-", "--header=-", "--symbol", "a", "a.qcg"},
+                  "-o - and --header - cannot both go to standard output"},
+        WrongCase{"APictureOfAnOutputOnStandardOutput", {"--preview", "-o", "-", "a.qcg"},
+                  "--preview names each picture after its output, which -o - does not name"},
+        WrongCase{"AHeaderOfAnOutputOnStandardOutput", {"-o", "-", "--header", "a.h", "a.qcg"},
+                  "--header with -o - needs --symbol: the output has no name to name the array after"},
         WrongCase{"ASymbolThatIsNoName", {"--header", "h.h", "--symbol", "1up", "a.qcg"},
                   "--symbol takes a name of C and C++, not \"1up\""},
         WrongCase{"ASymbolThatIsAKeyword", {"--header", "h.h", "--symbol", "class", "a.qcg"},
                   "--symbol takes a name of C and C++, not \"class\""},
+        WrongCase{"ASymbolTheCompilerDefines", {"--header", "h.h", "--symbol", "__func__", "a.qcg"},
+                  "--symbol takes a name of C and C++ that the compiler leaves to programs, not \"__func__\" (none "
+                  "that begins with \"__\", or with \"_\" and a capital letter)"},
+        WrongCase{"AReservedSymbol", {"--header", "h.h", "--symbol=_Hero", "a.qcg"},
+                  "--symbol takes a name of C and C++ that the compiler leaves to programs, not \"_Hero\" (none "
+                  "that begins with \"__\", or with \"_\" and a capital letter)"},
         WrongCase{"ASymbolWithoutAHeader", {"--symbol", "hero", "a.qcg"},
                   "--symbol names the array of the header, which only --header writes"},
         WrongCase{"ATieBetweenTwoNames", {"--helper", "a.qcg"}, "unknown option '--helper'"}),
@@ -278,12 +293,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HelpTest, ListsEachOptionInItsColumn) {
     EXPECT_EQ(optionHelp(),
               "  -o, --output FILE           write the output of the one file named to FILE\n"
+              "                              (- for standard output)\n"
               "  -d, --output-directory DIR  write every output into DIR, which must exist\n"
               "      --report FILE           write a JSON report of every file named to FILE\n"
+              "                              (- for standard output)\n"
               "      --header FILE           write a C header of the one file's output to FILE\n"
+              "                              (- for standard output)\n"
               "      --symbol NAME           the C name of the array the header declares\n"
               "      --screenblocks          write text screens in blocks of 32 x 32 entries,\n"
               "                              as the hardware reads them\n"
+              "      --all-slots             write all 16 palette slots, in use or not, so\n"
+              "                              that the .pal can be copied whole\n"
               "      --compress METHOD       pack each output's data as the BIOS unpacks it:\n"
               "                              lz77, rle, huffman4, huffman8, none, or auto\n"
               "                              (the shortest)\n"

@@ -52,6 +52,32 @@ TEST_P(PaletteSelectionTest, KeepsThePalettesInUseInOrder) {
     EXPECT_FILES_EQ(ws.files(), expected);
 }
 
+// --all-slots: the .pal holds all 16 slots, in use or not, so that a game
+// may copy it whole to palette memory; the console and the report's slots
+// are as without it, and the header tells 16 palettes, each its own slot.
+TEST_P(PaletteSelectionTest, AllSlotsKeepsEveryPalette) {
+    const PaletteCase& c = GetParam();
+    std::string table(512, '\0');
+    std::string slots;
+    for (const int i : c.used) {
+        table.replace(static_cast<std::size_t>(i) * 32, 32, c.onlyLastByte ? std::string(31, '\0') + "\x01" : pattern(32, static_cast<std::uint8_t>(i)));
+        slots += (slots.empty() ? "" : ", ") + std::to_string(i);
+    }
+    MemoryWorkspace plain, all;
+    for (MemoryWorkspace* ws : {&plain, &all}) ws->write("p.qcl", paletteFile(table) + pattern(7));
+    const auto before = plain.run({"--report", "r.json", "--header", "p.h", "p.qcl"});
+    const auto result = all.run({"--all-slots", "--report", "r.json", "--header", "p.h", "p.qcl"});
+    EXPECT_EQ(result.console, before.console);
+    EXPECT_BYTES_EQ(all.read("p.pal"), table);
+    EXPECT_EQ(all.read("r.json"), plain.read("r.json"));
+    EXPECT_NE(all.read("r.json").find("\"slots\": [" + slots + "]}"), std::string::npos) << all.read("r.json");
+    const std::string header = all.read("p.h");
+    for (const std::string line : {"#define P_PAL_SIZE 512\n", "#define P_PAL_PALETTE_COUNT 16\n", "#define P_PAL_SLOT_MASK 0xFFFF\n",
+                                   "#define P_PAL_INDEX_OF_SLOT { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 }\n"}) {
+        EXPECT_NE(header.find(line), std::string::npos) << line << header;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, PaletteSelectionTest,
                          ::testing::Values(PaletteCase{"None", {}, false},
                                            PaletteCase{"FirstAndLast", {0, 15}, false},

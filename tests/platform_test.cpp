@@ -20,7 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/console.hpp"
 #include "diagnostics/messages.hpp"
+#include "driver/command_line.hpp"
+#include "pass/disk_files.hpp"
+#include "platform/file_system.hpp"
 #include "platform/thread.hpp"
 #include "fixtures/fixtures.hpp"
 #include "tests/support/compare.hpp"
@@ -473,6 +477,68 @@ TEST_F(PlatformTest, ALargeOutputHasRoomSetAsideForItsBytesAndNoRoomChangesNothi
 #ifdef __linux__
 // A thread started away from this thread's core runs there only at first:
 // once it runs, it may take any core this thread may.
+// A folder that ignores case tells names apart without it: a FAT or exFAT
+// file system, or a Linux folder with the casefold flag, each made so here
+// by the calls that ask. Names of files that do not exist yet are compared
+// so too, by the plan, before anything is converted; each folder is asked once.
+TEST_F(PlatformTest, NamesInAFolderThatIgnoresCaseAreToldApartWithoutIt) {
+    enum class Folder { fat, exfat, casefold, caseSensitive };
+    for (const Folder way : {Folder::fat, Folder::exfat, Folder::casefold, Folder::caseSensitive}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        Workspace here;
+        for (const char* name : {"a/Hero.qcg", "b/hero.qcg", "c/x.qcg", "d/\xC3\x89lan.qcg", "e/\xC3\xA9lan.qcg"}) {
+            here.write(name, chrInput);
+        }
+        fs::create_directory(here.root() / "out");
+        const auto at = [&](const std::string& name) { return (here.root() / name).string(); };
+        FakeSystemCalls folders;
+        int asked = 0;
+        folders.onFstatfs = [&](int handle, struct statfs& status) {
+            ++asked;
+            const int result = FakeSystemCalls::real().fstatfs(handle, status);
+            if (way == Folder::fat) status.f_type = 0x4d44;
+            if (way == Folder::exfat) status.f_type = 0x2011BAB0;
+            return result;
+        };
+        folders.onInodeFlags = [&](int handle, int& flags) {
+            const int result = FakeSystemCalls::real().inodeFlags(handle, flags);
+            if (way != Folder::casefold) return result;
+            flags |= 0x40000000;  // FS_CASEFOLD_FL
+            return 0;
+        };
+        const auto run = [&](std::vector<std::string> arguments, std::string& errors) {
+            platform::FileSystem system(folders);
+            DiskFiles files(system);
+            std::string output;
+            errors.clear();
+            Console console(output, errors);
+            arguments.insert(arguments.begin(), "tesmo");
+            std::vector<char*> argv;
+            for (std::string& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            return runCommandLine(static_cast<int>(arguments.size()), argv.data(), files, console, 2);
+        };
+        const bool folds = way != Folder::caseSensitive;
+        std::string errors;
+        EXPECT_EQ(run({"-q", "-d", at("out"), at("a/Hero.qcg"), at("b/hero.qcg"), at("c/x.qcg"), at("d/\xC3\x89lan.qcg"),
+                       at("e/\xC3\xA9lan.qcg")},
+                      errors),
+                  folds ? 1 : 0);
+        EXPECT_EQ(asked, 1);  // the one folder of the outputs
+        EXPECT_EQ(errors, folds ? "tesmo: " + at("b/hero.qcg") + ": " + at("out/hero.chr") + " is the output of " +
+                                      at("a/Hero.qcg") + " too\n" + "tesmo: " + at("e/\xC3\xA9lan.qcg") + ": " +
+                                      at("out/\xC3\xA9lan.chr") + " is the output of " + at("d/\xC3\x89lan.qcg") + " too\n"
+                                : "");
+        EXPECT_EQ(here.exists("out/hero.chr"), !folds);
+        EXPECT_BYTES_EQ(here.read("out/x.chr"), chrOutput);
+        // A report at an output's name, and a report and a header at one name.
+        EXPECT_EQ(run({"-q", "-d", at("out"), "--report", at("out/HERO.CHR"), at("a/Hero.qcg")}, errors), folds ? 2 : 0);
+        EXPECT_EQ(errors, folds ? "tesmo: --report " + at("out/HERO.CHR") + " is the output of " + at("a/Hero.qcg") + "\n" : "");
+        EXPECT_EQ(run({"-q", "--report", at("out/R.JSON"), "--header", at("out/r.json"), at("c/x.qcg")}, errors), folds ? 2 : 0);
+        EXPECT_EQ(errors, folds ? "tesmo: --report and --header name one file, " + at("out/R.JSON") + "\n" : "");
+    }
+}
+
 TEST(PlatformThreadTest, IsLeftFreeToRunOnEveryCoreItsStarterMay) {
     cpu_set_t starter;
     ASSERT_EQ(sched_getaffinity(0, sizeof starter, &starter), 0);

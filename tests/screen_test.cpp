@@ -61,13 +61,14 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ScreenSoundTest,
 
 // --screenblocks: a text screen's entries in blocks of 32 x 32, the blocks
 // row by row and each block's entries row by row, 0x0000 outside the screen;
-// the header keeps the sizes as read.
+// the header keeps the sizes as read. An empty screen is 0 blocks, and says so.
 TEST(ScreenblocksTest, LaysTheEntriesOutAsTheHardwareReadsThem) {
     struct Shape {
         int width, height;
         std::uint64_t blocks;
     };
-    for (const Shape shape : {Shape{64, 32, 2}, Shape{32, 64, 2}, Shape{64, 64, 4}, Shape{45, 37, 4}, Shape{3, 2, 1}}) {
+    for (const Shape shape : {Shape{64, 32, 2}, Shape{32, 64, 2}, Shape{64, 64, 4}, Shape{45, 37, 4}, Shape{3, 2, 1},
+                              Shape{0, 5, 0}, Shape{33, 0, 0}}) {
         SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
         std::string entries;
         const auto entryAt = [&](int x, int y) { return fixtures::le16(static_cast<std::int16_t>(y * shape.width + x + 1)); };
@@ -87,10 +88,11 @@ TEST(ScreenblocksTest, LaysTheEntriesOutAsTheHardwareReadsThem) {
         ASSERT_EQ(blocked.size(), 8 + shape.blocks * 2048);
         MemoryWorkspace ws;
         ws.write("s.qsc", screenFile(shape.width, shape.height, 0, entries));
-        const auto result = ws.run({"-q", "--screenblocks", "--report", "r.json", "s.qsc"});
+        const auto result = ws.run({"-q", "--screenblocks", "--report", "r.json", "--header", "s.h", "s.qsc"});
         EXPECT_EQ(result.errors, "");
         EXPECT_BYTES_EQ(ws.read("s.scn"), blocked);
         EXPECT_NE(ws.read("r.json").find("\"screenblocks\": " + std::to_string(shape.blocks) + "}"), std::string::npos);
+        EXPECT_NE(ws.read("s.h").find("#define S_SCN_SCREENBLOCKS " + std::to_string(shape.blocks) + "\n"), std::string::npos);
     }
 }
 

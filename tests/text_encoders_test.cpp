@@ -75,20 +75,31 @@ TEST(CHeaderTest, NamesAreIdentifiers) {
     for (const auto& [file, prefix, symbol] : {std::tuple{"level0.chr", "LEVEL0_CHR_", "level0_chr"},
                                                std::tuple{"1up.chr", "_1UP_CHR_", "_1up_chr"},
                                                std::tuple{"boss.v2.anm", "BOSS_V2_ANM_", "boss_v2_anm"},
-                                               std::tuple{"a-b c.scn", "A_B_C_SCN_", "a_b_c_scn"}}) {
+                                               std::tuple{"a-b c.scn", "A_B_C_SCN_", "a_b_c_scn"},
+                                               // An identifier the compiler defines gets a "_" behind it; a
+                                               // reserved form keeps its name, which builds rely on.
+                                               std::tuple{"__func__", "__FUNC___", "__func___"},
+                                               std::tuple{"__x.chr", "__X_CHR_", "__x_chr"},
+                                               std::tuple{"_Pragma", "_PRAGMA_", "_pragma"}}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(headerPrefix(file), prefix);
         EXPECT_EQ(symbolName(file), symbol);
     }
 }
 
-// What --symbol takes: a name of C and C++, and no keyword of either.
+// What --symbol takes: a name of C and C++, no keyword of either, and none
+// that the compiler keeps for itself.
 TEST(CHeaderTest, KnowsANameOfC) {
-    for (const char* name : {"A", "Z", "a", "z", "_", "_9", "hero_chr", "Level1", "int_", "classic"}) {
+    for (const char* name : {"A", "Z", "a", "z", "_", "_9", "_x", "x__", "hero_chr", "Level1", "int_", "classic"}) {
         EXPECT_TRUE(isCIdentifier(name)) << name;
+        EXPECT_FALSE(isReservedName(name)) << name;
     }
     for (const char* name : {"", "1up", "a-b", "a b", "int", "class", "_Bool", "xor_eq", "[", "@", "`"}) {
         EXPECT_FALSE(isCIdentifier(name)) << name;
+    }
+    for (const char* name : {"_Pragma", "__func__", "__VA_ARGS__", "__VA_OPT__", "__x", "__", "_X", "_Z9"}) {
+        EXPECT_FALSE(isCIdentifier(name)) << name;
+        EXPECT_TRUE(isReservedName(name)) << name;
     }
 }
 

@@ -1,6 +1,6 @@
 // The Windows platform's decisions that need no Win32 call, held on any
-// machine: the long form of a path, where a temporary name is cut, and when a
-// file is the one a standard handle writes to.
+// machine: the long form of a path, where a temporary name is cut, when a
+// file is the one a standard handle writes to, and which folders ignore case.
 #include "platform/windows_names.hpp"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,14 @@ TEST(WindowsNamesTest, AStandardHandlesFileIsKnownByItsIdentity) {
     EXPECT_TRUE(isStandard(file, {0, 42}));  // Wine tells no volume for a standard handle
     EXPECT_FALSE(isStandard(file, {}));      // a standard handle on no disk file
     EXPECT_FALSE(isStandard({}, {}));
+}
+
+TEST(WindowsNamesTest, AFolderIgnoresCaseUnlessItWasMadeCaseSensitive) {
+    EXPECT_TRUE(foldsCase(std::nullopt));  // not told: Wine, older Windows
+    EXPECT_TRUE(foldsCase(0));
+    EXPECT_FALSE(foldsCase(1));            // FILE_CS_FLAG_CASE_SENSITIVE_DIR
+    EXPECT_FALSE(foldsCase(3));
+    EXPECT_TRUE(foldsCase(2));             // another flag alone
 }
 
 }  // namespace

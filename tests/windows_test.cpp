@@ -227,6 +227,51 @@ TEST_F(WindowsFileTest, TheConsolesOwnFileIsNoOutput) {
     EXPECT_EQ(ws.read("log"), console(chrTitle + std::string(text::characterCannotOpenOutput.cp932)));
 }
 
+// Windows tells names apart without case, new ones too: two outputs whose
+// names differ only in case are one, and so are a report and an output, or
+// a report and a header (the folder "OUT" is "out" here).
+TEST_F(WindowsFileTest, NamesThatDifferOnlyInCaseAreOneFile) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string errors;
+        int exitStatus;
+        std::map<std::string, std::string> files;  // beside the inputs
+    };
+    const std::string other = fixtures::characterFile(1, 1, 0, pattern(32));
+    for (const Case& c :
+         {Case{{"-q", "-d", "out", "a/Hero.qcg", "b/hero.qcg"}, "tesmo: b/hero.qcg: out/hero.chr is the output of a/Hero.qcg too\n",
+               1, {{"out/Hero.chr", chrOutput}}},
+          Case{{"-q", "--report", "OUT/HERO.CHR", "-d", "out", "a/Hero.qcg"},
+               "tesmo: --report OUT/HERO.CHR is the output of a/Hero.qcg\n", 2, {}},
+          Case{{"-q", "--report", "R.JSON", "--header", "r.json", "a/Hero.qcg"},
+               "tesmo: --report and --header name one file, R.JSON\n", 2, {}}}) {
+        SCOPED_TRACE(c.errors);
+        Workspace ws;
+        ws.write("a/Hero.qcg", chrInput);
+        ws.write("b/hero.qcg", other);
+        fs::create_directory(ws.root() / "out");
+        const auto result = ws.run(c.arguments);
+        EXPECT_EQ(result.errors, console(c.errors));
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        std::map<std::string, std::string> expected{{"a/Hero.qcg", chrInput}, {"b/hero.qcg", other}};
+        expected.insert(c.files.begin(), c.files.end());
+        EXPECT_EQ(ws.files(), expected);
+    }
+}
+
+// An output that is a hard link of another input is refused, and that input stays.
+TEST_F(WindowsFileTest, AnOutputThatIsAnotherInputIsRefused) {
+    Workspace ws;
+    ws.write("a.qcg", chrInput);
+    ws.write("b.qcg", chrInput);
+    fs::create_directory(ws.root() / "sub");
+    fs::create_hard_link(ws.root() / "b.qcg", ws.root() / "sub/a.chr");
+    const auto result = ws.run({"-q", "-d", "sub", "a.qcg", "b.qcg"});
+    EXPECT_EQ(result.errors, console("tesmo: a.qcg: its output name sub/a.chr reaches the input b.qcg\n"));
+    EXPECT_EQ(ws.read("b.qcg"), chrInput);
+    EXPECT_EQ(ws.read("sub/b.chr"), chrOutput);
+}
+
 // The temporary file's name repeats 64 bytes of the output's at most, cut
 // before a double-byte character that would not fit whole. (Wine, like
 // Windows, would take half a character too, so only the conversion shows.)

@@ -24,6 +24,8 @@ public:
     std::function<int(int, const char*, int, const char*, int)> onLinkAt;
     std::function<int(int, const char*, int, const char*)> onRenameAt;
     std::function<int(int, off_t)> onReserve;
+    std::function<int(int, struct statfs&)> onFstatfs;
+    std::function<int(int, int&)> onInodeFlags;
 
     int openAt(int folder, const char* path, int flags, mode_t mode) override {
         return onOpenAt ? onOpenAt(folder, path, flags, mode) : real().openAt(folder, path, flags, mode);
@@ -52,6 +54,12 @@ public:
     }
     int reserve(int handle, off_t length) override {
         return onReserve ? onReserve(handle, length) : real().reserve(handle, length);
+    }
+    int fstatfs(int handle, struct statfs& status) override {
+        return onFstatfs ? onFstatfs(handle, status) : real().fstatfs(handle, status);
+    }
+    int inodeFlags(int handle, int& flags) override {
+        return onInodeFlags ? onInodeFlags(handle, flags) : real().inodeFlags(handle, flags);
     }
 };
 

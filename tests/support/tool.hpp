@@ -33,7 +33,7 @@ struct RunOptions {
     std::string fail = {};      // "rename": every renameat() fails; "close": closing a written file fails
     std::optional<std::size_t> refuseMallocFrom = {};  // malloc() of this many bytes or more fails
     bool consoleToTerminal = false;     // standard output a pseudo-terminal that passes bytes unchanged
-    std::string consoleFile = {};       // standard output this file of the workspace, made anew; the console then reads empty
+    std::string consoleFile = {};       // standard output this file of the workspace, made anew (or a device, "/dev/full"); the console then reads empty
     std::string errorsFile = {};        // standard error this file of the workspace, made anew; the errors then read empty
     bool errorsIntoConsole = false;     // standard error where standard output goes (2>&1); the errors then read empty
     std::vector<int> ignoredSignals = {};  // ignored when the tool starts, as under nohup
