@@ -9,6 +9,8 @@
 //   map      after the first mmap() of a file: it is mapped, not yet looked at
 //   create   before the first openat() that makes a temporary file: the input
 //            is read and found sound, the output is about to begin
+//   made     after the first openat() that makes a named temporary file: it
+//            stands under its name, nothing yet written to it
 //   look:N   before the first lstat() or fstatat() of a path whose file name
 //            is N: the output's name is about to be looked at
 // Several stops go in one value, "map,create".
@@ -16,6 +18,9 @@
 //   TESMO_TEST_REFUSE_LINKAT=1   every linkat() fails with EPERM, as where
 //                                /proc may not be used to name files
 //   TESMO_TEST_FAIL=rename       every renameat() fails with EBUSY, as over a mount point
+//   TESMO_TEST_FAIL=tmpfile      every openat() of an unnamed file (O_TMPFILE)
+//                                fails with EOPNOTSUPP, as on a file system
+//                                that has none: temporary files are named
 //   TESMO_TEST_FAIL=close        closing a file open for writing fails with
 //                                EIO (it is closed all the same), as on a
 //                                network file system that lost the data
@@ -173,9 +178,16 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(arguments, int));
         va_end(arguments);
     }
-    const bool temporary = (flags & O_TMPFILE) == O_TMPFILE || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
-    if (temporary && stopsAt("create")) stopOnce(stopped);
-    return real.openat(folder, path, flags, mode);
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE, named = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    if ((unnamed || named) && stopsAt("create")) stopOnce(stopped);
+    if (unnamed && chosen("TESMO_TEST_FAIL", "tmpfile")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const int opened = real.openat(folder, path, flags, mode);
+    static bool made = false;
+    if (named && opened >= 0 && stopsAt("made")) stopOnce(made);
+    return opened;
 }
 
 extern "C" int openat64(int folder, const char* path, int flags, ...) {

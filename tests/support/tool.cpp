@@ -27,6 +27,9 @@ std::string readWhole(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
+// The one line of a run that ran out of memory before it could tell its files apart.
+constexpr std::string_view noMemoryForTheRun = "tesmo: not enough memory to convert it";
+
 // Standard error holds nothing but lines "tesmo: <argument>: <reason>", or
 // after a wrong command line "tesmo: <what is wrong>".
 void expectOnlyFailureLines(const std::string& errors, bool commandLineWrong) {
@@ -39,7 +42,8 @@ void expectOnlyFailureLines(const std::string& errors, bool commandLineWrong) {
             return;
         }
         const std::string_view line(errors.data() + at, end - at);
-        if (!line.starts_with("tesmo: ") || (!commandLineWrong && line.find(": ", 7) == std::string_view::npos) ||
+        if (!line.starts_with("tesmo: ") ||
+            (!commandLineWrong && line.find(": ", 7) == std::string_view::npos && line != noMemoryForTheRun) ||
             line.find('\n') != std::string_view::npos) {
             ADD_FAILURE() << "not a failure line on standard error: " << line;
         }

@@ -27,11 +27,13 @@ struct RunOptions {
     // The tool stops itself (SIGSTOP) before each renameat(), "rename"; before its
     // first write to standard output, "console"; before its first write of 1 MiB or more, "bulk";
     // before its first pread() past a file's first bytes, "chunk"; after its first mmap() of a file, "map";
-    // before it first makes a temporary file, "create"; before it first looks at a path whose file
+    // before it first makes a temporary file, "create"; once it has made its first named temporary file,
+    // "made"; before it first looks at a path whose file
     // name is N with lstat() or fstatat(), "look:N".
     std::string stopAt = {};
     bool refuseLinkat = false;  // every linkat() fails, as where /proc may not be used to name files
-    std::string fail = {};      // "rename": every renameat() fails; "close": closing a written file fails
+    // "rename": every renameat() fails; "close": closing a written file fails; "tmpfile": no unnamed file can be made
+    std::string fail = {};
     std::optional<std::size_t> refuseMallocFrom = {};  // malloc() of this many bytes or more fails
     std::string failMallocAtRandom = {};  // "S:N": once its main begins, each malloc() fails with a chance of 1 in N, drawn from S
     std::optional<unsigned> cores = {};   // the cores the system says are online, so the threads a batch takes
