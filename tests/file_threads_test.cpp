@@ -196,6 +196,11 @@ TEST(FileThreadsTest, AFileShortOfDescriptorsIsTriedAgainAlone) {
 // The real binary within the descriptors, or the address space, that one
 // thread needs for a batch: four threads convert it as one does.
 TEST(FileThreadsTest, FourThreadsLiveWithinTheLimitsOfOne) {
+#ifdef TESMO_SANITIZED
+    // They reserve more address space than the limit, and take descriptors
+    // of their own (UBSan reads memory through a pipe).
+    GTEST_SKIP() << "the sanitizers need more than one thread's limits";
+#endif
     if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux process limits";
     std::vector<std::string> arguments{"--preview", "--report", "r.json"};
     std::map<std::string, std::string> inputs;
@@ -216,9 +221,6 @@ TEST(FileThreadsTest, FourThreadsLiveWithinTheLimitsOfOne) {
     };
     for (const Limit& limit : {Limit{"descriptors", {.openFiles = 8}}, Limit{"address space", {.addressSpaceBytes = 128ull << 20}}}) {
         SCOPED_TRACE(limit.name);
-#ifdef TESMO_SANITIZED
-        if (limit.options.addressSpaceBytes) continue;  // the sanitizers reserve more than that
-#endif
         const auto runOn = [&](unsigned cores) {
             Workspace ws;
             for (const auto& [name, bytes] : inputs) ws.write(name, bytes);

@@ -75,8 +75,9 @@ Function next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// The calls wrapped, found once before the tool runs: dlsym() may allocate,
-// which must not fail.
+// The calls wrapped, found once before the tool runs (dlsym() may allocate,
+// which must not fail), or at their first call before that (a sanitizer's
+// runtime makes some before this library is set up).
 struct Real {
     int (*fstatat)(int, const char*, struct stat*, int);
     int (*openat)(int, const char*, int, ...);
@@ -99,18 +100,24 @@ struct RandomFailures {
     std::atomic<std::uint64_t> calls{0};
 } randomFailures;
 
+template <class Function>
+Function found(Function& slot, const char* name) {
+    if (!slot) slot = next<Function>(name);
+    return slot;
+}
+
 __attribute__((constructor)) void findTheRealCalls() {
-    real.fstatat = next<decltype(real.fstatat)>("fstatat");
-    real.openat = next<decltype(real.openat)>("openat");
-    real.renameat = next<decltype(real.renameat)>("renameat");
-    real.write = next<decltype(real.write)>("write");
-    real.pread = next<decltype(real.pread)>("pread");
-    real.mmap = next<decltype(real.mmap)>("mmap");
-    real.close = next<decltype(real.close)>("close");
-    real.linkat = next<decltype(real.linkat)>("linkat");
-    real.sigaction = next<decltype(real.sigaction)>("sigaction");
-    real.sysconf = next<decltype(real.sysconf)>("sysconf");
-    real.get_nprocs = next<decltype(real.get_nprocs)>("get_nprocs");
+    found(real.fstatat, "fstatat");
+    found(real.openat, "openat");
+    found(real.renameat, "renameat");
+    found(real.write, "write");
+    found(real.pread, "pread");
+    found(real.mmap, "mmap");
+    found(real.close, "close");
+    found(real.linkat, "linkat");
+    found(real.sigaction, "sigaction");
+    found(real.sysconf, "sysconf");
+    found(real.get_nprocs, "get_nprocs");
     if (const char* value = std::getenv("TESMO_TEST_FAIL_MALLOC")) {
         char* end = nullptr;
         randomFailures.seed = std::strtoull(value, &end, 10);
@@ -155,7 +162,7 @@ bool looksAt(const char* path) {
 extern "C" int fstatat(int folder, const char* path, struct stat* status, int flags) {
     static bool stopped = false;
     if (looksAt(path)) stopOnce(stopped);
-    return real.fstatat(folder, path, status, flags);
+    return found(real.fstatat, "fstatat")(folder, path, status, flags);
 }
 
 // On 64-bit Linux struct stat and struct stat64 are one layout.
@@ -184,7 +191,7 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    const int opened = real.openat(folder, path, flags, mode);
+    const int opened = found(real.openat, "openat")(folder, path, flags, mode);
     static bool made = false;
     if (named && opened >= 0 && stopsAt("made")) stopOnce(made);
     return opened;
@@ -207,19 +214,19 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
         errno = EBUSY;
         return -1;
     }
-    return real.renameat(fromFolder, from, toFolder, to);
+    return found(real.renameat, "renameat")(fromFolder, from, toFolder, to);
 }
 
 extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
     static bool stopped = false;
     if (descriptor == STDOUT_FILENO ? stopsAt("console") : size >= (1u << 20) && stopsAt("bulk")) stopOnce(stopped);
-    return real.write(descriptor, bytes, size);
+    return found(real.write, "write")(descriptor, bytes, size);
 }
 
 extern "C" ssize_t pread(int descriptor, void* bytes, size_t size, off_t offset) {
     static bool stopped = false;
     if (offset > 0 && stopsAt("chunk")) stopOnce(stopped);
-    return real.pread(descriptor, bytes, size, offset);
+    return found(real.pread, "pread")(descriptor, bytes, size, offset);
 }
 
 extern "C" ssize_t pread64(int descriptor, void* bytes, size_t size, off_t offset) {
@@ -228,7 +235,7 @@ extern "C" ssize_t pread64(int descriptor, void* bytes, size_t size, off_t offse
 
 extern "C" void* mmap(void* address, size_t size, int protection, int flags, int descriptor, off_t offset) {
     static bool stopped = false;
-    void* const mapped = real.mmap(address, size, protection, flags, descriptor, offset);
+    void* const mapped = found(real.mmap, "mmap")(address, size, protection, flags, descriptor, offset);
     if (descriptor >= 0 && mapped != MAP_FAILED && stopsAt("map")) stopOnce(stopped);
     return mapped;
 }
@@ -240,7 +247,7 @@ extern "C" void* mmap64(void* address, size_t size, int protection, int flags, i
 extern "C" int close(int descriptor) {
     const int flags = fcntl(descriptor, F_GETFL);
     const bool written = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && descriptor > STDERR_FILENO;
-    const int result = real.close(descriptor);
+    const int result = found(real.close, "close")(descriptor);
     if (result == 0 && written && chosen("TESMO_TEST_FAIL", "close")) {
         errno = EIO;
         return -1;
@@ -253,24 +260,24 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
         errno = EPERM;
         return -1;
     }
-    return real.linkat(fromFolder, from, toFolder, to, flags);
+    return found(real.linkat, "linkat")(fromFolder, from, toFolder, to, flags);
 }
 
 // The tool's main begins with it: allocations may fail at random from then on.
 extern "C" int sigaction(int signal, const struct sigaction* action, struct sigaction* old) {
     randomFailures.armed.store(true);
-    return real.sigaction(signal, action, old);
+    return found(real.sigaction, "sigaction")(signal, action, old);
 }
 
 extern "C" int get_nprocs() {
     const long cores = coresSaid();
-    return cores > 0 ? static_cast<int>(cores) : real.get_nprocs();
+    return cores > 0 ? static_cast<int>(cores) : found(real.get_nprocs, "get_nprocs")();
 }
 
 extern "C" long sysconf(int name) {
     const long cores = coresSaid();
     if (cores > 0 && (name == _SC_NPROCESSORS_ONLN || name == _SC_NPROCESSORS_CONF)) return cores;
-    return real.sysconf(name);
+    return found(real.sysconf, "sysconf")(name);
 }
 
 // Not through dlsym, which may allocate itself.
