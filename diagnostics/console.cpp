@@ -1,45 +1,37 @@
 #include "diagnostics/console.hpp"
 
+#include <new>
+
 #include "platform/process.hpp"
 
 namespace tesmo {
 
 namespace {
 
-// "tesmo: <text>" and a line break. A control character of a name (a line
-// break, say) is written as \xHH, so that each file is exactly one line.
-std::string errorLine(std::string_view text) {
-    std::string line;
-    line.reserve(text.size() + 8);
-    line.append("tesmo: ");
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            line += c;
-            continue;
-        }
-        constexpr char digits[] = "0123456789ABCDEF";
-        line.append("\\x").append(1, digits[byte >> 4]).append(1, digits[byte & 0xF]);
+// Writes the byte `c` of a name into `at`, a control character (a line break,
+// say) as \xHH, so that each file is exactly one line; returns the end.
+char* putVisible(char* at, char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+        *at = c;
+        return at + 1;
     }
-    line += '\n';
-    return line;
+    constexpr char digits[] = "0123456789ABCDEF";
+    at[0] = '\\';
+    at[1] = 'x';
+    at[2] = digits[byte >> 4];
+    at[3] = digits[byte & 0xF];
+    return at + 4;
 }
 
 }  // namespace
 
-std::string Console::failureLine(std::string_view argument, std::string_view reason) {
-    std::string text;
-    text.reserve(argument.size() + reason.size() + 2);
-    text.append(argument).append(": ").append(reason);
-    return errorLine(text);
-}
-
 void Console::reportFailure(std::string_view argument, std::string_view reason) {
     ++failures_;
-    writeLine(failureLine(argument, reason));
+    writeLine({argument, ": ", reason});
 }
 
-void Console::reportCommandLineError(std::string_view what) { writeLine(errorLine(what)); }
+void Console::reportCommandLineError(std::string_view what) { writeLine({what}); }
 
 void Console::flush() {
     write(std::string_view(buffer_, used_));
@@ -56,16 +48,46 @@ platform::Expected<> Console::writeData(std::string_view bytes) {
 }
 
 void Console::write(std::string_view bytes) {
-    if (bytes.empty() || quiet_) return;
-    if (capturedOutput_) return (void)capturedOutput_->append(bytes);
-    platform::writeStandard(platform::StandardStream::output, bytes.data(), bytes.size());
+    if (bytes.empty() || quiet_ || lost_) return;
+    if (!capturedOutput_) return platform::writeStandard(platform::StandardStream::output, bytes.data(), bytes.size());
+    // Kept for a file's turn: without the memory, what it printed is lost, and
+    // it says so rather than throw where nothing can catch (a destructor).
+    try {
+        capturedOutput_->append(bytes);
+    } catch (const std::bad_alloc&) {
+        lost_ = true;
+    }
 }
 
-void Console::writeLine(const std::string& line) {
+void Console::writeLine(std::initializer_list<std::string_view> parts) {
     flush();
-    // One write for the line, so that lines of runs in parallel do not mix.
-    if (capturedErrors_) return (void)capturedErrors_->append(line);
-    platform::writeStandard(platform::StandardStream::error, line.data(), line.size());
+    // Built in the buffer, which the flush emptied, and written in one piece,
+    // so that lines of runs in parallel do not mix; a line longer than the
+    // buffer (a name of tens of KiB) goes in several.
+    constexpr std::size_t room = sizeof buffer_ - 4;  // a byte written as \xHH takes four
+    char* at = buffer_;
+    const auto put = [&](std::string_view text) {
+        for (const char c : text) {
+            at = putVisible(at, c);
+            if (static_cast<std::size_t>(at - buffer_) >= room) {
+                writeErrors(std::string_view(buffer_, static_cast<std::size_t>(at - buffer_)));
+                at = buffer_;
+            }
+        }
+    };
+    put("tesmo: ");
+    for (const std::string_view part : parts) put(part);
+    *at++ = '\n';
+    writeErrors(std::string_view(buffer_, static_cast<std::size_t>(at - buffer_)));
+}
+
+void Console::writeErrors(std::string_view bytes) {
+    if (!capturedErrors_) return platform::writeStandard(platform::StandardStream::error, bytes.data(), bytes.size());
+    try {
+        capturedErrors_->append(bytes);
+    } catch (const std::bad_alloc&) {
+        lost_ = true;
+    }
 }
 
 }  // namespace tesmo

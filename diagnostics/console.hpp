@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -74,17 +75,20 @@ public:
 
     // Writes "tesmo: <argument>: <reason>" as one line on standard error,
     // after everything printed so far, so that the two streams keep their
-    // order where they meet (a terminal, a log).
+    // order where they meet (a terminal, a log). Without allocating: a file
+    // is told when memory has run out too.
     void reportFailure(std::string_view argument, std::string_view reason);
 
     // How many files reportFailure() has told of.
     int failuresReported() const { return failures_; }
 
     // Writes "tesmo: <what>" as one line on standard error, for a command
-    // line that cannot be carried out.
+    // line that cannot be carried out; without allocating, as above.
     void reportCommandLineError(std::string_view what);
-    // The line "tesmo: <argument>: <reason>" as reportFailure() writes it.
-    static std::string failureLine(std::string_view argument, std::string_view reason);
+
+    // Whether a console that keeps what is printed lost some of it, memory
+    // having run out: it keeps nothing more then.
+    bool lostText() const { return lost_; }
 
     // Hands everything buffered to standard output.
     void flush();
@@ -131,11 +135,14 @@ private:
         return at + piece.size();
     }
     void write(std::string_view bytes);
-    void writeLine(const std::string& line);  // on standard error
+    // Writes "tesmo: " and `parts` as one line on standard error.
+    void writeLine(std::initializer_list<std::string_view> parts);
+    void writeErrors(std::string_view bytes);
 
     Encoding encoding_;
     bool quiet_ = false;
     int failures_ = 0;
+    bool lost_ = false;
     std::string* capturedOutput_ = nullptr;
     std::string* capturedErrors_ = nullptr;
     std::size_t used_ = 0;  // always less than pieceSize between calls

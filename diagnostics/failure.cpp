@@ -50,7 +50,7 @@ constexpr std::array failureRows{
                "missing-block", true},
     FailureRow{FailureKind::missingCell, nullptr, text::cellMissingCell, "no CELL block; %o holds only ",
                "missing-block", true},
-    FailureRow{FailureKind::interrupted, nullptr, {}, "interrupted; the files before it were converted", "interrupted"},
+    FailureRow{FailureKind::interrupted, nullptr, {}, "interrupted", "interrupted"},
 };
 
 constexpr bool rowsInKindOrder() {
@@ -84,13 +84,19 @@ std::string_view codeOf(FailureKind kind) { return rowOf(kind).code; }
 
 bool keepsOutput(FailureKind kind) { return rowOf(kind).keepsOutput; }
 
-void report(Console& console, const Failure& failure) {
+std::string_view wordsOf(FailureKind kind) { return rowOf(kind).reason; }
+
+void printMessage(Console& console, const Failure& failure) {
     const FailureRow& row = rowOf(failure.kind);
     console.print(row.own && failure.texts ? failure.texts->*row.own : row.shared);
     if (!failure.block.empty() && failure.texts) {
         console.print(failure.block);
         console.print(failure.texts->brokenInputEnd);
     }
+}
+
+void report(Console& console, const Failure& failure) {
+    printMessage(console, failure);
     console.reportFailure(failure.argument, reasonOf(failure));
 }
 

@@ -88,6 +88,14 @@ std::string_view codeOf(FailureKind kind);
 // Whether a failure of `kind` keeps its output (a cell file's shortened .anm).
 bool keepsOutput(FailureKind kind);
 
+// The words of `kind` as its row has them, with nothing filled in: the
+// whole reason of a kind that names no file and has no detail (noMemory,
+// interrupted), told where wording one cannot allocate.
+std::string_view wordsOf(FailureKind kind);
+
+// Prints the kind's console message, without allocating.
+void printMessage(Console& console, const Failure& failure);
+
 // Prints the kind's console message and writes one line on standard error,
 // "tesmo: <argument>: <reason>", after everything printed so far.
 void report(Console& console, const Failure& failure);

@@ -54,17 +54,25 @@ std::string helpText() {
 
 // Writes the report of `outcomes` to `name`, whole, as an output is written;
 // one line on standard error when it cannot be.
-void writeReport(Files& files, Console& console, const std::string& name, const std::vector<FileOutcome>& outcomes) {
-    if (name == standardOutputName) {
-        if (const platform::Expected<> written = console.writeData(reportJson(TESMO_VERSION, outcomes)); !written) {
-            report(console, Failure::of(FailureKind::writeOutput, written.error()).about(name, nullptr, standardOutputTold));
+void writeReport(Files& files, Console& console, std::string_view name, const std::vector<FileOutcome>& outcomes) {
+    try {
+        if (name == standardOutputName) {
+            if (const platform::Expected<> written = console.writeData(reportJson(TESMO_VERSION, outcomes)); !written) {
+                report(console, Failure::of(FailureKind::writeOutput, written.error()).about(name, nullptr, standardOutputTold));
+            }
+            return;
         }
-        return;
-    }
-    if (Expected<> written = files.writeWhole(name, reportJson(TESMO_VERSION, outcomes), false); !written) {
-        report(console, std::move(written).error().about(name, nullptr, name));
+        if (Expected<> written = files.writeWhole(std::string(name), reportJson(TESMO_VERSION, outcomes), false); !written) {
+            report(console, std::move(written).error().about(name, nullptr, name));
+        }
+    } catch (const std::bad_alloc&) {
+        console.reportFailure(name, wordsOf(FailureKind::noMemoryForOutput));
     }
 }
+
+// The run of the command line `read`, up to its exit status; `told` once
+// every file is.
+int run(const Expected<Options>& read, bool noArguments, Files& files, Console& console, unsigned threads, bool& told);
 
 }  // namespace
 
@@ -72,11 +80,37 @@ int runCommandLine(int argc, char* argv[]) {
     platform::FileSystem system;
     DiskFiles files(system);
     Console console(Encoding::cp932);
-    return runCommandLine(argc, argv, files, console, threadsForThisMachine());
+    const int status = runCommandLine(argc, argv, files, console, threadsForThisMachine());
+    // Told what it did: now it ends by the interrupt, as a shell or make expects.
+    if (platform::interrupted()) {
+        console.flush();
+        platform::endByInterrupt();
+    }
+    return status;
 }
 
 int runCommandLine(int argc, char* argv[], Files& files, Console& console, unsigned threads) {
-    const Expected<Options> read = readOptions(argc, argv);
+    std::optional<Expected<Options>> read;
+    bool told = false;
+    try {
+        read.emplace(readOptions(argc, argv));
+        return run(*read, argc == 1, files, console, threads, told);
+    } catch (const std::bad_alloc&) {
+        // Before any file was converted (a conversion, telling and the report
+        // catch their own): each file named gets its line, without memory.
+        console.flush();
+        if (!read || !*read) {
+            console.reportCommandLineError(wordsOf(FailureKind::noMemory));
+        } else if (!told) {
+            for (const std::string_view file : (*read)->files) console.reportFailure(file, wordsOf(FailureKind::noMemory));
+        }
+        return notAllConverted;
+    }
+}
+
+namespace {
+
+int run(const Expected<Options>& read, bool noArguments, Files& files, Console& console, unsigned threads, bool& told) {
     if (!read) {
         reportCommandLine(console, read.error());
         return commandLineWrong;
@@ -115,14 +149,17 @@ int runCommandLine(int argc, char* argv[], Files& files, Console& console, unsig
     RunThreadPool pool(threads);
     context.threads = &pool;
 
-    if (argc == 1) {
+    if (noArguments) {
         console.print(text::usageHeading);
         console.print(text::usageLine);
     }
     convertFiles(plan->files, context, threads);
-    if (context.outcomes) writeReport(files, console, std::string(plan->report), outcomes);
+    told = true;
+    if (context.outcomes) writeReport(files, console, plan->report, outcomes);
     console.flush();
     return console.failuresReported() == 0 ? allConverted : notAllConverted;
 }
+
+}  // namespace
 
 }  // namespace tesmo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -20,50 +21,85 @@ namespace {
 // in their one folder sets the pace (measured up to eight).
 constexpr unsigned mostThreadsWorthHaving = 4;
 
-void convertFile(const PlannedFile& file, std::size_t index, RunContext& context) {
-    if (file.kind) return ConversionPass(file, context, index).run();
-    // It names no kind of file.
-    Failure failure = Failure{FailureKind::notConvertible, extensionList()}.about(file.argument, nullptr);
-    std::optional<FileOutcome> outcome;
-    if (context.outcomes) {
-        outcome = FileOutcome{std::string(file.argument), nullptr, std::nullopt, FileOutcome::Status::failed,
-                              failure, {}, context.preview != nullptr, std::nullopt};
+// What a file of no kind tells.
+Told notConvertible(const PlannedFile& file, const RunContext& context) {
+    Told told;
+    told.argument = file.argument;
+    FileOutcome outcome{file.argument, nullptr, std::nullopt, FileOutcome::Status::failed, std::nullopt, {},
+                        context.preview != nullptr, std::nullopt};
+    try {
+        Failure failure = Failure{FailureKind::notConvertible, extensionList()}.about(file.argument, nullptr);
+        told.reason = reasonOf(failure);
+        outcome.failure = failure;
+        told.failure = std::move(failure);
+    } catch (const std::bad_alloc&) {
+        told.reason.clear();
+        told.failure.emplace(Failure{FailureKind::noMemory});
+        outcome.failure.emplace(Failure{FailureKind::noMemory});
     }
-    context.turns->tell(index, Told{{}, std::move(failure), std::move(outcome)});
+    if (context.outcomes) told.outcome = std::move(outcome);
+    return told;
+}
+
+// Converts the file at `index` and tells it. One that fails for want of
+// what other threads held at once is converted again alone, its first
+// attempt told of nothing, so that it converts as on one thread; what fails
+// alone stands.
+void convertFile(const PlannedFile& file, std::size_t index, RunContext& context, bool othersConvert) {
+    Turns& turns = *context.turns;
+    if (!file.kind) return turns.tell(index, notConvertible(file, context));
+    ConversionPass::Attempt attempt;
+    do {
+        turns.beginAttempt();
+        attempt = ConversionPass(file, context, index).attempt();
+        turns.endAttempt();
+    } while (attempt.gaveWay);
+    if (attempt.shortOfResources && othersConvert && !platform::interrupted()) {
+        turns.beginAlone(index);
+        attempt = ConversionPass(file, context, index, attempt.titleShown).attempt();
+        turns.endAlone();
+    }
+    turns.tell(index, std::move(attempt.told));
 }
 
 }  // namespace
 
 void convertFiles(const std::vector<PlannedFile>& files, RunContext& context, unsigned threads) {
-    // An interrupt names the first file not yet told.
-    const std::string interrupted = reasonOf(Failure{FailureKind::interrupted});
-    Turns turns(files.size(), context.console, context.outcomes, [&](std::size_t index) {
-        const bool converted = index < files.size() && files[index].kind;
-        platform::sayOnInterrupt(converted ? Console::failureLine(files[index].argument, interrupted) : std::string());
-    });
+    Turns turns(files.size(), context.console, context.outcomes);
     context.turns = &turns;
 
-    // Each thread takes the next file not yet taken.
+    // Each thread takes the next file not yet taken; once an interrupt has
+    // come, a file not yet begun tells nothing.
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> sideBySide{false};
     const auto convert = [&](unsigned slot) {
         platform::workInSlot(slot);
         for (std::size_t index; (index = next++) < files.size();) {
             turns.awaitRoom(index);
-            convertFile(files[index], index, context);
+            if (platform::interrupted()) {
+                turns.tell(index, Told{});
+            } else {
+                convertFile(files[index], index, context, sideBySide.load());
+            }
         }
         turns.awaitAll();
     };
     std::vector<platform::Thread> helpers;
     const auto helping = static_cast<unsigned>(
         std::min<std::size_t>(std::min({threads, mostThreadsWorthHaving, platform::mostFileThreads}), files.size()));
+    helpers.reserve(helping);
     for (unsigned slot = 1; slot < helping; ++slot) {
         // Fewer helpers when the system will not start one: this thread converts all the same.
         try {
+            sideBySide = true;
             helpers.emplace_back([&convert, slot] { convert(slot); });
         } catch (const std::system_error&) {
             break;
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
+    sideBySide = !helpers.empty();
     convert(0);
     helpers.clear();  // each waited for
     context.turns = nullptr;

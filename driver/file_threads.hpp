@@ -11,7 +11,9 @@
 namespace tesmo {
 
 // Converts every file of `files` in `context`, telling each in order; a
-// file of no kind is told so. `context.turns` is this run's own.
+// file of no kind is told so, and once an interrupt has come a file not yet
+// begun tells nothing. `context.turns` is this run's own. Throws only
+// before the first file begins (memory for its turns).
 void convertFiles(const std::vector<PlannedFile>& files, RunContext& context, unsigned threads);
 
 }  // namespace tesmo

@@ -27,6 +27,12 @@ void CompressedOutput::copyInput(std::uint64_t offset, std::uint64_t length) {
 }
 
 Expected<> CompressedOutput::commit() {
+    if (Expected<> packed = pack(); !packed) return packed;
+    return packed_->commit();
+}
+
+Expected<> CompressedOutput::pack() {
+    if (result_) return {};
     flush();
     if (failure_) {
         packed_->drop();  // committed or given up, as any output
@@ -43,7 +49,7 @@ Expected<> CompressedOutput::commit() {
     packed_->write(stream.bytes);
     packed_->write(Bytes(bytes_).subspan(start + size));
     result_ = Packed{stream.method, part_.size, stream.bytes.size()};
-    return packed_->commit();
+    return {};
 }
 
 }  // namespace tesmo

@@ -26,6 +26,10 @@ public:
     Expected<> commit() override;
     void drop() override { packed_->drop(); }
 
+    // Packs the data part and writes the whole to the output underneath, all
+    // that commit() does but put it in place; commit() then only does that.
+    Expected<> pack();
+
     // What was written in place of the data part, once committed.
     struct Packed {
         compression::Method method;

@@ -1,5 +1,6 @@
 #include "pass/conversion_pass.hpp"
 
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "formats/png_encoder.hpp"
 #include "pass/standard_output.hpp"
 #include "platform/paths.hpp"
+#include "platform/process.hpp"
 
 namespace tesmo {
 
@@ -21,47 +23,105 @@ constexpr std::uint64_t largeInput = 1024 * 1024;
 // takes some milliseconds, far longer than a thread takes to start.
 constexpr std::uint64_t listedBesideFrom = 4 * 1024 * 1024;
 
+// Whether `failure` came of what other conversions at once may hold: the
+// descriptors, or memory.
+bool shortOfResources(const Failure& failure) {
+    return failure.kind == FailureKind::noMemory || failure.kind == FailureKind::noMemoryForOutput ||
+           failure.systemCode == EMFILE || failure.systemCode == ENFILE || failure.systemCode == ENOMEM;
+}
+
 }  // namespace
 
-ConversionPass::ConversionPass(const PlannedFile& file, RunContext& context, std::size_t index)
-    : file_(file), context_(context), index_(index), console_(&context.console) {
-    if (context.turns && !context.turns->hasCome(index)) {
-        console_ = &keptConsole_.emplace(context.console, keptOutput_, keptErrors_);
-    }
+ConversionPass::ConversionPass(const PlannedFile& file, RunContext& context, std::size_t index, bool titleShown)
+    : file_(file), context_(context), index_(index), console_(&context.console), titlePrinted_(titleShown),
+      titleShown_(titleShown) {
+    // Kept whole until its turn, so that the file may begin again as long
+    // as nothing of it has gone out.
+    if (context.turns) keepWords();
     outcome_.argument = file.argument;
     outcome_.kind = file.kind;
     outcome_.previewed = context.preview != nullptr;
 }
 
+void ConversionPass::keepWords() { console_ = &keptConsole_.emplace(context_.console, keptOutput_, keptErrors_); }
+
 void ConversionPass::run() {
-    Expected<> done;
+    Told told = attempt().told;
+    tellOn(context_.console, context_.outcomes, told);
+}
+
+ConversionPass::Attempt ConversionPass::attempt() {
+    platform::beginConverting();
+    Expected<> done = convert();
+    // All it held let go before it is told: another file may need it.
+    if (output_) output_->drop();
+    output_.reset();
+    compressed_ = nullptr;
+    input_.reset();
+    if (placing_) platform::endPlacing();
+    platform::endConverting();
+
+    Attempt attempt;
+    if (gaveWay_) {
+        attempt.gaveWay = true;
+        return attempt;
+    }
+    attempt.titleShown = titleShown_;
+    if (!done) {
+        attempt.shortOfResources = !listedStraight_ && shortOfResources(done.error());
+        // At hand when an interrupt came: it stopped there, or would have.
+        if (!placed_ && platform::interrupted()) done = Failure{FailureKind::interrupted};
+    }
+    attempt.told = toTell(std::move(done));
+    return attempt;
+}
+
+Expected<> ConversionPass::convert() {
     // The allocator's own refusal, which no step can hand back.
     try {
         if (file_.refusal) {
             printTitle();
-            done = *file_.refusal;
-        } else {
-            done = file_.kind->convert(*this);
+            return *file_.refusal;
         }
+        return file_.kind->convert(*this);
     } catch (const std::bad_alloc&) {
         printTitle();
-        done = Failure{output_ ? FailureKind::noMemoryForOutput : FailureKind::noMemory};
+        return Failure{outputBegun_ ? FailureKind::noMemoryForOutput : FailureKind::noMemory};
     }
-    if (output_) output_->drop();
-    std::optional<Failure> failure;
-    if (!done) {
-        const std::string_view output = file_.output == standardOutputName ? standardOutputTold : file_.output;
-        failure = std::move(done).error().about(file_.argument, &file_.kind->texts, output);
-        outcome_.status = keepsOutput(failure->kind) ? FileOutcome::Status::partial : FileOutcome::Status::failed;
-        outcome_.failure = failure;
+}
+
+Told ConversionPass::toTell(Expected<> done) {
+    Told told;
+    told.argument = file_.argument;
+    bool lost = false;
+    if (keptConsole_) {
+        keptConsole_->flush();
+        lost = keptConsole_->lostText();
+        keptConsole_.reset();
     }
-    if (!context_.turns) {
-        if (failure) report(*console_, *failure);
-        if (context_.outcomes) context_.outcomes->push_back(std::move(outcome_));
-        return;
+    // What it printed, lost for memory, is its title, if that was kept.
+    if (lost && titlePrinted_ && !titleShown_) told.title = &file_.kind->texts.title;
+    try {
+        if (!done) {
+            const std::string_view output = file_.output == standardOutputName ? standardOutputTold : file_.output;
+            Failure failure = std::move(done).error().about(file_.argument, &file_.kind->texts, output);
+            told.reason = reasonOf(failure);
+            outcome_.status = keepsOutput(failure.kind) ? FileOutcome::Status::partial : FileOutcome::Status::failed;
+            outcome_.failure = failure;
+            told.failure = std::move(failure);
+        }
+    } catch (const std::bad_alloc&) {
+        // Worded without memory: memory ran out, which its line says.
+        const FailureKind kind = outputBegun_ ? FailureKind::noMemoryForOutput : FailureKind::noMemory;
+        told.failure.emplace(Failure{kind});
+        told.failure->texts = &file_.kind->texts;
+        told.reason.clear();
+        outcome_.status = FileOutcome::Status::failed;
+        outcome_.failure.emplace(Failure{kind});
     }
-    keptConsole_.reset();  // what it held is in keptOutput_ now
-    context_.turns->tell(index_, Told{std::move(keptOutput_), std::move(failure), std::move(outcome_)});
+    if (!lost) told.printed = std::move(keptOutput_);
+    if (context_.outcomes) told.outcome = std::move(outcome_);
+    return told;
 }
 
 void ConversionPass::printTitle() {
@@ -70,13 +130,23 @@ void ConversionPass::printTitle() {
     titlePrinted_ = true;
 }
 
-void ConversionPass::takeTurn() {
-    if (!keptConsole_) return;
-    context_.turns->awaitTurn(index_);
+bool ConversionPass::takeTurn() {
+    if (!keptConsole_ || !context_.turns) return true;
+    if (!context_.turns->awaitTurn(index_)) {
+        gaveWay_ = true;
+        return false;
+    }
+    keptConsole_->flush();
+    const bool lost = keptConsole_->lostText();
     keptConsole_.reset();  // what it held is in keptOutput_ now
+    console_ = &context_.console;
+    titleShown_ = titlePrinted_;
+    // Its title, all it printed so far, if memory lost that.
+    if (lost && titlePrinted_) context_.console.print(file_.kind->texts.title);
+    if (lost) throw std::bad_alloc();
     context_.console.print(std::string_view(keptOutput_));
     keptOutput_.clear();
-    console_ = &context_.console;
+    return true;
 }
 
 Expected<> ConversionPass::openInput() {
@@ -85,7 +155,8 @@ Expected<> ConversionPass::openInput() {
     printTitle();
     if (!opened) return std::move(opened).error();
     input_ = std::move(*opened);
-    if (input_->view().size >= largeInput) takeTurn();
+    // Given way: nothing of it stands, and it begins again (the failure only ends its steps).
+    if (input_->view().size >= largeInput && !takeTurn()) return Failure{FailureKind::interrupted};
     return {};
 }
 
@@ -108,7 +179,11 @@ Expected<Output*> ConversionPass::beginOutput(std::uint64_t size, const DataPart
             ? std::unique_ptr<Output>(std::make_unique<StandardOutput>(context_.console, *input_))
             : context_.files.create(file_.output, method ? 0 : size, input_.get());
     if (!begun) return std::move(begun).error();
-    if ((*begun)->writesInPlace()) takeTurn();
+    outputBegun_ = true;
+    if ((*begun)->writesInPlace() && !takeTurn()) {
+        (*begun)->drop();
+        return Failure{FailureKind::interrupted};  // given way, as above
+    }
     if (method) {
         auto compressed = std::make_unique<CompressedOutput>(std::move(*begun), *input_, *method, part, size);
         compressed_ = compressed.get();
@@ -138,6 +213,7 @@ void ConversionPass::notePacking(const CompressedOutput::Packed& packed) {
 void ConversionPass::writeAndList(const std::function<void()>& write, const std::function<void()>& list) {
     // Not beside a device's output, which takes its bytes in the order they
     // come and may be where the listing goes too.
+    listedStraight_ = console_ == &context_.console && console_->prints();
     if (!context_.sideBySide || !console_->prints() || input_->view().size < listedBesideFrom || output_->writesInPlace()) {
         write();
         list();
@@ -158,7 +234,23 @@ void ConversionPass::writeAndList(const std::function<void()>& write, const std:
 
 Expected<> ConversionPass::commitOutput() {
     if (input_->shrank()) return Failure{FailureKind::inputShrankForOutput};
+    if (compressed_) {
+        if (Expected<> packed = compressed_->pack(); !packed) return packed;
+    }
+    // What it prints from now on is kept for its turn, in room set aside
+    // before the output stands: so it may begin again should its picture
+    // fail for want of what other files hold, and its words are kept
+    // without asking for memory once the output is in place.
+    if (!keptConsole_) keepWords();
+    keptConsole_->flush();
+    if (keptConsole_->lostText()) throw std::bad_alloc();
+    keptOutput_.reserve(keptOutput_.size() + 1024);
+    // From here on the file is put in place whole, its picture too, an
+    // interrupt or not; none begins once one has come.
+    if (!platform::beginPlacing()) return Failure{FailureKind::interrupted};
+    placing_ = true;
     Expected<> committed = output_->commit();
+    placed_ = static_cast<bool>(committed);
     outputSize_ = output_->size();
     if (committed && compressed_) notePacking(*compressed_->packed());
     compressed_ = nullptr;

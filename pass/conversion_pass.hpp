@@ -30,15 +30,31 @@ namespace tesmo {
 
 class ConversionPass {
 public:
+    // What one attempt at converting a file came to.
+    struct Attempt {
+        Told told;  // what it tells in its turn
+        // It gave way to a file before it converted alone: nothing of it stands, and it is to begin again.
+        bool gaveWay = false;
+        // It failed for want of a descriptor or of memory, and could begin
+        // again: on its own, with nothing held by others, it may not.
+        bool shortOfResources = false;
+        bool titleShown = false;  // its title went out on the run's console already
+    };
+
     // The conversion of the run's file at `index`. Where files are converted
-    // side by side, one whose turn has not come keeps what it prints and its
-    // report until then.
-    ConversionPass(const PlannedFile& file, RunContext& context, std::size_t index = 0);
+    // side by side (`context.turns`), it keeps what it prints and its report
+    // until its turn; `titleShown` for one begun again whose title went out.
+    ConversionPass(const PlannedFile& file, RunContext& context, std::size_t index = 0, bool titleShown = false);
 
     // Runs the kind's steps and reports the failure that ends them, if one
     // does. Nothing escapes: memory running out is reported like any other
     // failure, and an output begun is not left behind.
     void run();
+
+    // Runs the kind's steps and says what the file is to tell, for its turn.
+    // Nothing escapes here either, and telling takes no memory; an interrupt
+    // ends a file that has put nothing in place as interrupted.
+    Attempt attempt();
 
     // The steps, for convertWith(), in the order it takes them; each failure
     // is handed back, and run() reports it.
@@ -70,10 +86,18 @@ public:
 private:
     void printTitle();
     // Waits for the file's turn, prints what it kept until then, and prints
-    // straight to the run's console from then on: for steps that go out in order.
-    void takeTurn();
+    // straight to the run's console from then on: for steps that go out in
+    // order. False when it gave way to a file converted alone.
+    bool takeTurn();
     // Tells the report and the header of the stream the data part became.
     void notePacking(const CompressedOutput::Packed& packed);
+    // Runs the kind's steps, catching the allocator's refusal.
+    Expected<> convert();
+    // What the file tells once `done`; when wording it takes memory there is
+    // not, it tells that memory ran out.
+    Told toTell(Expected<> done);
+    // Keeps what the file prints from now on, until its turn.
+    void keepWords();
 
     const PlannedFile& file_;
     RunContext& context_;
@@ -84,6 +108,12 @@ private:
     std::optional<Console> keptConsole_;
     Console* console_;
     bool titlePrinted_ = false;
+    bool titleShown_ = false;      // its title went out on the run's console
+    bool listedStraight_ = false;  // its listing went out on the run's console as it was made
+    bool gaveWay_ = false;         // to a file converted alone
+    bool placing_ = false;         // its outputs are being put in place
+    bool placed_ = false;          // one of them is
+    bool outputBegun_ = false;
     FileOutcome outcome_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<Output> output_;  // begun, until it is committed

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <new>
 #include <string>
 
@@ -39,7 +40,7 @@ Expected<> InputFile::open(const char* path, std::size_t startSize) {
         }
     }
     read_.reset(new (std::nothrow) std::byte[std::max<std::size_t>(length, 1)]);  // left uninitialised: it is read over
-    if (!read_) return Failure{FailureKind::readInput, "not enough memory for " + std::to_string(length) + " bytes"};
+    if (!read_) return Failure{FailureKind::readInput, "not enough memory for " + std::to_string(length) + " bytes", {}, ENOMEM};
     const platform::Expected<std::size_t> got = inputs_.readAt(handle_, 0, read_.get(), length);
     if (!got) return Failure::of(FailureKind::readInput, got.error());
     if (*got != length) return Failure{FailureKind::inputShrank};
@@ -82,7 +83,7 @@ Expected<Bytes> InputFile::bytesAt(std::uint64_t offset, std::uint64_t length) {
         }
     }
     if (!chunk_) chunk_.reset(new (std::nothrow) std::byte[readChunkSize]);
-    if (!chunk_) return Failure{FailureKind::readForOutput, "not enough memory for a 256 KiB chunk"};
+    if (!chunk_) return Failure{FailureKind::readForOutput, "not enough memory for a 256 KiB chunk", {}, ENOMEM};
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, readChunkSize));
     const platform::Expected<std::size_t> got = inputs_.readAt(handle_, offset, chunk_.get(), want);
     if (!got) return Failure::of(FailureKind::readForOutput, got.error());

@@ -2,17 +2,30 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
 namespace tesmo {
 namespace {
 
+// One of the inputs and outputs open, let go with it.
+class OpenOne {
+public:
+    explicit OpenOne(std::atomic<int>& open) : open_(open) {}
+    OpenOne(const OpenOne&) = delete;
+    OpenOne& operator=(const OpenOne&) = delete;
+    ~OpenOne() { --open_; }
+
+private:
+    std::atomic<int>& open_;
+};
+
 class MemoryInput final : public Input {
 public:
-    MemoryInput(const std::string& bytes, std::size_t startSize, platform::FileIdentity identity)
+    MemoryInput(const std::string& bytes, std::size_t startSize, platform::FileIdentity identity, std::atomic<int>& open)
         : bytes_(bytes), file_(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()), identity_(identity),
-          startSize_(std::min(startSize, bytes.size())) {}
+          startSize_(std::min(startSize, bytes.size())), open_(open) {}
 
     InputView view() const override { return {file_.first(startSize_), file_.size()}; }
     // A test may cut the file while it is held, never making it longer.
@@ -35,13 +48,15 @@ private:
     Bytes file_;
     platform::FileIdentity identity_;
     std::size_t startSize_;
+    OpenOne open_;
 };
 
 // Collects the bytes; they become the file named when committed.
 class MemoryOutput final : public Output {
 public:
-    MemoryOutput(std::map<std::string, std::string>& files, std::mutex& mutex, std::string name, Input* input)
-        : files_(files), mutex_(mutex), name_(std::move(name)), input_(input) {}
+    MemoryOutput(std::map<std::string, std::string>& files, std::mutex& mutex, std::string name, Input* input,
+                 std::atomic<int>& open)
+        : files_(files), mutex_(mutex), name_(std::move(name)), input_(input), open_(open) {}
 
     std::uint64_t size() const override { return committed_ ? *committed_ : written_.size(); }
 
@@ -78,6 +93,7 @@ private:
     Input* input_;
     std::string written_;
     std::optional<std::uint64_t> committed_;  // the size, once the bytes went to their file
+    OpenOne open_;
 };
 
 std::string folderOf(const std::string& name) {
@@ -86,6 +102,12 @@ std::string folderOf(const std::string& name) {
 }
 
 }  // namespace
+
+bool MemoryFiles::takeOne() {
+    if (++open_ <= mostOpen.value_or(open_.load() + 1)) return true;
+    --open_;
+    return false;
+}
 
 platform::FileIdentity MemoryFiles::identityOfName(const std::string& name) {
     const auto [at, added] = identities_.try_emplace(name, identities_.size() + 1);
@@ -96,7 +118,8 @@ Expected<std::unique_ptr<Input>> MemoryFiles::open(const std::string& path, std:
     const std::lock_guard lock(mutex_);
     const auto file = files.find(path);
     if (file == files.end()) return Failure{FailureKind::openInput, "No such file or directory"};
-    return std::unique_ptr<Input>(std::make_unique<MemoryInput>(file->second, startSize, identityOfName(path)));
+    if (!takeOne()) return Failure::of(FailureKind::openInput, platform::Error::system(EMFILE));
+    return std::unique_ptr<Input>(std::make_unique<MemoryInput>(file->second, startSize, identityOfName(path), open_));
 }
 
 Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, std::uint64_t, Input* input) {
@@ -105,7 +128,8 @@ Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, s
         return Failure{FailureKind::outputReachesInput};
     }
     if (onCreate) onCreate(name);
-    return std::unique_ptr<Output>(std::make_unique<MemoryOutput>(files, mutex_, name, input));
+    if (!takeOne()) return Failure::of(FailureKind::createOutput, platform::Error::system(EMFILE));
+    return std::unique_ptr<Output>(std::make_unique<MemoryOutput>(files, mutex_, name, input, open_));
 }
 
 Expected<> MemoryFiles::writeWhole(const std::string& name, std::string_view bytes, bool) {

@@ -4,9 +4,11 @@
 // threads may share them.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "pass/files.hpp"
@@ -19,6 +21,9 @@ public:
     std::map<std::string, std::string> files;
     // Called as each output begins, for a test to change the files there.
     std::function<void(const std::string& name)> onCreate;
+    // At most this many inputs and outputs open at once: one more fails as
+    // the system's descriptors running out does (EMFILE), for the tests.
+    std::optional<int> mostOpen;
 
     Expected<std::unique_ptr<Input>> open(const std::string& path, std::size_t startSize) override;
     Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input) override;
@@ -34,8 +39,12 @@ public:
 private:
     platform::FileIdentity identityOfName(const std::string& name);
 
+    // Takes one of the `mostOpen`, if one is free.
+    bool takeOne();
+
     std::mutex mutex_;  // over `files` and identities_ while a run has them
     std::map<std::string, std::uint64_t> identities_;
+    std::atomic<int> open_{0};  // inputs and outputs open
 };
 
 }  // namespace tesmo

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "diagnostics/failure.hpp"
 #include "formats/description.hpp"
@@ -13,7 +14,7 @@ namespace tesmo {
 struct FileOutcome {
     enum class Status { converted, partial, failed };
 
-    std::string argument;              // as the command line gave it
+    std::string_view argument;         // as the command line gave it, which outlives the run
     const Kind* kind = nullptr;        // nullptr: the name holds no extension tesmo converts
     std::optional<std::string> output;  // the output's name, once the input was read and found sound
     Status status = Status::converted;

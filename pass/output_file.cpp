@@ -4,6 +4,8 @@
 #include <cassert>
 #include <utility>
 
+#include "platform/process.hpp"
+
 namespace tesmo {
 
 using platform::PlaceKind;
@@ -30,9 +32,16 @@ Expected<> OutputFile::begin(const std::string& name, std::uint64_t size) {
         if (!device) return Failure::of(FailureKind::openOutput, device.error());
         device_ = *device;
     } else {
+        // None is made for a conversion an interrupt stops, nor kept should
+        // the interrupt come as it is made (and miss it).
+        if (platform::stopsForInterrupt()) return Failure{FailureKind::interrupted};
         platform::Expected<platform::TemporaryFile> temporary = files_.temporaries.create(place_);
         if (!temporary) return Failure::of(FailureKind::createOutput, temporary.error());
         temporary_ = std::move(*temporary);
+        if (platform::stopsForInterrupt()) {
+            files_.temporaries.remove(temporary_, place_);
+            return Failure{FailureKind::interrupted};
+        }
         // Below this the call costs about what it saves.
         if (size >= reservedFrom) files_.temporaries.reserve(temporary_, size);
     }
@@ -63,6 +72,8 @@ void OutputFile::copyInput(std::uint64_t offset, std::uint64_t length) {
 }
 
 void OutputFile::writeOut(Bytes bytes) {
+    // A conversion an interrupt stops writes no more.
+    if (platform::stopsForInterrupt()) fail(Failure{FailureKind::interrupted});
     while (!failure_ && !bytes.empty()) {
         const Bytes piece = bytes.first(std::min(bytes.size(), largestWrite));
         if (const platform::Expected<> written = platform::writeAll(files_.calls, handle(), piece.data(), piece.size());

@@ -1,22 +1,20 @@
 #include "pass/turns.hpp"
 
-#include <memory>
 #include <thread>
 #include <utility>
 
-#include "platform/process.hpp"
-
 namespace tesmo {
 
-Turns::Turns(std::size_t count, Console& console, std::vector<FileOutcome>* outcomes, std::function<void(std::size_t)> begins)
-    : count_(count), console_(console), outcomes_(outcomes), begins_(std::move(begins)) {
-    if (begins_) begins_(0);
+Turns::Turns(std::size_t count, Console& console, std::vector<FileOutcome>* outcomes)
+    : count_(count), console_(console), outcomes_(outcomes) {
+    // Telling a file then takes no memory.
+    if (outcomes_) outcomes_->reserve(outcomes_->size() + count);
 }
 
 template <class Holds>
 void Turns::sleepUntil(Holds holds) {
-    const std::size_t seen = current_.load();
-    const auto woken = [&] { return holds() || current_.load() != seen; };
+    const unsigned seen = changes_.load();
+    const auto woken = [&] { return holds() || changes_.load() != seen; };
     // A file is told every few microseconds: a few yields often see it
     // before a sleep and a wake-up would.
     for (int spin = 0; spin < 64; ++spin) {
@@ -25,8 +23,17 @@ void Turns::sleepUntil(Holds holds) {
     }
     std::unique_lock lock(sleepMutex_);
     ++sleeping_;
-    fileTold_.wait(lock, woken);
+    woken_.wait(lock, woken);
     --sleeping_;
+}
+
+void Turns::wake() {
+    ++changes_;
+    if (sleeping_.load() > 0) {
+        // Taken, so that a thread that looked before the change is asleep by now.
+        { const std::lock_guard lock(sleepMutex_); }
+        woken_.notify_all();
+    }
 }
 
 void Turns::awaitRoom(std::size_t index) {
@@ -37,19 +44,25 @@ void Turns::awaitRoom(std::size_t index) {
     }
 }
 
-void Turns::awaitTurn(std::size_t index) {
+bool Turns::awaitTurn(std::size_t index) {
     const auto come = [&] { return hasCome(index); };
     while (!come()) {
+        // A file converted alone is in its turn, so before this one, whose
+        // turn it holds back: this one gives way.
+        if (alone_.load()) return false;
         tellWaiting();
-        sleepUntil(come);
+        sleepUntil([&] { return come() || alone_.load(); });
     }
+    return true;
 }
 
 void Turns::tell(std::size_t index, Told told) {
     if (hasCome(index)) {
         tellNow(index, told);
     } else {
-        waiting_[index % window].store(new Told(std::move(told)));
+        // Free: the file a window before it is told, or this one could not have begun.
+        waiting_[index % window] = std::move(told);
+        done_[index % window].store(true);
     }
     // Its turn may have come meanwhile, or those after it may wait.
     tellWaiting();
@@ -66,25 +79,66 @@ void Turns::awaitAll() {
 void Turns::tellWaiting() {
     // Whoever takes a file's words tells them: only one thread can.
     for (std::size_t index; (index = current_.load()) < count_;) {
-        const std::unique_ptr<Told> told(waiting_[index % window].exchange(nullptr));
-        if (!told) return;
-        tellNow(index, *told);
+        if (!done_[index % window].exchange(false)) return;
+        tellNow(index, waiting_[index % window]);
     }
 }
 
-void Turns::tellNow(std::size_t index, Told& told) {
-    platform::stopIfInterrupted();
-    console_.print(std::string_view(told.printed));
-    if (told.failure) report(console_, *told.failure);
-    if (outcomes_ && told.outcome) outcomes_->push_back(std::move(*told.outcome));
-    // Said before the next turn can begin and end.
-    if (begins_) begins_(index + 1);
-    current_.store(index + 1);
-    if (sleeping_.load() > 0) {
-        // Taken, so that a thread that looked before the store is asleep by now.
-        { const std::lock_guard lock(sleepMutex_); }
-        fileTold_.notify_all();
+void tellOn(Console& console, std::vector<FileOutcome>* outcomes, Told& told) {
+    if (told.title) {
+        console.print(*told.title);
+    } else {
+        console.print(std::string_view(told.printed));
     }
+    if (told.failure) {
+        printMessage(console, *told.failure);
+        console.reportFailure(told.argument, told.reason.empty() ? wordsOf(told.failure->kind) : std::string_view(told.reason));
+    }
+    if (outcomes && told.outcome) outcomes->push_back(std::move(*told.outcome));
+}
+
+void Turns::tellNow(std::size_t index, Told& told) {
+    tellOn(console_, outcomes_, told);  // into the room set aside for it
+    told = Told{};  // its room may take the file a window after it once this one is told
+    current_.store(index + 1);
+    wake();
+}
+
+void Turns::beginAttempt() {
+    for (;;) {
+        // Counted before the file alone is looked for, as that one is marked
+        // before it counts the others: one of the two sees the other.
+        ++attempts_;
+        if (!alone_.load()) return;
+        --attempts_;
+        wake();
+        sleepUntil([&] { return !alone_.load(); });
+    }
+}
+
+void Turns::endAttempt() {
+    --attempts_;
+    if (alone_.load()) wake();
+}
+
+void Turns::beginAlone(std::size_t index) {
+    // In its turn no file before it can wait for anything.
+    const auto come = [&] { return hasCome(index); };
+    while (!come()) {
+        tellWaiting();
+        sleepUntil(come);
+    }
+    alone_.store(true);
+    wake();  // a file waiting for its turn gives way
+    const auto noneHolds = [&] { return attempts_.load() == 0; };
+    while (!noneHolds()) sleepUntil(noneHolds);
+    ++attempts_;
+}
+
+void Turns::endAlone() {
+    --attempts_;
+    alone_.store(false);
+    wake();
 }
 
 }  // namespace tesmo

@@ -12,14 +12,13 @@
 
 namespace tesmo::platform {
 
-// Makes the file `name` in `folder` the temporary file that SIGINT, SIGTERM,
-// SIGHUP or a bus error of tesmo's own (on Windows Ctrl+C and Ctrl+Break)
-// remove before the process ends by that signal. POSIX: `name` is a file
-// name of at most NAME_MAX bytes. Windows: `folder` is noHandle and `name`
-// the file's whole path.
+// Makes the file `name` in `folder` the calling thread's temporary file,
+// which an interrupt (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl+C and
+// Ctrl+Break, process.hpp) or a bus error of tesmo's own removes at once.
+// POSIX: `name` is a file name of at most NAME_MAX bytes. Windows: `folder`
+// is noHandle and `name` the file's whole path.
 // Until madeOrNot(), the file may be coming into being: an interrupt on
-// another thread waits for that before it removes the files, and once one
-// has begun, this never returns, so that no file is made after it.
+// another thread waits for that before it removes the files.
 void removeOnInterrupt(Handle folder, NativeNameView name);
 
 // The file that removeOnInterrupt() named last is made, or will not be.

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -30,6 +31,9 @@ struct Registration {
     char name[NAME_MAX + 1];
 };
 
+// Where a slot's conversion stands, for the interrupt.
+enum Step : int { idle, converting, placing };
+
 // Everything that a signal handler reads or writes, and nothing else of the
 // process's at namespace scope.
 struct SignalRegistry {
@@ -42,6 +46,7 @@ struct SignalRegistry {
         Registration registrations[2];
         std::atomic<Registration*> armed{nullptr};  // what an interrupt removes, if anything
         std::atomic<bool> making{false};            // while the armed file may be coming into being
+        std::atomic<int> step{idle};                // what its conversion is doing
 
         // The mapped input, for the bus-error handler.
         std::atomic<const std::byte*> mappedBytes{nullptr};
@@ -49,54 +54,59 @@ struct SignalRegistry {
         volatile std::sig_atomic_t lostBytes = 0;
     } slots[mostFileThreads];
 
-    // The line an interrupt writes, written as the registrations are.
-    struct Line {
-        std::size_t size = 0;
-        char text[4096];
-    } lines[2];
-    std::atomic<const Line*> line{nullptr};
-
-    std::atomic<bool> ending{false};  // an interrupt is removing the files: make no more
+    std::atomic<int> interruption{0};  // the signal of the first interrupt, once one came
     std::uintptr_t pageSize = 4096;
 };
 
 SignalRegistry registry;
 thread_local SignalRegistry::Slot* ownSlot = &registry.slots[0];
 
-static_assert(std::atomic<const SignalRegistry::Line*>::is_always_lock_free && std::atomic<Registration*>::is_always_lock_free && std::atomic<const std::byte*>::is_always_lock_free &&
-                  std::atomic<std::size_t>::is_always_lock_free,
+static_assert(std::atomic<Registration*>::is_always_lock_free && std::atomic<const std::byte*>::is_always_lock_free &&
+                  std::atomic<std::size_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "read inside a signal handler");
 
-// Only async-signal-safe calls in the handlers. Taken once: a second signal
-// that comes in the middle finds nothing armed.
-void removeTheTemporaryFiles() {
-    registry.ending.store(true);
+// Only async-signal-safe calls in the handlers. Each file is taken once: a
+// second signal that comes in the middle finds it gone. With `all` false,
+// only the files of conversions under way go: those of one putting its
+// outputs in place are about to take their names, and those made outside
+// any conversion (the report, told once the files are) are the run's telling.
+void removeTheTemporaryFiles(bool all) {
     for (SignalRegistry::Slot& slot : registry.slots) {
         // Another thread's file that is being made is waited for: it is
         // registered already, and removed once it stands. This thread's own
-        // cannot be, and is registered before it exists.
+        // cannot be, and its conversion sees the interrupt once it is made.
         if (&slot != ownSlot) {
             while (slot.making.load()) {
             }
         }
+        if (!all && slot.step.load() != converting) continue;
         if (const Registration* armed = slot.armed.exchange(nullptr)) ::unlinkat(armed->folder, armed->name, 0);
     }
 }
 
-// The handler resets itself, so the signal raised again ends the process
-// once the handler returns.
-extern "C" void onInterrupt(int signal) {
-    removeTheTemporaryFiles();
-    if (const SignalRegistry::Line* line = registry.line.exchange(nullptr)) {
-        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line->text, line->size);
-    }
+// Back to the signal's default action, delivered once the handler returns
+// (or at once, outside one).
+void endBySignal(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
     ::raise(signal);
+}
+
+// The first interrupt is noted, for the conversions to see at their next
+// step; a second one ends the process as the first would have.
+extern "C" void onInterrupt(int signal) {
+    int none = 0;
+    if (registry.interruption.compare_exchange_strong(none, signal)) return removeTheTemporaryFiles(false);
+    removeTheTemporaryFiles(true);
+    endBySignal(signal);
 }
 
 // A page of the mapping whose file shrank: it reads as zeros from now on,
 // and the conversion counts as failed. A bus error that the mapping did not
 // cause (another address, or one sent by kill) ends the process as it would
-// have, the temporary file removed first.
+// have, the temporary files removed first.
 extern "C" void onBusError(int, siginfo_t* info, void*) {
     const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
     const bool fault = info->si_code > 0;  // raised by the kernel for an access, not sent
@@ -110,10 +120,9 @@ extern "C" void onBusError(int, siginfo_t* info, void*) {
         }
         break;
     }
-    removeTheTemporaryFiles();
-    ::signal(SIGBUS, SIG_DFL);
+    removeTheTemporaryFiles(true);
     // Delivered once this returns; a faulting access would fault again anyway.
-    ::raise(SIGBUS);
+    endBySignal(SIGBUS);
 }
 
 void catchInterrupt(int signal) {
@@ -122,8 +131,10 @@ void catchInterrupt(int signal) {
     if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
     action = {};
     action.sa_handler = onInterrupt;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    // Each interrupt waits for the other's handler to return: the second
+    // then finds the first noted.
     sigemptyset(&action.sa_mask);
+    for (const int other : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, other);
     ::sigaction(signal, &action, nullptr);
 }
 
@@ -165,10 +176,6 @@ void workInSlot(unsigned slot) { ownSlot = &registry.slots[slot < mostFileThread
 void removeOnInterrupt(Handle folder, std::string_view name) {
     SignalRegistry::Slot& slot = *ownSlot;
     slot.making.store(true);
-    if (registry.ending.load()) {
-        slot.making.store(false);
-        for (;;) ::pause();  // the process is ending by an interrupt
-    }
     Registration* next = &slot.registrations[slot.armed.load() == &slot.registrations[0] ? 1 : 0];
     if (name.size() >= sizeof next->name) return removeNothingOnInterrupt();  // never: temporary names are short
     next->folder = folder;
@@ -177,22 +184,37 @@ void removeOnInterrupt(Handle folder, std::string_view name) {
     slot.armed.store(next);
 }
 
-void stopIfInterrupted() {
-    if (registry.ending.load()) {
-        for (;;) ::pause();
-    }
-}
-
 void madeOrNot() { ownSlot->making.store(false); }
 
 void removeNothingOnInterrupt() { ownSlot->armed.store(nullptr); }
 
-void sayOnInterrupt(std::string_view text) {
-    auto* next = &registry.lines[registry.line.load() == &registry.lines[0] ? 1 : 0];
-    if (text.empty()) return registry.line.store(nullptr);
-    next->size = std::min(text.size(), sizeof next->text);
-    std::memcpy(next->text, text.data(), next->size);
-    registry.line.store(next);
+bool interrupted() { return registry.interruption.load() != 0; }
+
+void beginConverting() { ownSlot->step.store(converting); }
+
+void endConverting() { ownSlot->step.store(idle); }
+
+bool beginPlacing() {
+    // Marked before the interrupt is looked at, as the handler notes the
+    // interrupt before it looks at the mark: one of the two sees the other.
+    ownSlot->step.store(placing);
+    if (!interrupted()) return true;
+    ownSlot->step.store(converting);
+    return false;
+}
+
+void endPlacing() { ownSlot->step.store(converting); }
+
+bool stopsForInterrupt() { return interrupted() && ownSlot->step.load() == converting; }
+
+void endByInterrupt() {
+    const int signal = registry.interruption.load();
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+    endBySignal(signal);
+    ::_exit(128 + signal);  // never: the signal ends the process
 }
 
 void watchMapping(const std::byte* bytes, std::size_t size) {

@@ -13,10 +13,9 @@ namespace tesmo::platform {
 
 // Called first in main. Opens any of the standard descriptors 0, 1 and 2 that
 // is closed on the null device, so that no file tesmo opens can take its
-// place; lets interrupts remove the registered temporary file, and a bus
-// error in a shrunken mapping read zeros; ignores SIGPIPE and SIGXFSZ, so
-// that a closed console or a file-size limit shows as a failed write instead
-// of ending the run.
+// place; catches interrupts (below), and lets a bus error in a shrunken
+// mapping read zeros; ignores SIGPIPE and SIGXFSZ, so that a closed console
+// or a file-size limit shows as a failed write instead of ending the run.
 void prepareProcess();
 
 // The command line's arguments, the program's name first: on POSIX argv as it
@@ -29,22 +28,41 @@ std::vector<std::string> commandLineArguments(int argc, char* argv[]);
 bool standardOutputIsUtf8Terminal();
 
 // The most threads that convert at once. Each has its own slot in what an
-// interrupt or a bus error looks at (its temporary file, its mapped input):
-// the main thread slot 0, every other one its own, taken with workInSlot()
-// before it opens a file.
+// interrupt or a bus error looks at (its temporary file, its mapped input,
+// where its conversion stands): the main thread slot 0, every other one its
+// own, taken with workInSlot() before it opens a file.
 inline constexpr unsigned mostFileThreads = 8;
 void workInSlot(unsigned slot);
 
-// Once an interrupt is being handled, on another thread, the caller waits
-// for the process to end: what it would tell may come of the handler's own
-// work (a temporary file removed under it).
-void stopIfInterrupted();
+// Interrupts (SIGINT, SIGTERM and SIGHUP; on Windows Ctrl+C and Ctrl+Break).
+// The first removes the temporary files of every conversion at once, but
+// those of one that is putting its outputs in place, which then finishes;
+// every other conversion stops at its next step, and the run tells what it
+// did before it ends by the interrupt. A second one ends the process at
+// once, its temporary files removed. A signal ignored when tesmo started
+// stays ignored.
+
+// Whether an interrupt has come.
+bool interrupted();
+
+// The calling thread's conversion of one file, from its start to its end:
+// an interrupt stops it at its next step.
+void beginConverting();
+void endConverting();
+// Its outputs are being put in place, until endPlacing(): an interrupt that
+// comes meanwhile lets them all take their names. False, and nothing begun,
+// once an interrupt has come.
+bool beginPlacing();
+void endPlacing();
+// Whether the calling thread's conversion is to stop: an interrupt has come,
+// and it is not putting its outputs in place.
+bool stopsForInterrupt();
+
+// Ends the process by the interrupt that came, as the signal's default
+// action does, once the run has told what it did.
+[[noreturn]] void endByInterrupt();
 
 enum class StandardStream { output, error };
-
-// The line that an interrupt writes to standard error before the process
-// ends, for the file at hand; empty for none. Kept whole or cut at 4 KiB.
-void sayOnInterrupt(std::string_view line);
 
 // Writes all of `bytes` to standard output or standard error; nothing useful
 // can be done when that fails, so it is not reported.

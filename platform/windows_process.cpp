@@ -6,8 +6,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ namespace {
 
 enum TemporaryState : int { idle, armed, removing };
 
+// Where a slot's conversion stands, for the interrupt.
+enum Step : int { notConverting, converting, placing };
+
 // Everything that the interrupt handler reads or writes, and nothing else of
 // the process's at namespace scope.
 struct SignalRegistry {
@@ -28,31 +33,42 @@ struct SignalRegistry {
     struct Slot {
         std::atomic<int> temporary{idle};
         std::atomic<bool> making{false};  // while the armed file may be coming into being
+        std::atomic<int> step{notConverting};  // what its conversion is doing
         wchar_t temporaryPath[32768];  // while armed: the longest path Windows takes, and its NUL
     } slots[mostFileThreads];
-    std::atomic<bool> ending{false};  // an interrupt is removing the files: make no more
-    std::atomic<bool> saying{false};
-    std::size_t lineSize = 0;
-    char line[4096];  // while saying: the line an interrupt writes
+    std::atomic<int> interruption{0};  // the signal of the first interrupt, once one came
 };
 
 SignalRegistry registry;
 thread_local SignalRegistry::Slot* ownSlot = &registry.slots[0];
 
-// Ctrl+C and Ctrl+Break reach this on a thread of their own, so the Windows
-// API may be called. The default action, set again, then ends the process.
-extern "C" void onInterrupt(int signal) {
-    registry.ending.store(true);
+// With `all` false, only the files of conversions under way go: those of one
+// putting its outputs in place are about to take their names, and those
+// made outside any conversion (the report) are the run's telling.
+void removeTheTemporaryFiles(bool all) {
     for (SignalRegistry::Slot& slot : registry.slots) {
         // A file that is being made is registered already: it is removed once it stands.
         while (slot.making.load()) Sleep(0);
+        if (!all && slot.step.load() != converting) continue;
         int state = armed;
-        if (slot.temporary.compare_exchange_strong(state, removing)) DeleteFileW(slot.temporaryPath);
+        if (slot.temporary.compare_exchange_strong(state, removing)) {
+            DeleteFileW(slot.temporaryPath);
+            slot.temporary.store(idle);
+        }
     }
-    if (registry.saying.exchange(false)) {
-        DWORD written = 0;
-        WriteFile(GetStdHandle(STD_ERROR_HANDLE), registry.line, static_cast<DWORD>(registry.lineSize), &written, nullptr);
+}
+
+// Ctrl+C and Ctrl+Break reach this on a thread of their own, so the Windows
+// API may be called; the runtime has set the default action back before the
+// call. The first interrupt is noted, for the conversions to see at their
+// next step; a second one ends the process as the first would have.
+extern "C" void onInterrupt(int signal) {
+    int none = 0;
+    if (registry.interruption.compare_exchange_strong(none, signal)) {
+        std::signal(signal, onInterrupt);
+        return removeTheTemporaryFiles(false);
     }
+    removeTheTemporaryFiles(true);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -90,10 +106,6 @@ void removeOnInterrupt(Handle, NativeNameView path) {
     removeNothingOnInterrupt();
     SignalRegistry::Slot& slot = *ownSlot;
     slot.making.store(true);
-    if (registry.ending.load()) {
-        slot.making.store(false);
-        for (;;) Sleep(INFINITE);  // the process is ending by an interrupt
-    }
     constexpr std::size_t room = sizeof slot.temporaryPath / sizeof slot.temporaryPath[0];
     if (path.size() >= room) return;  // never: no path Windows takes is longer
     std::wmemcpy(slot.temporaryPath, path.data(), path.size());
@@ -101,36 +113,40 @@ void removeOnInterrupt(Handle, NativeNameView path) {
     slot.temporary.store(armed);
 }
 
-void stopIfInterrupted() {
-    if (registry.ending.load()) {
-        for (;;) Sleep(INFINITE);
-    }
-}
-
 void madeOrNot() { ownSlot->making.store(false); }
 
 void removeNothingOnInterrupt() {
-    int state = armed;
-    if (ownSlot->temporary.compare_exchange_strong(state, idle) || state == idle) return;
-    // The handler's thread is removing the file and ending the process: the
-    // path must stay as it is until then.
-    for (;;) Sleep(INFINITE);
+    // A file the handler's thread is removing is waited for: the path must
+    // stay as it is until then.
+    for (int state = armed; !ownSlot->temporary.compare_exchange_weak(state, idle) && state != idle; state = armed) {
+        if (state == removing) Sleep(0);
+    }
 }
 
-void sayOnInterrupt(std::string_view utf8) {
-    // Changed only between conversions, when the handler's thread may run
-    // at any moment: it takes the line whole or not at all.
-    registry.saying.store(false);
-    if (utf8.empty()) return;
-    const std::string converted = inAnsiCodePage(utf8);
-    std::string_view text = converted;
-    // Written as it stands, so its line ends as a Windows program's do.
-    if (text.ends_with('\n')) text.remove_suffix(1);
-    registry.lineSize = std::min(text.size(), sizeof registry.line - 2);
-    std::memcpy(registry.line, text.data(), registry.lineSize);
-    registry.line[registry.lineSize++] = '\r';
-    registry.line[registry.lineSize++] = '\n';
-    registry.saying.store(true);
+bool interrupted() { return registry.interruption.load() != 0; }
+
+void beginConverting() { ownSlot->step.store(converting); }
+
+void endConverting() { ownSlot->step.store(notConverting); }
+
+bool beginPlacing() {
+    // Marked before the interrupt is looked at, as the handler notes the
+    // interrupt before it looks at the mark: one of the two sees the other.
+    ownSlot->step.store(placing);
+    if (!interrupted()) return true;
+    ownSlot->step.store(converting);
+    return false;
+}
+
+void endPlacing() { ownSlot->step.store(converting); }
+
+bool stopsForInterrupt() { return interrupted() && ownSlot->step.load() == converting; }
+
+void endByInterrupt() {
+    const int signal = registry.interruption.load();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(3);  // never: the runtime's default action ends the process, with 3
 }
 
 // The console keeps the ANSI code page (932 on a Japanese Windows).
@@ -155,13 +171,19 @@ void writeStandard(StandardStream stream, const char* bytes, std::size_t size) {
     // Text streams: "\n" goes out as CR LF, as Windows programs write lines.
     // Standard error's lines name files, whose names are UTF-8 here; the
     // console's messages are code page 932 already.
+    // Without the memory to convert a line, it goes as it is: a file is told
+    // when memory has run out too.
     std::FILE* file = stream == StandardStream::output ? stdout : stderr;
-    if (stream == StandardStream::error) {
-        const std::string line = inAnsiCodePage(std::string_view(bytes, size));
-        (void)std::fwrite(line.data(), 1, line.size(), file);
-    } else {
-        (void)std::fwrite(bytes, 1, size, file);
+    try {
+        if (stream == StandardStream::error) {
+            const std::string line = inAnsiCodePage(std::string_view(bytes, size));
+            (void)std::fwrite(line.data(), 1, line.size(), file);
+            (void)std::fflush(file);
+            return;
+        }
+    } catch (const std::bad_alloc&) {
     }
+    (void)std::fwrite(bytes, 1, size, file);
     (void)std::fflush(file);
 }
 

@@ -133,12 +133,14 @@ TEST_P(FileSafetyTest, TheOutputIsWholeBeforeItIsPutInPlace) {
     EXPECT_TRUE(ws.temporaryFiles().empty());
 }
 
+// Interrupted once its temporary file stands under a name (unnamed ones
+// refused), before it is written: the file goes, the old output stays.
 TEST_P(FileSafetyTest, AnInterruptLeavesTheOldOutputAndNoTemporaryFile) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         Workspace ws;
         prepare(ws);
-        ToolProcess process(ws, {kind().input}, {.stopAt = "rename"});
+        ToolProcess process(ws, {kind().input}, {.stopAt = "made", .fail = "tmpfile"});
         ASSERT_TRUE(process.waitUntilStopped());
         ASSERT_EQ(ws.temporaryFiles().size(), 1u);
         process.signal(signal);
@@ -147,8 +149,8 @@ TEST_P(FileSafetyTest, AnInterruptLeavesTheOldOutputAndNoTemporaryFile) {
         // Ended by the same signal, so that a shell or make sees the interrupt.
         EXPECT_EQ(result.signal, signal);
         EXPECT_FILES_EQ(ws.files(), untouched());
-        // One line tells where the run stopped.
-        EXPECT_EQ(result.errors, "tesmo: " + std::string(kind().input) + ": interrupted; the files before it were converted\n");
+        // One line tells which file it stopped.
+        EXPECT_EQ(result.errors, "tesmo: " + std::string(kind().input) + ": interrupted\n");
     }
 }
 

@@ -2,16 +2,20 @@
 // but the run tells and leaves exactly what one thread would.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/messages.hpp"
 #include "fixtures/fixtures.hpp"
 #include "tests/support/compare.hpp"
 #include "tests/support/in_memory.hpp"
+#include "tests/support/json.hpp"
 #include "tests/support/kinds.hpp"
 #include "tests/support/tool.hpp"
 
@@ -114,8 +118,9 @@ TEST(FileThreadsTest, TheBinaryTellsEachFileInItsPlace) {
 }
 
 // Interrupted while several threads hold temporary files under names of
-// their own: the interrupt takes every one of them, and each output is its
-// old bytes or its new ones, whole.
+// their own: the interrupt takes every one of them (but that of the file
+// being put in place, which finishes), and each output is its old bytes or
+// its new ones, whole.
 TEST(FileThreadsTest, AnInterruptTakesTheTemporaryFilesOfEveryThread) {
     if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
     Workspace ws;
@@ -150,10 +155,281 @@ TEST(FileThreadsTest, AnInterruptTakesTheTemporaryFilesOfEveryThread) {
         const std::string output = ws.read(argument.substr(0, argument.size() - 4) + ".chr");
         EXPECT_TRUE(output == "old output" || output == converted) << argument;
     }
-    const std::vector<testing::FailureLine> lines = testing::failureLines(result.errors);
-    ASSERT_EQ(lines.size(), 1u) << result.errors;
-    EXPECT_EQ(lines[0].reason, "interrupted; the files before it were converted");
+    // A line for each file that was at hand, which keeps its old output.
+    for (const testing::FailureLine& line : testing::failureLines(result.errors)) {
+        EXPECT_EQ(line.reason, "interrupted");
+        EXPECT_EQ(ws.read(line.argument.substr(0, line.argument.size() - 4) + ".chr"), "old output") << line.argument;
+    }
 }
+
+// Short of descriptors on several threads, a file that cannot open what it
+// needs is tried again once the others have let theirs go: a batch within
+// what one thread needs tells and leaves what one thread does, past the
+// window of files kept, and with files that wait for their turn.
+TEST(FileThreadsTest, AFileShortOfDescriptorsIsTriedAgainAlone) {
+    std::vector<std::string> arguments{"--report", "r.json"};
+    const std::map<std::string, std::string> inputs = mixedBatch(arguments, 96, true);
+    const auto runOn = [&](unsigned threads, std::optional<int> mostOpen) {
+        MemoryFiles files;
+        files.files = inputs;
+        files.mostOpen = mostOpen;  // one thread holds an input and an output at once
+        testing::MemoryRun run = testing::runInMemory(files, arguments, threads);
+        return std::pair{run, files.files};
+    };
+    const auto [alone, leftAlone] = runOn(1, 2);
+    const auto [unlimited, leftUnlimited] = runOn(1, std::nullopt);
+    EXPECT_BYTES_EQ(alone.console, unlimited.console);
+    EXPECT_EQ(alone.errors, unlimited.errors);
+    EXPECT_FILES_EQ(leftAlone, leftUnlimited);
+    for (const unsigned threads : {2u, 4u, 8u}) {
+        for (int run = 0; run < 5; ++run) {
+            SCOPED_TRACE(numbered("threads ", static_cast<int>(threads), numbered(", run ", run)));
+            const auto [side, left] = runOn(threads, 2);
+            EXPECT_EQ(side.exitStatus, alone.exitStatus);
+            EXPECT_BYTES_EQ(side.console, alone.console);
+            EXPECT_EQ(side.errors, alone.errors);
+            EXPECT_FILES_EQ(left, leftAlone);
+        }
+    }
+}
+
+// The real binary within the descriptors, or the address space, that one
+// thread needs for a batch: four threads convert it as one does.
+TEST(FileThreadsTest, FourThreadsLiveWithinTheLimitsOfOne) {
+#ifdef TESMO_SANITIZED
+    // They reserve more address space than the limit, and take descriptors
+    // of their own (UBSan reads memory through a pipe).
+    GTEST_SKIP() << "the sanitizers need more than one thread's limits";
+#endif
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux process limits";
+    std::vector<std::string> arguments{"--preview", "--report", "r.json"};
+    std::map<std::string, std::string> inputs;
+    const std::vector<testing::Kind>& kinds = testing::kinds();
+    for (int i = 0; i < 40; ++i) {
+        const testing::Kind& kind = kinds[static_cast<std::size_t>(i) % kinds.size()];
+        inputs[numbered("f", i, kind.input)] = i == 17 ? kind.large : kind.sample;  // a cell file of over 1 MiB waits for its turn
+        arguments.push_back(numbered("f", i, kind.input));
+        // Pictures of 900 KiB of characters, drawn by several threads at once.
+        if (i % 4 == 1) {
+            inputs[numbered("m", i, ".qcg")] = fixtures::characterFile(120, 120, 1, fixtures::pattern(120 * 120 * 64));
+            arguments.push_back(numbered("m", i, ".qcg"));
+        }
+    }
+    struct Limit {
+        const char* name;
+        testing::RunOptions options;
+    };
+    for (const Limit& limit : {Limit{"descriptors", {.openFiles = 8}}, Limit{"address space", {.addressSpaceBytes = 128ull << 20}}}) {
+        SCOPED_TRACE(limit.name);
+        const auto runOn = [&](unsigned cores) {
+            Workspace ws;
+            for (const auto& [name, bytes] : inputs) ws.write(name, bytes);
+            testing::RunOptions options = limit.options;
+            options.cores = cores;
+            const testing::RunResult result = ws.run(arguments, options);
+            return std::pair{result, ws.files()};
+        };
+        const auto [alone, leftAlone] = runOn(1);
+        ASSERT_EQ(alone.errors, "");
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(numbered("run ", run));
+            const auto [side, left] = runOn(4);
+            EXPECT_CONSOLE_EQ(side.console, alone.console);
+            EXPECT_EQ(side.errors, alone.errors);
+            EXPECT_FILES_EQ(left, leftAlone);
+        }
+    }
+}
+
+// Allocations failing at random all through batches on four threads: every
+// run ends by its own exit, never by a signal or not at all, with a line for
+// each file it did not convert whole and the exit status that says so; no
+// temporary file stays and every output there is whole.
+TEST(FileThreadsTest, AllocationsFailingAtRandomEndEveryRunByExit) {
+#ifdef TESMO_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocator does not go through the shim";
+#endif
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
+    std::vector<std::string> arguments{"--report", "r.json"};
+    const std::map<std::string, std::string> inputs = mixedBatch(arguments, 24, true);
+    Workspace ws;
+    for (const auto& [name, bytes] : inputs) ws.write(name, bytes);
+    ASSERT_NE(ws.run(arguments).errors, "");
+    const std::map<std::string, std::string> converted = ws.files();
+    const std::set<std::string> named(arguments.begin(), arguments.end());
+    int failing = 0;
+    for (int seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(numbered("seed ", seed));
+        for (const auto& [name, bytes] : converted) {
+            if (!inputs.contains(name)) std::filesystem::remove(ws.root() / name);
+        }
+        testing::ToolProcess process(ws, arguments, {.failMallocAtRandom = numbered("", seed, ":150"), .cores = 4});
+        const std::optional<testing::RunResult> result = process.finishWithin(std::chrono::seconds(60));
+        ASSERT_TRUE(result) << "the run did not end";
+        ASSERT_EQ(result->signal, 0) << result->errors;
+        ASSERT_TRUE(result->exitStatus == 0 || result->exitStatus == 1) << result->exitStatus;
+        EXPECT_EQ(result->exitStatus == 0, result->errors.empty()) << result->errors;
+        // One line for a run that ran out before it could tell its files apart, else one for each file at most.
+        std::set<std::string> told;
+        for (const testing::FailureLine& line : testing::failureLines(result->errors)) {
+            if (result->errors == "tesmo: not enough memory to convert it\n") break;
+            EXPECT_TRUE(named.contains(line.argument)) << line.argument;
+            EXPECT_TRUE(told.insert(line.argument).second) << line.argument << " told twice:\n" << result->errors;
+        }
+        failing += result->exitStatus;
+        EXPECT_TRUE(ws.temporaryFiles().empty());
+        for (const auto& [name, bytes] : ws.files()) {
+            if (name == "r.json") {
+                EXPECT_NO_THROW(testing::parseJson(bytes)) << bytes;
+            } else if (!inputs.contains(name)) {
+                EXPECT_TRUE(converted.contains(name) && converted.at(name) == bytes) << name;
+            }
+        }
+    }
+    EXPECT_GT(failing, 0) << "no allocation failed";
+}
+
+// An interrupt in the middle of a batch whose console goes to a file: the log
+// holds the console text of every file told before it, standard error their
+// lines and one for each file at hand, and the report tells those files and
+// no other; the files at hand keep their outputs and pictures as they were,
+// a file whose outputs were being put in place has both new, and the run ends
+// by the signal.
+struct InterruptCase {
+    const char* name;
+    std::string stopAt;
+    unsigned cores;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+
+class InterruptedBatchTest : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(InterruptedBatchTest, TellsWhatWasDoneAndLeavesTheRestAsItWas) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
+    const InterruptCase& c = GetParam();
+    // Small character files, one broken, one missing and one of no kind
+    // among them, and a large one at `big`, mapped as it is written.
+    std::vector<std::string> files;
+    std::map<std::string, std::string> inputs;
+    const std::size_t big = 7;
+    for (int i = 0; i < 14; ++i) {
+        const std::string name = i == static_cast<int>(big) ? "big.qcg" : numbered("c", i, ".qcg");
+        files.push_back(name);
+        if (i == static_cast<int>(big)) {
+            inputs[name] = fixtures::characterFile(200, 90, 1, fixtures::pattern(200 * 90 * 64));
+        } else if (i == 3) {
+            inputs[name] = fixtures::characterFile(2, 2, 0, "short");
+        } else if (i != 5) {
+            inputs[name] = fixtures::characterFile(2, 1, i % 2, fixtures::pattern(128, static_cast<std::uint8_t>(i)));
+        }
+    }
+    files.insert(files.begin() + 2, "notes.txt");
+    const std::vector<std::string> options{"--preview", "--report", "r.json"};
+    const auto prepare = [&](const Workspace& ws) {
+        for (const auto& [name, bytes] : inputs) {
+            ws.write(name, bytes);
+            const std::string stem = name.substr(0, name.size() - 4);
+            ws.write(stem + ".chr", "old output of " + stem);
+            ws.write(stem + ".chr.png", "old picture of " + stem);
+        }
+    };
+    // What each file tells and leaves, converted alone.
+    struct Alone {
+        std::string console, errors;
+        testing::Json entry;
+        std::map<std::string, std::string> files;
+    };
+    std::vector<Alone> alone;
+    for (const std::string& file : files) {
+        Workspace ws;
+        prepare(ws);
+        std::vector<std::string> arguments = options;
+        arguments.push_back(file);
+        const testing::RunResult result = ws.run(arguments);
+        const testing::Json report = testing::parseJson(ws.read("r.json"));
+        alone.push_back({result.console, result.errors,
+                         std::get<testing::Json::Array>(std::get<testing::Json::Object>(report.value).at("files").value).at(0),
+                         ws.files()});
+        alone.back().files.erase("r.json");
+    }
+
+    Workspace ws;
+    prepare(ws);
+    const std::map<std::string, std::string> before = ws.files();
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    testing::ToolProcess process(ws, arguments, {.stopAt = c.stopAt, .cores = c.cores, .consoleFile = "log"});
+    ASSERT_TRUE(process.waitUntilStopped());
+    process.signal(SIGINT);
+    process.signal(SIGCONT);
+    const testing::RunResult result = process.finish();
+    EXPECT_EQ(result.signal, SIGINT);
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+
+    const testing::Json report = testing::parseJson(ws.read("r.json"));
+    const testing::Json::Array& entries =
+        std::get<testing::Json::Array>(std::get<testing::Json::Object>(report.value).at("files").value);
+    std::string console, errors;
+    std::map<std::string, std::string> left = before;
+    std::size_t entry = 0;
+    std::vector<std::size_t> interrupted;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        if (entry == entries.size()) continue;  // not reached
+        const auto& told = std::get<testing::Json::Object>(entries[entry].value);
+        if (std::get<std::string>(told.at("input").value) != files[i]) continue;
+        ++entry;
+        const auto& error = told.at("error").value;
+        if (std::holds_alternative<testing::Json::Object>(error) &&
+            std::get<std::string>(std::get<testing::Json::Object>(error).at("code").value) == "interrupted") {
+            // At hand: its title and its line; its report as alone, but failed and with no picture.
+            interrupted.push_back(i);
+            console += std::string(text::characterTitle.cp932);
+            errors += "tesmo: " + files[i] + ": interrupted\n";
+            testing::Json::Object expected = std::get<testing::Json::Object>(alone[i].entry.value);
+            expected["status"] = {std::string("failed")};
+            expected["picture"] = testing::jsonNull();
+            expected["error"] = {testing::Json::Object{{"code", {std::string("interrupted")}}, {"message", {std::string("interrupted")}}}};
+            EXPECT_EQ(told, expected) << testing::toString({told});
+            continue;
+        }
+        console += alone[i].console;
+        errors += alone[i].errors;
+        EXPECT_EQ(told, std::get<testing::Json::Object>(alone[i].entry.value)) << testing::toString({told});
+        for (const auto& [name, bytes] : alone[i].files) {
+            if (name.starts_with(files[i].substr(0, files[i].size() - 4) + ".chr")) left[name] = bytes;
+        }
+    }
+    EXPECT_EQ(entry, entries.size()) << "entries out of order, or of files not named";
+    EXPECT_CONSOLE_EQ(ws.read("log"), console);
+    EXPECT_EQ(result.errors, errors);
+    left["log"] = ws.read("log");
+    left["r.json"] = ws.read("r.json");
+    EXPECT_FILES_EQ(ws.files(), left);
+    if (c.stopAt == "map") {
+        // Stopped as the large file's data was mapped: it is at hand, and every file before it is told.
+        EXPECT_NE(std::find(interrupted.begin(), interrupted.end(), big + 1), interrupted.end());
+        EXPECT_GE(entries.size(), big + 2);
+        if (c.cores == 1) {
+            EXPECT_EQ(entries.size(), big + 2);
+        }
+    } else {
+        // Stopped as an output was put in place: that file is finished, its picture too.
+        EXPECT_GT(entries.size(), interrupted.size());
+        if (c.cores == 1) {
+            EXPECT_EQ(entries.size(), 1u);
+            EXPECT_TRUE(interrupted.empty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, InterruptedBatchTest,
+                         ::testing::Values(InterruptCase{"AsALargeFileIsWrittenOnOneThread", "map", 1},
+                                           InterruptCase{"AsALargeFileIsWrittenOnFourThreads", "map", 4},
+                                           InterruptCase{"AsAnOutputIsPutInPlaceOnOneThread", "rename", 1},
+                                           InterruptCase{"AsAnOutputIsPutInPlaceOnFourThreads", "rename", 4}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tesmo

@@ -9,6 +9,8 @@
 //   map      after the first mmap() of a file: it is mapped, not yet looked at
 //   create   before the first openat() that makes a temporary file: the input
 //            is read and found sound, the output is about to begin
+//   made     after the first openat() that makes a named temporary file: it
+//            stands under its name, nothing yet written to it
 //   look:N   before the first lstat() or fstatat() of a path whose file name
 //            is N: the output's name is about to be looked at
 // Several stops go in one value, "map,create".
@@ -16,10 +18,18 @@
 //   TESMO_TEST_REFUSE_LINKAT=1   every linkat() fails with EPERM, as where
 //                                /proc may not be used to name files
 //   TESMO_TEST_FAIL=rename       every renameat() fails with EBUSY, as over a mount point
+//   TESMO_TEST_FAIL=tmpfile      every openat() of an unnamed file (O_TMPFILE)
+//                                fails with EOPNOTSUPP, as on a file system
+//                                that has none: temporary files are named
 //   TESMO_TEST_FAIL=close        closing a file open for writing fails with
 //                                EIO (it is closed all the same), as on a
 //                                network file system that lost the data
 //   TESMO_TEST_REFUSE_MALLOC=N   malloc() of N bytes or more returns nothing
+//   TESMO_TEST_FAIL_MALLOC=S:N   from the tool's first sigaction() on (the first
+//                                thing its main does), each malloc() fails with a
+//                                chance of 1 in N, drawn from the seed S
+// And one makes the machine look other than it is:
+//   TESMO_TEST_CORES=N           the system says N cores are online
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -28,9 +38,13 @@
 
 #include <sys/stat.h>
 
+#include <sys/sysinfo.h>
+
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,6 +75,73 @@ Function next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// The calls wrapped, found once before the tool runs (dlsym() may allocate,
+// which must not fail), or at their first call before that (a sanitizer's
+// runtime makes some before this library is set up).
+struct Real {
+    int (*fstatat)(int, const char*, struct stat*, int);
+    int (*openat)(int, const char*, int, ...);
+    int (*renameat)(int, const char*, int, const char*);
+    ssize_t (*write)(int, const void*, size_t);
+    ssize_t (*pread)(int, void*, size_t, off_t);
+    void* (*mmap)(void*, size_t, int, int, int, off_t);
+    int (*close)(int);
+    int (*linkat)(int, const char*, int, const char*, int);
+    int (*sigaction)(int, const struct sigaction*, struct sigaction*);
+    long (*sysconf)(int);
+    int (*get_nprocs)();
+} real;
+
+// TESMO_TEST_FAIL_MALLOC, read before the tool runs.
+struct RandomFailures {
+    std::uint64_t seed = 0;
+    std::uint64_t oneIn = 0;  // 0: none
+    std::atomic<bool> armed{false};
+    std::atomic<std::uint64_t> calls{0};
+} randomFailures;
+
+template <class Function>
+Function found(Function& slot, const char* name) {
+    if (!slot) slot = next<Function>(name);
+    return slot;
+}
+
+__attribute__((constructor)) void findTheRealCalls() {
+    found(real.fstatat, "fstatat");
+    found(real.openat, "openat");
+    found(real.renameat, "renameat");
+    found(real.write, "write");
+    found(real.pread, "pread");
+    found(real.mmap, "mmap");
+    found(real.close, "close");
+    found(real.linkat, "linkat");
+    found(real.sigaction, "sigaction");
+    found(real.sysconf, "sysconf");
+    found(real.get_nprocs, "get_nprocs");
+    if (const char* value = std::getenv("TESMO_TEST_FAIL_MALLOC")) {
+        char* end = nullptr;
+        randomFailures.seed = std::strtoull(value, &end, 10);
+        if (end && *end == ':') randomFailures.oneIn = std::strtoull(end + 1, nullptr, 10);
+    }
+}
+
+// Whether this allocation is one that fails: a hash of the seed and how many
+// came before it (splitmix64), so that a seed gives one series of failures.
+bool failsAtRandom() {
+    if (randomFailures.oneIn == 0 || !randomFailures.armed.load(std::memory_order_relaxed)) return false;
+    std::uint64_t x = randomFailures.seed + 0x9E3779B97F4A7C15 * (randomFailures.calls.fetch_add(1) + 1);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EB;
+    x ^= x >> 31;
+    return x % randomFailures.oneIn == 0;
+}
+
+// TESMO_TEST_CORES, or nothing.
+long coresSaid() {
+    const char* value = std::getenv("TESMO_TEST_CORES");
+    return value ? std::strtol(value, nullptr, 10) : 0;
+}
+
 // Stops once, at the first call that asks for it.
 void stopOnce(bool& stopped) {
     if (stopped) return;
@@ -79,10 +160,9 @@ bool looksAt(const char* path) {
 }  // namespace
 
 extern "C" int fstatat(int folder, const char* path, struct stat* status, int flags) {
-    static const auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
     static bool stopped = false;
     if (looksAt(path)) stopOnce(stopped);
-    return real(folder, path, status, flags);
+    return found(real.fstatat, "fstatat")(folder, path, status, flags);
 }
 
 // On 64-bit Linux struct stat and struct stat64 are one layout.
@@ -97,7 +177,6 @@ extern "C" int lstat64(const char* path, struct stat64* status) {
 }
 
 extern "C" int openat(int folder, const char* path, int flags, ...) {
-    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
     static bool stopped = false;
     mode_t mode = 0;
     if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
@@ -106,9 +185,16 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(arguments, int));
         va_end(arguments);
     }
-    const bool temporary = (flags & O_TMPFILE) == O_TMPFILE || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
-    if (temporary && stopsAt("create")) stopOnce(stopped);
-    return real(folder, path, flags, mode);
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE, named = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    if ((unnamed || named) && stopsAt("create")) stopOnce(stopped);
+    if (unnamed && chosen("TESMO_TEST_FAIL", "tmpfile")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const int opened = found(real.openat, "openat")(folder, path, flags, mode);
+    static bool made = false;
+    if (named && opened >= 0 && stopsAt("made")) stopOnce(made);
+    return opened;
 }
 
 extern "C" int openat64(int folder, const char* path, int flags, ...) {
@@ -123,27 +209,24 @@ extern "C" int openat64(int folder, const char* path, int flags, ...) {
 }
 
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
-    static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     if (stopsAt("rename")) raise(SIGSTOP);
     if (chosen("TESMO_TEST_FAIL", "rename")) {
         errno = EBUSY;
         return -1;
     }
-    return real(fromFolder, from, toFolder, to);
+    return found(real.renameat, "renameat")(fromFolder, from, toFolder, to);
 }
 
 extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
-    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
     static bool stopped = false;
     if (descriptor == STDOUT_FILENO ? stopsAt("console") : size >= (1u << 20) && stopsAt("bulk")) stopOnce(stopped);
-    return real(descriptor, bytes, size);
+    return found(real.write, "write")(descriptor, bytes, size);
 }
 
 extern "C" ssize_t pread(int descriptor, void* bytes, size_t size, off_t offset) {
-    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
     static bool stopped = false;
     if (offset > 0 && stopsAt("chunk")) stopOnce(stopped);
-    return real(descriptor, bytes, size, offset);
+    return found(real.pread, "pread")(descriptor, bytes, size, offset);
 }
 
 extern "C" ssize_t pread64(int descriptor, void* bytes, size_t size, off_t offset) {
@@ -151,9 +234,8 @@ extern "C" ssize_t pread64(int descriptor, void* bytes, size_t size, off_t offse
 }
 
 extern "C" void* mmap(void* address, size_t size, int protection, int flags, int descriptor, off_t offset) {
-    static const auto real = next<void* (*)(void*, size_t, int, int, int, off_t)>("mmap");
     static bool stopped = false;
-    void* const mapped = real(address, size, protection, flags, descriptor, offset);
+    void* const mapped = found(real.mmap, "mmap")(address, size, protection, flags, descriptor, offset);
     if (descriptor >= 0 && mapped != MAP_FAILED && stopsAt("map")) stopOnce(stopped);
     return mapped;
 }
@@ -163,10 +245,9 @@ extern "C" void* mmap64(void* address, size_t size, int protection, int flags, i
 }
 
 extern "C" int close(int descriptor) {
-    static const auto real = next<int (*)(int)>("close");
     const int flags = fcntl(descriptor, F_GETFL);
     const bool written = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && descriptor > STDERR_FILENO;
-    const int result = real(descriptor);
+    const int result = found(real.close, "close")(descriptor);
     if (result == 0 && written && chosen("TESMO_TEST_FAIL", "close")) {
         errno = EIO;
         return -1;
@@ -175,18 +256,34 @@ extern "C" int close(int descriptor) {
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
-    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     if (std::getenv("TESMO_TEST_REFUSE_LINKAT")) {
         errno = EPERM;
         return -1;
     }
-    return real(fromFolder, from, toFolder, to, flags);
+    return found(real.linkat, "linkat")(fromFolder, from, toFolder, to, flags);
+}
+
+// The tool's main begins with it: allocations may fail at random from then on.
+extern "C" int sigaction(int signal, const struct sigaction* action, struct sigaction* old) {
+    randomFailures.armed.store(true);
+    return found(real.sigaction, "sigaction")(signal, action, old);
+}
+
+extern "C" int get_nprocs() {
+    const long cores = coresSaid();
+    return cores > 0 ? static_cast<int>(cores) : found(real.get_nprocs, "get_nprocs")();
+}
+
+extern "C" long sysconf(int name) {
+    const long cores = coresSaid();
+    if (cores > 0 && (name == _SC_NPROCESSORS_ONLN || name == _SC_NPROCESSORS_CONF)) return cores;
+    return found(real.sysconf, "sysconf")(name);
 }
 
 // Not through dlsym, which may allocate itself.
 extern "C" void* malloc(size_t size) {
     static const char* const refused = std::getenv("TESMO_TEST_REFUSE_MALLOC");
-    if (refused && size >= std::strtoull(refused, nullptr, 10)) {
+    if ((refused && size >= std::strtoull(refused, nullptr, 10)) || failsAtRandom()) {
         errno = ENOMEM;
         return nullptr;
     }

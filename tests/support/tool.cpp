@@ -27,6 +27,9 @@ std::string readWhole(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
+// The one line of a run that ran out of memory before it could tell its files apart.
+constexpr std::string_view noMemoryForTheRun = "tesmo: not enough memory to convert it";
+
 // Standard error holds nothing but lines "tesmo: <argument>: <reason>", or
 // after a wrong command line "tesmo: <what is wrong>".
 void expectOnlyFailureLines(const std::string& errors, bool commandLineWrong) {
@@ -39,7 +42,8 @@ void expectOnlyFailureLines(const std::string& errors, bool commandLineWrong) {
             return;
         }
         const std::string_view line(errors.data() + at, end - at);
-        if (!line.starts_with("tesmo: ") || (!commandLineWrong && line.find(": ", 7) == std::string_view::npos) ||
+        if (!line.starts_with("tesmo: ") ||
+            (!commandLineWrong && line.find(": ", 7) == std::string_view::npos && line != noMemoryForTheRun) ||
             line.find('\n') != std::string_view::npos) {
             ADD_FAILURE() << "not a failure line on standard error: " << line;
         }
@@ -264,6 +268,10 @@ ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::stri
         const rlimit limit{*options.fileSizeBytes, *options.fileSizeBytes};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.openFiles) {
+        const rlimit limit{*options.openFiles, *options.openFiles};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
     if (options.addressSpaceBytes) {
         const rlimit limit{*options.addressSpaceBytes, *options.addressSpaceBytes};
         setrlimit(RLIMIT_AS, &limit);
@@ -275,13 +283,16 @@ ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::stri
         for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE"}) unsetenv(name);
     }
     for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
-    if (!options.stopAt.empty() || options.refuseLinkat || !options.fail.empty() || options.refuseMallocFrom) {
+    if (!options.stopAt.empty() || options.refuseLinkat || !options.fail.empty() || options.refuseMallocFrom ||
+        !options.failMallocAtRandom.empty() || options.cores) {
         setenv("LD_PRELOAD", TESMO_STOP_AT, 1);
     }
     if (!options.stopAt.empty()) setenv("TESMO_TEST_STOP_AT", options.stopAt.c_str(), 1);
     if (options.refuseLinkat) setenv("TESMO_TEST_REFUSE_LINKAT", "1", 1);
     if (!options.fail.empty()) setenv("TESMO_TEST_FAIL", options.fail.c_str(), 1);
     if (options.refuseMallocFrom) setenv("TESMO_TEST_REFUSE_MALLOC", std::to_string(*options.refuseMallocFrom).c_str(), 1);
+    if (!options.failMallocAtRandom.empty()) setenv("TESMO_TEST_FAIL_MALLOC", options.failMallocAtRandom.c_str(), 1);
+    if (options.cores) setenv("TESMO_TEST_CORES", std::to_string(*options.cores).c_str(), 1);
     if (options.asUnprivilegedUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     if (options.closeStandardStreams) {
         for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) close(descriptor);
@@ -333,6 +344,25 @@ bool ToolProcess::waitUntilStopped() {
 }
 
 void ToolProcess::signal(int number) const { kill(child_, number); }
+
+std::optional<RunResult> ToolProcess::finishWithin(std::chrono::milliseconds limit) {
+    if (stopped_ && !ended_) kill(child_, SIGCONT);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ended_) {
+        const pid_t waited = waitpid(child_, &status_, WNOHANG | WUNTRACED);
+        if (waited < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+        if (waited > 0 && WIFSTOPPED(status_)) {
+            kill(child_, SIGCONT);
+        } else if (waited > 0) {
+            ended_ = true;
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            return std::nullopt;  // the destructor kills it
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    return finish();
+}
 
 RunResult ToolProcess::finish() {
     if (stopped_ && !ended_) kill(child_, SIGCONT);

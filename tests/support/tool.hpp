@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -26,12 +27,17 @@ struct RunOptions {
     // The tool stops itself (SIGSTOP) before each renameat(), "rename"; before its
     // first write to standard output, "console"; before its first write of 1 MiB or more, "bulk";
     // before its first pread() past a file's first bytes, "chunk"; after its first mmap() of a file, "map";
-    // before it first makes a temporary file, "create"; before it first looks at a path whose file
+    // before it first makes a temporary file, "create"; once it has made its first named temporary file,
+    // "made"; before it first looks at a path whose file
     // name is N with lstat() or fstatat(), "look:N".
     std::string stopAt = {};
     bool refuseLinkat = false;  // every linkat() fails, as where /proc may not be used to name files
-    std::string fail = {};      // "rename": every renameat() fails; "close": closing a written file fails
+    // "rename": every renameat() fails; "close": closing a written file fails; "tmpfile": no unnamed file can be made
+    std::string fail = {};
     std::optional<std::size_t> refuseMallocFrom = {};  // malloc() of this many bytes or more fails
+    std::string failMallocAtRandom = {};  // "S:N": once its main begins, each malloc() fails with a chance of 1 in N, drawn from S
+    std::optional<unsigned> cores = {};   // the cores the system says are online, so the threads a batch takes
+    std::optional<unsigned long long> openFiles = {};  // RLIMIT_NOFILE
     bool consoleToTerminal = false;     // standard output a pseudo-terminal that passes bytes unchanged
     std::string consoleFile = {};       // standard output this file of the workspace, made anew (or a device, "/dev/full"); the console then reads empty
     std::string errorsFile = {};        // standard error this file of the workspace, made anew; the errors then read empty
@@ -122,6 +128,8 @@ public:
 
     // Lets a stopped tool go on, waits for it to end and gives what it printed.
     RunResult finish();
+    // The same, but a tool still running after `limit` is killed, and nothing is given.
+    std::optional<RunResult> finishWithin(std::chrono::milliseconds limit);
 
 private:
     static void drain(std::vector<std::pair<int, std::string*>> streams);
