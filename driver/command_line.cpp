@@ -11,7 +11,6 @@
 #include "driver/run_plan.hpp"
 #include "driver/run_thread_pool.hpp"
 #include "pass/disk_files.hpp"
-#include "pass/helper_threads.hpp"
 #include "pass/preview_files.hpp"
 #include "pass/report.hpp"
 #include "pass/run_context.hpp"
@@ -144,8 +143,6 @@ int run(const Expected<Options>& read, bool noArguments, Files& files, Console& 
     std::vector<FileOutcome> outcomes;
     RunContext context{console, files, plan->header, options.symbol, plan->report.empty() ? nullptr : &outcomes,
                        options.preview ? &(*preview)->settings : nullptr, OutputOptions{options.screenblocks, options.allSlots}, options.compress};
-    const HelperThreads helpers(threads);
-    if (threads > 1) context.sideBySide = &helpers;
     RunThreadPool pool(threads);
     context.threads = &pool;
 
@@ -153,7 +150,7 @@ int run(const Expected<Options>& read, bool noArguments, Files& files, Console& 
         console.print(text::usageHeading);
         console.print(text::usageLine);
     }
-    convertFiles(plan->files, context, threads);
+    convertFiles(plan->files, context);
     told = true;
     if (context.outcomes) writeReport(files, console, plan->report, outcomes);
     console.flush();

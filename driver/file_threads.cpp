@@ -19,7 +19,7 @@ namespace {
 
 // Past four threads a batch of small files goes no faster: the kernel's work
 // in their one folder sets the pace (measured up to eight).
-constexpr unsigned mostThreadsWorthHaving = 4;
+constexpr std::size_t mostThreadsWorthHaving = 4;
 
 // What a file of no kind tells.
 Told notConvertible(const PlannedFile& file, const RunContext& context) {
@@ -64,16 +64,15 @@ void convertFile(const PlannedFile& file, std::size_t index, RunContext& context
 
 }  // namespace
 
-void convertFiles(const std::vector<PlannedFile>& files, RunContext& context, unsigned threads) {
+void convertFiles(const std::vector<PlannedFile>& files, RunContext& context) {
     Turns turns(files.size(), context.console, context.outcomes);
     context.turns = &turns;
 
     // Each thread takes the next file not yet taken; once an interrupt has
     // come, a file not yet begun tells nothing.
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> sideBySide{false};
-    const auto convert = [&](unsigned slot) {
-        platform::workInSlot(slot);
+    std::atomic<bool> sideBySide{true};
+    auto convert = [&] {
         for (std::size_t index; (index = next++) < files.size();) {
             turns.awaitRoom(index);
             if (platform::interrupted()) {
@@ -82,26 +81,20 @@ void convertFiles(const std::vector<PlannedFile>& files, RunContext& context, un
                 convertFile(files[index], index, context, sideBySide.load());
             }
         }
-        turns.awaitAll();
     };
-    std::vector<platform::Thread> helpers;
-    const auto helping = static_cast<unsigned>(
-        std::min<std::size_t>(std::min({threads, mostThreadsWorthHaving, platform::mostFileThreads}), files.size()));
-    helpers.reserve(helping);
-    for (unsigned slot = 1; slot < helping; ++slot) {
-        // Fewer helpers when the system will not start one: this thread converts all the same.
-        try {
-            sideBySide = true;
-            helpers.emplace_back([&convert, slot] { convert(slot); });
-        } catch (const std::system_error&) {
-            break;
-        } catch (const std::bad_alloc&) {
-            break;
-        }
-    }
-    sideBySide = !helpers.empty();
-    convert(0);
-    helpers.clear();  // each waited for
+    // On up to four of the run's threads, this one among them: fewer when
+    // the pool has no more free, and this one converts all the same.
+    ThreadPool* const threads = context.threads;
+    const std::size_t width = threads ? std::min({threads->threads(), mostThreadsWorthHaving, files.size()}) : 1;
+    Latch helpers;
+    std::size_t helping = 0;
+    while (helping + 1 < width && threads->tryStart(Task(convert), helpers)) ++helping;
+    sideBySide = helping > 0;
+    convert();
+    // The files still in hand tell those that wait as they end; this thread
+    // tells the rest.
+    turns.awaitAll();
+    helpers.wait();
     context.turns = nullptr;
 }
 

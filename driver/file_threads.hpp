@@ -1,5 +1,5 @@
-// The files of a run converted side by side, on up to `threads` threads,
-// each told in its turn: the console and the report are the same on any
+// The files of a run converted side by side, on the run's threads, each
+// told in its turn: the console and the report are the same on any
 // number of threads, and so is every file a run leaves.
 #pragma once
 
@@ -10,10 +10,11 @@
 
 namespace tesmo {
 
-// Converts every file of `files` in `context`, telling each in order; a
+// Converts every file of `files` in `context`, on up to four of
+// `context.threads` at once, telling each in order; a
 // file of no kind is told so, and once an interrupt has come a file not yet
 // begun tells nothing. `context.turns` is this run's own. Throws only
 // before the first file begins (memory for its turns).
-void convertFiles(const std::vector<PlannedFile>& files, RunContext& context, unsigned threads);
+void convertFiles(const std::vector<PlannedFile>& files, RunContext& context);
 
 }  // namespace tesmo

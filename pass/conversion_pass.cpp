@@ -214,13 +214,13 @@ void ConversionPass::writeAndList(const std::function<void()>& write, const std:
     // Not beside a device's output, which takes its bytes in the order they
     // come and may be where the listing goes too.
     listedStraight_ = console_ == &context_.console && console_->prints();
-    if (!context_.sideBySide || !console_->prints() || input_->view().size < listedBesideFrom || output_->writesInPlace()) {
+    if (!console_->prints() || input_->view().size < listedBesideFrom || output_->writesInPlace()) {
         write();
         list();
         return;
     }
     std::exception_ptr failed[2];
-    context_.sideBySide->run(2, [&](std::size_t part) {
+    parallelFor(context_.threads, 2, [&](std::size_t part) {
         try {
             part == 0 ? write() : list();
         } catch (...) {

@@ -9,7 +9,6 @@
 #include "diagnostics/console.hpp"
 #include "formats/converter.hpp"
 #include "formats/picture.hpp"
-#include "formats/side_by_side.hpp"
 #include "formats/thread_pool.hpp"
 #include "pass/files.hpp"
 #include "pass/outcome.hpp"
@@ -33,7 +32,6 @@ struct RunContext {
     OutputOptions outputOptions = {};              // how the outputs are laid out
     std::optional<compression::Method> compression = {};  // --compress: how each data part is packed, if it is
     Turns* turns = nullptr;  // when files are converted side by side: whose turn it is; else every file's
-    const SideBySide* sideBySide = nullptr;  // threads a file's work may be split among, if any
     ThreadPool* threads = nullptr;  // the run's threads, which a file's parts are split among; none: all on one
 };
 
