@@ -33,9 +33,13 @@ void Console::reportFailure(std::string_view argument, std::string_view reason) 
 
 void Console::reportCommandLineError(std::string_view what) { writeLine({what}); }
 
+Console::Pieces& Console::standardOutputPieces() {
+    static Pieces pieces;
+    return pieces;
+}
+
 void Console::flush() {
-    write(std::string_view(buffer_, used_));
-    used_ = 0;
+    if (pieces_) pieces_->flush(handOn());
 }
 
 platform::Expected<> Console::writeData(std::string_view bytes) {
@@ -48,12 +52,17 @@ platform::Expected<> Console::writeData(std::string_view bytes) {
 }
 
 void Console::write(std::string_view bytes) {
-    if (bytes.empty() || quiet_ || lost_) return;
+    if (bytes.empty() || quiet_) return;
     if (!capturedOutput_) return platform::writeStandard(platform::StandardStream::output, bytes.data(), bytes.size());
+    keep(bytes);
+}
+
+void Console::keep(std::string_view text) {
+    if (text.empty() || quiet_ || lost_) return;
     // Kept for a file's turn: without the memory, what it printed is lost, and
     // it says so rather than throw where nothing can catch (a destructor).
     try {
-        capturedOutput_->append(bytes);
+        capturedOutput_->append(text);
     } catch (const std::bad_alloc&) {
         lost_ = true;
     }
@@ -61,24 +70,24 @@ void Console::write(std::string_view bytes) {
 
 void Console::writeLine(std::initializer_list<std::string_view> parts) {
     flush();
-    // Built in the buffer, which the flush emptied, and written in one piece,
-    // so that lines of runs in parallel do not mix; a line longer than the
-    // buffer (a name of tens of KiB) goes in several.
-    constexpr std::size_t room = sizeof buffer_ - 4;  // a byte written as \xHH takes four
-    char* at = buffer_;
+    // Built here and written in one piece, so that lines of runs in parallel
+    // do not mix; a longer line (a name of KiB) goes in several.
+    char line[4096];
+    constexpr std::size_t room = sizeof line - 4;  // a byte written as \xHH takes four
+    char* at = line;
     const auto put = [&](std::string_view text) {
         for (const char c : text) {
             at = putVisible(at, c);
-            if (static_cast<std::size_t>(at - buffer_) >= room) {
-                writeErrors(std::string_view(buffer_, static_cast<std::size_t>(at - buffer_)));
-                at = buffer_;
+            if (static_cast<std::size_t>(at - line) >= room) {
+                writeErrors(std::string_view(line, static_cast<std::size_t>(at - line)));
+                at = line;
             }
         }
     };
     put("tesmo: ");
     for (const std::string_view part : parts) put(part);
     *at++ = '\n';
-    writeErrors(std::string_view(buffer_, static_cast<std::size_t>(at - buffer_)));
+    writeErrors(std::string_view(line, static_cast<std::size_t>(at - line)));
 }
 
 void Console::writeErrors(std::string_view bytes) {

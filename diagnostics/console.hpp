@@ -1,5 +1,5 @@
-// What tesmo tells the user: the console messages on standard output, through
-// one buffer, and one line on standard error for each file that failed.
+// What tesmo tells the user: the console messages on standard output, in
+// whole pieces, and one line on standard error for each file that failed.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "diagnostics/messages.hpp"
+#include "diagnostics/whole_pieces.hpp"
 #include "platform/error.hpp"
 
 namespace tesmo {
@@ -21,7 +22,8 @@ class Console {
 public:
     // The process's standard output and standard error, messages in
     // `encoding`; nothing at all on standard output when `quiet`.
-    explicit Console(Encoding encoding, bool quiet = false) : encoding_(encoding), quiet_(quiet) {}
+    explicit Console(Encoding encoding, bool quiet = false)
+        : encoding_(encoding), quiet_(quiet), pieces_(&standardOutputPieces()) {}
 
     // A console that collects its two streams in strings (tests, fuzzing).
     Console(std::string& output, std::string& errors, Encoding encoding = Encoding::cp932)
@@ -51,13 +53,8 @@ public:
 
     // ASCII text of the file's own, such as a block's tag.
     void print(std::string_view ascii) {
-        while (!ascii.empty()) {  // a null pointer when empty, maybe: memcpy may not have it
-            const std::size_t part = std::min(ascii.size(), pieceSize - used_);
-            std::memcpy(buffer_ + used_, ascii.data(), part);
-            used_ += part;
-            ascii.remove_prefix(part);
-            if (used_ == pieceSize) writePiece();
-        }
+        if (!pieces_) return keep(ascii);
+        pieces_->append(std::as_bytes(std::span(ascii)), handOn());
     }
 
     // A line with its numbers in signed decimal. A cell file prints one for
@@ -65,12 +62,14 @@ public:
     template <std::size_t Holes, class... Numbers>
     void print(const Pattern<Holes>& pattern, Numbers... numbers) {
         static_assert(sizeof...(Numbers) == Holes);
-        char* at = buffer_ + used_;
-        at = copy(at, pattern.pieces[0]);
+        char kept[longestLine];
+        char* const start = pieces_ ? reinterpret_cast<char*>(pieces_->end()) : kept;
+        char* at = copy(start, pattern.pieces[0]);
         std::size_t piece = 1;
         ((at = copy(writeNumber(at, static_cast<std::int32_t>(numbers)), pattern.pieces[piece++])), ...);
-        used_ = static_cast<std::size_t>(at - buffer_);
-        if (used_ >= pieceSize) writePiece();
+        const auto length = static_cast<std::size_t>(at - start);
+        if (!pieces_) return keep(std::string_view(kept, length));
+        pieces_->added(length, handOn());
     }
 
     // Writes "tesmo: <argument>: <reason>" as one line on standard error,
@@ -98,19 +97,22 @@ public:
     platform::Expected<> writeData(std::string_view bytes);
 
 private:
-    // Standard output gets pieces of exactly pieceSize until the end or an
-    // error line, so that a listing going to a file is written at multiples
-    // of it: the page cache then takes it in large folios, which costs the
-    // kernel far less than pieces at odd offsets.
-    static constexpr std::size_t pieceSize = 64 * 1024;
-    static constexpr std::size_t overrun = longestLine;  // room for a line begun before the piece's end
-
-    // Hands on the whole piece, and keeps what ran past it.
-    void writePiece() {
-        write(std::string_view(buffer_, pieceSize));
-        used_ -= pieceSize;
-        std::memcpy(buffer_, buffer_ + pieceSize, used_);
-    }
+    // Standard output gets whole pieces until the end or an error line, so
+    // that a listing going to a file is written at multiples of their size;
+    // room past a piece's end takes a line begun before it.
+    using Pieces = WholePieces<longestLine>;
+    // Standard output's, of which there is one: a console that keeps what is
+    // printed has none, and takes no room of a thread's stack for one.
+    static Pieces& standardOutputPieces();
+    struct HandOn {
+        Console* console;
+        void operator()(std::span<const std::byte> bytes) const {
+            console->write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        }
+    };
+    HandOn handOn() { return {this}; }
+    // Adds `text` to what a console that keeps what is printed holds.
+    void keep(std::string_view text);
     // A listing's numbers are mostly of one or two digits, which are written
     // here without a call; longer ones go to std::to_chars.
     static char* writeNumber(char* at, std::int32_t number) {
@@ -145,8 +147,7 @@ private:
     bool lost_ = false;
     std::string* capturedOutput_ = nullptr;
     std::string* capturedErrors_ = nullptr;
-    std::size_t used_ = 0;  // always less than pieceSize between calls
-    char buffer_[pieceSize + overrun];
+    Pieces* pieces_ = nullptr;  // standard output's, when its bytes go there
 };
 
 }  // namespace tesmo

@@ -7,24 +7,21 @@
 #include <cstdint>
 #include <cstring>
 
+#include "diagnostics/whole_pieces.hpp"
 #include "formats/byte_reader.hpp"
 
 namespace tesmo {
 
-// Small writes gather in a buffer and go on in large pieces. Where they go is
-// the pass's affair (a file, or memory when fuzzing), and so is the first
-// failure: a converter writes without checking.
+// Small writes gather in a buffer and go on in whole pieces (whole_pieces.hpp).
+// Where they go is the pass's affair (a file, or memory when fuzzing), and
+// so is the first failure: a converter writes without checking.
 class OutputWriter {
 public:
     OutputWriter(const OutputWriter&) = delete;
     OutputWriter& operator=(const OutputWriter&) = delete;
 
     // Small writes only fill the buffer; they are the many in a cell file.
-    void write(Bytes bytes) {
-        if (bytes.size() >= pieceSize - buffered_) return writePastPiece(bytes);
-        if (!bytes.empty()) std::memcpy(buffer_ + buffered_, bytes.data(), bytes.size());
-        buffered_ += bytes.size();
-    }
+    void write(Bytes bytes) { pieces_.append(bytes, handOn()); }
 
     void writeLe16(std::uint16_t value) {
         const std::byte bytes[] = {std::byte(value & 0xFF), std::byte(value >> 8)};
@@ -42,18 +39,17 @@ public:
     // hundreds of thousands of them.
     template <std::size_t InSize, std::size_t OutSize, class Make>
     void writeRecords(Bytes records, Make&& make) {
-        static_assert(OutSize <= overrun);
+        static_assert(OutSize <= Pieces::overrun);
         assert(records.size() % InSize == 0);
         const std::byte* in = records.data();
         std::size_t left = records.size() / InSize;
         while (left > 0) {
             // Up to the piece's end, the last record maybe running past it.
-            const std::size_t fit = std::min(left, (pieceSize - buffered_ + OutSize - 1) / OutSize);
-            std::byte* out = buffer_ + buffered_;
+            const std::size_t fit = std::min(left, (pieces_.room() + OutSize - 1) / OutSize);
+            std::byte* out = pieces_.end();
             for (std::size_t i = 0; i < fit; ++i, in += InSize, out += OutSize) make(in, out);
-            buffered_ += fit * OutSize;
             left -= fit;
-            if (buffered_ >= pieceSize) writePiece();
+            pieces_.added(fit * OutSize, handOn());
         }
     }
 
@@ -67,53 +63,26 @@ protected:
     ~OutputWriter() = default;
 
     // Hands everything buffered to writeOut().
-    void flush() {
-        writeOut(Bytes(buffer_, buffered_));
-        buffered_ = 0;
-    }
+    void flush() { pieces_.flush(handOn()); }
 
     // The free end of the buffer, for bytes to be put there directly; wrote()
     // then counts them in.
-    std::span<std::byte> spareRoom() { return {buffer_ + buffered_, pieceSize - buffered_}; }
-    void wrote(std::size_t size) {
-        buffered_ += size;
-        if (buffered_ == pieceSize) writePiece();
-    }
+    std::span<std::byte> spareRoom() { return {pieces_.end(), pieces_.room()}; }
+    void wrote(std::size_t size) { pieces_.added(size, handOn()); }
 
     // Takes bytes on to where the output goes.
     virtual void writeOut(Bytes bytes) = 0;
 
 private:
-    // The bytes go out in pieces of exactly pieceSize, so that every write but
-    // the last starts at a multiple of it: the page cache then takes them in
-    // large folios, which costs the kernel far less than pieces at odd offsets.
-    static constexpr std::size_t pieceSize = 64 * 1024;
-    static constexpr std::size_t overrun = 64;  // room for a record made past the piece's end
+    // Room past a piece's end for a record made there.
+    using Pieces = WholePieces<64>;
+    struct HandOn {
+        OutputWriter* writer;
+        void operator()(Bytes bytes) const { writer->writeOut(bytes); }
+    };
+    HandOn handOn() { return {this}; }
 
-    // Hands on the whole piece, and keeps what ran past it.
-    void writePiece() {
-        writeOut(Bytes(buffer_, pieceSize));
-        buffered_ -= pieceSize;
-        std::memcpy(buffer_, buffer_ + pieceSize, buffered_);
-    }
-
-    // Fills the piece, hands on the whole pieces of `bytes` straight from it,
-    // and keeps the rest.
-    void writePastPiece(Bytes bytes) {
-        const std::size_t fill = pieceSize - buffered_;
-        std::memcpy(buffer_ + buffered_, bytes.data(), fill);
-        buffered_ = pieceSize;
-        writePiece();
-        bytes = bytes.subspan(fill);
-        const std::size_t whole = bytes.size() - bytes.size() % pieceSize;
-        if (whole > 0) writeOut(bytes.first(whole));
-        bytes = bytes.subspan(whole);
-        if (!bytes.empty()) std::memcpy(buffer_, bytes.data(), bytes.size());
-        buffered_ = bytes.size();
-    }
-
-    std::size_t buffered_ = 0;  // always less than pieceSize between calls
-    std::byte buffer_[pieceSize + overrun];
+    Pieces pieces_;
 };
 
 }  // namespace tesmo
