@@ -40,6 +40,18 @@ std::size_t sameBytes(const std::byte* a, const std::byte* b, std::size_t from, 
     return length;
 }
 
+// The same, where the data goes on 8 bytes past `most`: a word at a time to
+// the end, with no byte left over.
+std::size_t sameBytesWithRoom(const std::byte* a, const std::byte* b, std::size_t from, std::size_t most) {
+    for (std::size_t length = from;; length += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + length, 8);
+        std::memcpy(&y, b + length, 8);
+        if (x != y) return std::min(most, length + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8);
+        if (length + 8 >= most) return most;
+    }
+}
+
 // The matches at one position, as the nearest place for each length: steps
 // of rising length and distance, each the nearest match of every length
 // above the step before, up to its own.
@@ -144,6 +156,7 @@ void MatchFinder::walk(std::size_t at, std::int32_t& root, std::size_t known, st
     std::array<std::int32_t*, 2> holes{childrenOf(position), childrenOf(position) + 1};
     std::array<std::size_t, 2> matched{known, known};
     std::size_t best = std::max(known, shortest - 1);
+    const bool room = size_ - at >= most + 8;
     for (;;) {
         if (position - place > static_cast<std::int32_t>(farthest)) {
             *holes[0] = *holes[1] = none;
@@ -151,7 +164,9 @@ void MatchFinder::walk(std::size_t at, std::int32_t& root, std::size_t known, st
         }
         // Every place below both sides' last ones lies between them in
         // the tree's order: it matches at least as many bytes as the lesser.
-        const std::size_t length = sameBytes(data_ + place, data_ + at, std::min(matched[0], matched[1]), most);
+        const std::size_t from = std::min(matched[0], matched[1]);
+        const std::size_t length = room ? sameBytesWithRoom(data_ + place, data_ + at, from, most)
+                                        : sameBytes(data_ + place, data_ + at, from, most);
         std::int32_t* children = childrenOf(place);
         if (length > best) {
             steps.add(length, static_cast<std::uint16_t>(position - place));
@@ -199,7 +214,15 @@ void MatchFinder::find(std::size_t at, Steps& steps) {
         }
     }
     const std::size_t run = std::min(runEnd_ - at, most);
-    if (run < shortest) return walk(at, head_[hashAt(data_ + at)], 0, most, steps);
+    if (run < shortest) {
+        std::int32_t& root = head_[hashAt(data_ + at)];
+        if (static_cast<std::int32_t>(at) - root <= static_cast<std::int32_t>(farthest)) return walk(at, root, 0, most, steps);
+        // None of its first bytes in the window, as mostly in noise.
+        std::int32_t* children = childrenOf(static_cast<std::int32_t>(at));
+        children[0] = children[1] = none;
+        root = static_cast<std::int32_t>(at);
+        return;
+    }
     const auto position = static_cast<std::int32_t>(at);
     if (at - runStart_ >= nearest) {
         steps.add(run, static_cast<std::uint16_t>(nearest));
@@ -219,20 +242,32 @@ void MatchFinder::find(std::size_t at, Steps& steps) {
 class Writer {
 public:
     Writer(Bytes data, std::vector<std::byte>& out) : data_(data), out_(out) {}
-    void put(Token token, std::size_t at) {
-        if (written_ == 8) {
-            flags_ = out_.size();
-            out_.push_back(std::byte{0});
-            written_ = 0;
+    // Writes the tokens of the way from `from` to `to`, each at
+    // tokens[start - from].
+    void write(const Token* tokens, std::size_t from, std::size_t to) {
+        // At most a byte a position, and a flag byte for each 8 of them.
+        const std::size_t before = out_.size();
+        out_.resize(before + (to - from) + (to - from) / 8 + 2);
+        std::byte* const out = out_.data();
+        std::byte* next = out + before;
+        for (std::size_t at = from; at < to;) {
+            if (written_ == 8) {
+                flags_ = static_cast<std::size_t>(next - out);
+                *next++ = std::byte{0};
+                written_ = 0;
+            }
+            const Token token = tokens[at - from];
+            if (token == 0) {
+                *next++ = data_[at];
+            } else {
+                out[flags_] |= std::byte(0x80 >> written_);
+                *next++ = std::byte(token >> 8);
+                *next++ = std::byte(token & 0xFF);
+            }
+            ++written_;
+            at += lengthOf(token);
         }
-        if (token == 0) {
-            out_.push_back(data_[at]);
-        } else {
-            out_[flags_] |= std::byte(0x80 >> written_);
-            out_.push_back(std::byte(token >> 8));
-            out_.push_back(std::byte(token & 0xFF));
-        }
-        ++written_;
+        out_.resize(static_cast<std::size_t>(next - out));
     }
 
 private:
@@ -241,6 +276,21 @@ private:
     std::size_t flags_ = 0;  // where the current flag byte stands in `out`
     unsigned written_ = 8;   // tokens of the current flag byte
 };
+
+// The least of 16 keys less `here` whose reaches are `target` or more;
+// INT16_MAX for none. Not inlined: where it is, GCC makes no vector
+// instructions of it, and it takes 5 times as many.
+[[gnu::noinline]] std::int16_t leastKey(const std::uint16_t* keys, const std::uint16_t* reaches, std::uint16_t here, std::uint16_t target) {
+    std::int16_t least = INT16_MAX;
+    for (unsigned lane = 0; lane < lengths; ++lane) {
+        const auto key = static_cast<std::int16_t>(keys[lane] - here);
+        // All ones but the sign where the match falls short: no key is greater.
+        const auto shortOf = static_cast<std::int16_t>(static_cast<std::int16_t>(reaches[lane] - target) >> 15);
+        const auto value = static_cast<std::int16_t>(key | (shortOf & INT16_MAX));
+        least = value < least ? value : least;
+    }
+    return least;
+}
 
 // The shortest parse, from the start: the fewest bits that reach each
 // position (a literal costs 9 bits, its byte and its flag; a match 17), and
@@ -254,11 +304,12 @@ public:
     void run();
 
 private:
-    // The last 64 positions' bits, and how far their longest matches reach,
-    // are each kept twice, so that the 16 a position can be reached from by
-    // a match stand side by side, for a loop the compiler makes vector
-    // instructions of. Both modulo 2^16: only their differences within 64
-    // positions count.
+    // Of the last 64 positions: the bits of each; its key, 16 times its
+    // bits less the position; and its reach, the position plus its longest
+    // match. Keys and reaches are kept modulo 2^16 (only their differences
+    // within 18 positions count) and twice, so that the 16 a position can
+    // be reached from by a match stand side by side, for a loop the
+    // compiler makes vector instructions of.
     static constexpr std::size_t ring = 64;
 
     void step(std::size_t at);
@@ -266,12 +317,20 @@ private:
     void settle(std::size_t to);
     void writeTo(std::size_t to);
     Token& lastAt(std::size_t at) { return last_[at - base_]; }
-    void setBits(std::size_t at, std::uint16_t bits) { bits_[at % ring] = bits_[at % ring + ring] = bits; }
+    static std::uint16_t keyOf(std::size_t at, std::uint32_t bits) { return static_cast<std::uint16_t>((bits << 4) - at); }
+    void setBits(std::size_t at, std::uint32_t bits) {
+        bits_[at % ring] = bits;
+        keys_[at % ring] = keys_[at % ring + ring] = keyOf(at, bits);
+    }
+    void setReach(std::size_t at, std::size_t reach) {
+        reaches_[at % ring] = reaches_[at % ring + ring] = static_cast<std::uint16_t>(reach);
+    }
 
     Bytes data_;
     MatchFinder finder_;
     Writer writer_;
-    std::array<std::uint16_t, 2 * ring> bits_{};
+    std::array<std::uint32_t, ring> bits_{};
+    std::array<std::uint16_t, 2 * ring> keys_{};
     std::array<std::uint16_t, 2 * ring> reaches_{};
     std::array<Steps, ring> steps_;
     std::size_t farthest_ = 0;  // the farthest any match found reaches
@@ -306,40 +365,33 @@ void ShortestParse::step(std::size_t at) {
     Steps& steps = steps_[slot];
     finder_.find(at, steps);
     const std::size_t reach = at + steps.longestLength();
-    reaches_[slot] = reaches_[slot + ring] = static_cast<std::uint16_t>(reach);
+    setReach(at, reach);
     farthest_ = std::max(farthest_, reach);
 
     // The way to at + 1: a literal from at, or a match of k from at + 1 - k.
     const std::size_t to = at + 1;
-    const std::uint16_t here = bits_[slot];
     Token token = 0;
-    std::uint16_t bits = static_cast<std::uint16_t>(here + 9);
+    std::uint32_t bits = bits_[slot] + 9;
     if (farthest_ >= to) {
-        // For k from 18 down to 3 in the lanes, each lane's key is its bits
-        // above those at `at` (from -153 to 17, as a literal costs 9 bits a
-        // byte and a match can be cut short) and then k, so that the least
-        // key is the least bits, and of those the shortest match. Of
-        // equally short ways the last token is the shortest, a literal
-        // before any match: on real art the choice among equally short
-        // parses changed what a next stage packs by under 0.1% whichever
-        // way it went, and this one lets the ways meet soon after a run,
-        // where taking the longest match keeps ways 18 apart to its end.
+        // For k from 18 down to 3 in the lanes, the key of at + 1 - k where
+        // its match reaches at + 1, less the key of `at` (from -2466 to 290,
+        // as a literal costs 9 bits a byte and a match can be cut short, by
+        // a bit at most): the least key is the least bits, and of those the
+        // shortest match, whose position is the latest. Of equally short
+        // ways the last token is the shortest, a literal before any match:
+        // on real art the choice among equally short parses changed what a
+        // next stage packs by under 0.1% whichever way it went, and this
+        // one lets the ways meet soon after a run, where taking the longest
+        // match keeps ways 18 apart to its end.
         const std::size_t first = (to + 2 * ring - longest) % ring;
-        const auto target = static_cast<std::uint16_t>(to);
-        constexpr int above = 160;
-        std::int16_t least = INT16_MAX;
-        for (unsigned lane = 0; lane < lengths; ++lane) {
-            const auto more = static_cast<std::int16_t>(bits_[first + lane] - here);
-            const auto key = static_cast<std::int16_t>((more + above) << 4 | static_cast<int>(lengths - 1 - lane));
-            // All ones where the match falls short.
-            const auto shortOf = static_cast<std::int16_t>(static_cast<std::int16_t>(reaches_[first + lane] - target) >> 15);
-            least = std::min(least, static_cast<std::int16_t>(key | (shortOf & INT16_MAX)));
-        }
-        const int matchBits = (least >> 4) - above + 17;
-        if (matchBits < 9) {
-            const std::size_t length = shortest + static_cast<unsigned>(least & 15);
+        const std::uint16_t here = keys_[slot], target = static_cast<std::uint16_t>(to);
+        const std::int16_t least = leastKey(&keys_[first], &reaches_[first], here, target);
+        // The key of at + 1 - k plus at + 1 - 3: 16 times its bits, and k - 3.
+        const auto full = static_cast<std::uint32_t>(least + static_cast<std::int64_t>(bits_[slot]) * 16 - 2);
+        if (least != INT16_MAX && (full >> 4) + 17 < bits) {
+            const std::size_t length = shortest + (full & 15);
             token = tokenOf(length, steps_[(to - length) % ring].distanceOf(length));
-            bits = static_cast<std::uint16_t>(here + matchBits);
+            bits = (full >> 4) + 17;
         }
     }
     setBits(to, bits);
@@ -354,11 +406,11 @@ std::size_t ShortestParse::skipRun(std::size_t at) {
     // The 36 positions before were reached with only such steps in reach,
     // and the tokens 18 back are kept.
     if (at < finder_.runStart() + 2 * longest + 2 + nearest || at < base_ + longest) return at;
-    std::array<std::uint16_t, longest> period;  // the bits of the last 18 positions
+    std::array<std::uint32_t, longest> period;  // the bits of the last 18 positions
     for (std::size_t back = 0; back < longest; ++back) {
         const std::size_t to = at - back;
         period[longest - 1 - back] = bits_[to % ring];
-        if (bits_[to % ring] != static_cast<std::uint16_t>(bits_[(to - longest) % ring] + 17)) return at;
+        if (bits_[to % ring] != bits_[(to - longest) % ring] + 17) return at;
     }
     const std::size_t end = finder_.runEnd() + 1 - longest;  // after the last position deep in the run
     std::size_t to = at;
@@ -377,11 +429,11 @@ std::size_t ShortestParse::skipRun(std::size_t at) {
     // them, as far back as they are kept.
     for (std::size_t position = std::max(at, to - std::min(to, ring)) + 1; position <= to; ++position) {
         const std::size_t periods = (position + longest - 1 - at) / longest;
-        setBits(position, static_cast<std::uint16_t>(period[(position + longest - 1 - at) % longest] + 17 * periods));
+        setBits(position, period[(position + longest - 1 - at) % longest] + 17 * static_cast<std::uint32_t>(periods));
         const std::size_t slot = (position - 1) % ring;
         steps_[slot].clear();
         steps_[slot].add(longest, nearest);
-        reaches_[slot] = reaches_[slot + ring] = static_cast<std::uint16_t>(position - 1 + longest);
+        setReach(position - 1, position - 1 + longest);
     }
     farthest_ = std::max(farthest_, to - 1 + longest);
     return to;
@@ -419,7 +471,7 @@ void ShortestParse::writeTo(std::size_t to) {
         at = start;
         token = before;
     }
-    for (std::size_t at = base_; at < to; at += lengthOf(lastAt(at))) writer_.put(lastAt(at), at);
+    writer_.write(last_.data(), base_, to);
     last_.erase(last_.begin(), last_.begin() + static_cast<std::ptrdiff_t>(to - base_));
     base_ = to;
 }
