@@ -104,9 +104,9 @@ TEST(CompressedOutputTest, TheStreamHoldsTheScreenblocks) {
 }
 
 // From the disk the data part is packed where the input holds it: read in
-// pieces under 1 MiB, mapped from 1 MiB on.
+// pieces of 256 KiB under 1 MiB, mapped from 1 MiB on.
 TEST(CompressedOutputTest, AReadOrMappedDataPartIsPackedWhole) {
-    for (const std::int32_t characters : {400, 20000}) {
+    for (const std::int32_t characters : {8000, 20000}) {
         SCOPED_TRACE(characters);
         const auto quarter = static_cast<std::size_t>(characters) * 16;
         const std::string data = fixtures::pattern(3 * quarter, 9) + std::string(quarter, '\0');
