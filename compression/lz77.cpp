@@ -40,15 +40,26 @@ std::size_t sameBytes(const std::byte* a, const std::byte* b, std::size_t from, 
     return length;
 }
 
-// The same, where the data goes on 8 bytes past `most`: a word at a time to
-// the end, with no byte left over.
-std::size_t sameBytesWithRoom(const std::byte* a, const std::byte* b, std::size_t from, std::size_t most) {
+// How many of the first `most` bytes (at most 18) at `a` and `b` are the
+// same, from `from` on, where the data goes on 8 bytes past `most`: a word
+// at a time to the end, with no byte left over; and whether, short of
+// `most`, a's first byte that differs is the lesser.
+struct Compared {
+    std::size_t length;
+    bool less;
+};
+Compared compareWithRoom(const std::byte* a, const std::byte* b, std::size_t from, std::size_t most) {
     for (std::size_t length = from;; length += 8) {
         std::uint64_t x, y;
         std::memcpy(&x, a + length, 8);
         std::memcpy(&y, b + length, 8);
-        if (x != y) return std::min(most, length + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8);
-        if (length + 8 >= most) return most;
+        if (x != y) {
+            const auto shift = static_cast<unsigned>(std::countr_zero(x ^ y)) & ~7u;  // little-endian
+            const std::size_t same = length + shift / 8;
+            if (same >= most) return {most, false};
+            return {same, (x >> shift & 0xFF) < (y >> shift & 0xFF)};
+        }
+        if (length + 8 >= most) return {most, false};
     }
 }
 
@@ -109,7 +120,7 @@ public:
     }
 
     // The steps at `at`, called for every position in order but those
-    // deep in a run (see runIsDeep).
+    // deep in a run (see runIsDeep), whose steps are known.
     void find(std::size_t at, Steps& steps);
     // Whether `at`, past the last position found, is at least 2 bytes into
     // the same run as it and 18 from its end: its only step is 18 bytes from
@@ -165,8 +176,15 @@ void MatchFinder::walk(std::size_t at, std::int32_t& root, std::size_t known, st
         // Every place below both sides' last ones lies between them in
         // the tree's order: it matches at least as many bytes as the lesser.
         const std::size_t from = std::min(matched[0], matched[1]);
-        const std::size_t length = room ? sameBytesWithRoom(data_ + place, data_ + at, from, most)
-                                        : sameBytes(data_ + place, data_ + at, from, most);
+        Compared compared;
+        if (room) {
+            compared = compareWithRoom(data_ + place, data_ + at, from, most);
+        } else {
+            compared.length = sameBytes(data_ + place, data_ + at, from, most);
+            compared.less = compared.length < most &&
+                            data_[static_cast<std::size_t>(place) + compared.length] < data_[at + compared.length];
+        }
+        const std::size_t length = compared.length;
         std::int32_t* children = childrenOf(place);
         if (length > best) {
             steps.add(length, static_cast<std::uint16_t>(position - place));
@@ -179,7 +197,7 @@ void MatchFinder::walk(std::size_t at, std::int32_t& root, std::size_t known, st
         }
         // A key that is all of the new one and more is the greater. Which
         // side is a coin toss to the processor: no branch on it.
-        const std::size_t side = length < most && data_[static_cast<std::size_t>(place) + length] < data_[at + length] ? 0 : 1;
+        const std::size_t side = compared.less ? 0 : 1;
         *holes[side] = place;
         holes[side] = &children[1 - side];
         matched[side] = length;
@@ -312,7 +330,9 @@ private:
     // compiler makes vector instructions of.
     static constexpr std::size_t ring = 64;
 
-    void step(std::size_t at);
+    // Takes the way to at + 1; `deep` when at is deep in a run, so that
+    // finding its matches would change nothing.
+    void step(std::size_t at, bool deep);
     std::size_t skipRun(std::size_t at);
     void settle(std::size_t to);
     void writeTo(std::size_t to);
@@ -346,24 +366,30 @@ private:
 void ShortestParse::run() {
     const std::size_t size = data_.size();
     for (std::size_t at = 0; at < size;) {
-        if (finder_.runIsDeep(at)) {
+        const bool deep = finder_.runIsDeep(at);
+        if (deep) {
             const std::size_t past = skipRun(at);
             if (past > at) {
                 at = past;
                 continue;
             }
         }
-        step(at);
+        step(at, deep);
         ++at;
         if (last_.size() >= settleAt_) settle(at);
     }
     if (size > 0) writeTo(size);
 }
 
-void ShortestParse::step(std::size_t at) {
+void ShortestParse::step(std::size_t at, bool deep) {
     const std::size_t slot = at % ring;
     Steps& steps = steps_[slot];
-    finder_.find(at, steps);
+    if (deep) {
+        steps.clear();
+        steps.add(longest, nearest);
+    } else {
+        finder_.find(at, steps);
+    }
     const std::size_t reach = at + steps.longestLength();
     setReach(at, reach);
     farthest_ = std::max(farthest_, reach);
