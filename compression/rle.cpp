@@ -1,7 +1,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 
 #include "compression/encoders.hpp"
 
@@ -17,20 +16,28 @@ constexpr std::size_t ring = 256;  // more than any token reaches
 // that is lower and no greater makes every later one useless.
 class SlidingLeast {
 public:
-    void clear() { positions_.clear(); }
+    void clear() { count_ = 0; }
     template <class Value>
     void add(std::size_t position, Value value) {
-        while (!positions_.empty() && value(positions_.front()) >= value(position)) positions_.pop_front();
-        positions_.push_front(position);
+        const auto added = value(position);
+        while (count_ > 0 && value(positions_[front_]) >= added) {
+            front_ = (front_ + 1) % ring;
+            --count_;
+        }
+        front_ = (front_ + ring - 1) % ring;
+        positions_[front_] = position;
+        ++count_;
     }
     void dropAbove(std::size_t last) {
-        while (!positions_.empty() && positions_.back() > last) positions_.pop_back();
+        while (count_ > 0 && positions_[(front_ + count_ - 1) % ring] > last) --count_;
     }
-    std::size_t least() const { return positions_.back(); }
-    bool empty() const { return positions_.empty(); }
+    std::size_t least() const { return positions_[(front_ + count_ - 1) % ring]; }
+    bool empty() const { return count_ == 0; }
 
 private:
-    std::deque<std::size_t> positions_;  // rising; their values falling
+    // Rising from front_, their values falling; never more than a window.
+    std::array<std::size_t, ring> positions_;
+    std::size_t front_ = 0, count_ = 0;
 };
 
 }  // namespace
