@@ -164,18 +164,19 @@ void MatchFinder::walk(std::size_t at, std::int32_t& root, std::size_t known, st
     // The holes the split fills: where the next place of smaller (0), and
     // of greater (1), key than the new one hangs, and what the last place
     // put on each side matched.
-    std::array<std::int32_t*, 2> holes{childrenOf(position), childrenOf(position) + 1};
-    std::array<std::size_t, 2> matched{known, known};
+    std::int32_t* smaller = childrenOf(position);
+    std::int32_t* greater = smaller + 1;
+    std::size_t smallerMatched = known, greaterMatched = known;
     std::size_t best = std::max(known, shortest - 1);
     const bool room = size_ - at >= most + 8;
     for (;;) {
         if (position - place > static_cast<std::int32_t>(farthest)) {
-            *holes[0] = *holes[1] = none;
+            *smaller = *greater = none;
             return;
         }
         // Every place below both sides' last ones lies between them in
         // the tree's order: it matches at least as many bytes as the lesser.
-        const std::size_t from = std::min(matched[0], matched[1]);
+        const std::size_t from = std::min(smallerMatched, greaterMatched);
         Compared compared;
         if (room) {
             compared = compareWithRoom(data_ + place, data_ + at, from, most);
@@ -191,17 +192,20 @@ void MatchFinder::walk(std::size_t at, std::int32_t& root, std::size_t known, st
             best = length;
         }
         if (length == longest) {
-            *holes[0] = children[0];
-            *holes[1] = children[1];
+            *smaller = children[0];
+            *greater = children[1];
             return;
         }
         // A key that is all of the new one and more is the greater. Which
-        // side is a coin toss to the processor: no branch on it.
-        const std::size_t side = compared.less ? 0 : 1;
-        *holes[side] = place;
-        holes[side] = &children[1 - side];
-        matched[side] = length;
-        place = children[1 - side];
+        // side is a coin toss to the processor: no branch on it, and
+        // nothing through memory that the next step waits on.
+        const bool less = compared.less;
+        *(less ? smaller : greater) = place;
+        smaller = less ? &children[1] : smaller;
+        greater = less ? greater : &children[0];
+        smallerMatched = less ? length : smallerMatched;
+        greaterMatched = less ? greaterMatched : length;
+        place = children[less ? 1 : 0];
     }
 }
 
