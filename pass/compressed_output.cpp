@@ -43,8 +43,12 @@ Expected<> CompressedOutput::commit() {
     Bytes data = Bytes(bytes_).subspan(start, partAt_ ? 0 : size);
     std::vector<std::byte> read;  // the part, where the input holds it in pieces
     if (partAt_) {
-        const Expected<Bytes> piece = input_.bytesAt(*partAt_, size);
-        if (piece && piece->size() == size) {
+        Expected<Bytes> piece = input_.bytesAt(*partAt_, size);
+        if (!piece) {
+            packed_->drop();
+            return std::move(piece).error();
+        }
+        if (piece->size() == size) {
             data = *piece;
         } else {
             read.resize(size);
