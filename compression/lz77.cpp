@@ -114,8 +114,14 @@ struct Steps {
 // matches 3 bytes or more, both start with runs, of different lengths.
 class MatchFinder {
 public:
+    // The hash table no larger than the data needs, so that a small one is
+    // quick to begin.
     explicit MatchFinder(Bytes data)
-        : data_(data.data()), size_(data.size()), head_(hashes + 256 * runTrees, none), children_(2 * ring, none) {
+        : data_(data.data()),
+          size_(data.size()),
+          hashBits_(std::clamp(static_cast<unsigned>(std::bit_width(size_)), 8u, 16u)),
+          head_((std::size_t{1} << hashBits_) + 256 * runTrees, none),
+          children_(2 * ring, none) {
         for (auto& ends : runEnds_) ends.fill(none);
     }
 
@@ -130,15 +136,14 @@ public:
     std::size_t runEnd() const { return runEnd_; }
 
 private:
-    static constexpr unsigned hashBits = 16;
-    static constexpr std::size_t hashes = std::size_t{1} << hashBits, runTrees = 16;
+    static constexpr std::size_t runTrees = 16;
     static constexpr std::int32_t none = INT32_MIN / 2;  // farther back than any window
     static constexpr std::size_t ring = 8192;            // more slots than farthest + 1
 
-    static unsigned hashAt(const std::byte* at) {
+    unsigned hashAt(const std::byte* at) const {
         const auto value = std::to_integer<std::uint32_t>(at[0]) << 16 | std::to_integer<std::uint32_t>(at[1]) << 8 |
                            std::to_integer<std::uint32_t>(at[2]);
-        return (value * 2654435761u) >> (32 - hashBits);
+        return (value * 2654435761u) >> (32 - hashBits_);
     }
     // A place's two children: the subtree of smaller keys, then greater.
     std::int32_t* childrenOf(std::int32_t place) { return &children_[2 * (static_cast<std::size_t>(place) & (ring - 1))]; }
@@ -146,6 +151,7 @@ private:
 
     const std::byte* data_;
     std::size_t size_;
+    unsigned hashBits_;
     std::vector<std::int32_t> head_;      // each tree's root: by hash, then by byte and run length
     std::vector<std::int32_t> children_;  // by place % ring
     std::size_t runStart_ = 0, runEnd_ = 0;  // the run of one byte that holds the position
@@ -257,7 +263,8 @@ void MatchFinder::find(std::size_t at, Steps& steps) {
         }
     }
     // A run to the end of the key, or of the data: nothing is longer.
-    if (run < most) walk(at, head_[hashes + std::to_integer<unsigned>(value) * runTrees + run - shortest], run, most, steps);
+    const std::size_t runTree = (std::size_t{1} << hashBits_) + std::to_integer<unsigned>(value) * runTrees + run - shortest;
+    if (run < most) walk(at, head_[runTree], run, most, steps);
 }
 
 // The stream's bytes: a flag byte before each 8 tokens.
