@@ -10,6 +10,7 @@
 // -v prints a line per file as well as the totals.
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +62,9 @@ const std::vector<Chain> chains{
     {"lz77+lz77+huffman4", {Method::lz77, Method::lz77, Method::huffman4}},
 };
 
+// The width of a chain's column: its name's, at least 8.
+int columnOf(const Chain& chain) { return static_cast<int>(std::max<std::size_t>(8, std::strlen(chain.name))); }
+
 std::size_t chainBytes(const Chain& chain, const Bytes& data) {
     Bytes stream = data;
     for (const Method method : chain.stages) stream = tesmo::compression::compress(method, stream).bytes;
@@ -108,7 +112,7 @@ int main(int argc, char** argv) {
     double lz77Seconds = 0, deflateSeconds = 0;
     if (verbose) {
         std::printf("%-40s %9s", "file", "data");
-        for (const Chain& chain : chains) std::printf(" %*s", static_cast<int>(std::strlen(chain.name) < 8 ? 8 : std::strlen(chain.name)), chain.name);
+        for (const Chain& chain : chains) std::printf(" %*s", columnOf(chain), chain.name);
         std::printf(" %9s\n", "lz77/zlib6");
     }
     for (int i = first; i < argc; ++i) {
@@ -125,7 +129,7 @@ int main(int argc, char** argv) {
         for (std::size_t c = 0; c < chains.size(); ++c) {
             const std::size_t bytes = chainBytes(chains[c], data);
             totals[c] += bytes;
-            if (verbose) std::printf(" %*zu", static_cast<int>(std::strlen(chains[c].name) < 8 ? 8 : std::strlen(chains[c].name)), bytes);
+            if (verbose) std::printf(" %*zu", columnOf(chains[c]), bytes);
         }
         if (verbose) std::printf(" %9.2fx\n", t.lz77 / t.deflate);
     }

@@ -71,9 +71,7 @@ struct Steps {
     std::array<std::uint16_t, lengths> distance;
     unsigned count;
 
-    void clear() {
-        count = 0;
-    }
+    void clear() { count = 0; }
     // Adds a step above the last; one as far as the last replaces it.
     void add(std::size_t stepLength, std::uint16_t stepDistance) {
         if (count > 0 && distance[count - 1] == stepDistance) --count;
@@ -244,7 +242,9 @@ void MatchFinder::find(std::size_t at, Steps& steps) {
     const std::size_t run = std::min(runEnd_ - at, most);
     if (run < shortest) {
         std::int32_t& root = head_[hashAt(data_ + at)];
-        if (static_cast<std::int32_t>(at) - root <= static_cast<std::int32_t>(farthest)) return walk(at, root, 0, most, steps);
+        if (static_cast<std::int32_t>(at) - root <= static_cast<std::int32_t>(farthest)) {
+            return walk(at, root, 0, most, steps);
+        }
         // None of its first bytes in the window, as mostly in noise.
         std::int32_t* children = childrenOf(static_cast<std::int32_t>(at));
         children[0] = children[1] = none;
@@ -309,7 +309,8 @@ private:
 // The least of 16 keys less `here` whose reaches are `target` or more;
 // INT16_MAX for none. Not inlined: where it is, GCC makes no vector
 // instructions of it, and it takes 5 times as many.
-[[gnu::noinline]] std::int16_t leastKey(const std::uint16_t* keys, const std::uint16_t* reaches, std::uint16_t here, std::uint16_t target) {
+[[gnu::noinline]] std::int16_t leastKey(const std::uint16_t* keys, const std::uint16_t* reaches, std::uint16_t here,
+                                        std::uint16_t target) {
     std::int16_t least = INT16_MAX;
     for (unsigned lane = 0; lane < lengths; ++lane) {
         const auto key = static_cast<std::int16_t>(keys[lane] - here);
