@@ -1,7 +1,8 @@
-// The compressed streams' benchmark: each method on 4 MiB of tile-like
-// characters and 4 MiB of random bytes, timed side by side with zlib's
-// deflate at level 6 (what gzip -6 does) of the same bytes, alternating, the
-// median of each printed with the ratio and the sizes; and the peak memory.
+// The compressed streams' benchmark: each method on 4 MiB of real-like art
+// (bench/real_like_art.cpp) and 4 MiB of random bytes, timed side by side
+// with zlib's deflate at level 6 (what gzip -6 does) of the same bytes,
+// alternating, the median of each printed with the ratio and the sizes; then
+// whether lz77 is within its goal, and the peak memory.
 //
 //   tesmo_compression_bench [reps]
 #if __has_include(<sys/resource.h>)
@@ -19,30 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/real_like_art.hpp"
 #include "compression/stream.hpp"
 
 namespace {
 
 using tesmo::compression::Method;
-
-std::vector<std::byte> tileLike(std::size_t size) {
-    // Characters of 4-bit pixels in a few colours, most of them repeated:
-    // 256 distinct ones, drawn mostly from a few.
-    std::mt19937 random(7);
-    std::vector<std::vector<std::byte>> tiles;
-    for (int i = 0; i < 256; ++i) {
-        std::vector<std::byte> tile(32);
-        for (std::byte& b : tile) b = std::byte((random() % 4) | (random() % 4) << 4);
-        tiles.push_back(tile);
-    }
-    std::vector<std::byte> data;
-    while (data.size() < size) {
-        const auto& tile = tiles[random() % 8 == 0 ? random() % 256 : random() % 16];
-        data.insert(data.end(), tile.begin(), tile.end());
-    }
-    data.resize(size);
-    return data;
-}
 
 std::vector<std::byte> randomBytes(std::size_t size) {
     std::mt19937 random(8);
@@ -67,8 +50,9 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::atoi(argv[1]) : 5;
     constexpr std::size_t size = 4 << 20;
-    const std::vector<std::pair<const char*, std::vector<std::byte>>> inputs{{"tile-like", tileLike(size)},
+    const std::vector<std::pair<const char*, std::vector<std::byte>>> inputs{{"art", tesmo::bench::realLikeArt(size)},
                                                                               {"random", randomBytes(size)}};
+    std::vector<std::string> targets;
     std::printf("%-10s %-9s %10s %10s %10s %8s %11s\n", "data", "method", "tesmo ms", "gzip-6 ms", "t/gzip", "bytes",
                 "gzip bytes");
     for (const auto& [name, data] : inputs) {
@@ -78,7 +62,7 @@ int main(int argc, char** argv) {
             compress2(packed.data(), &out, reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
             return static_cast<std::size_t>(out);
         };
-        for (const Method method : {Method::lz77, Method::rle, Method::huffman8, Method::automatic}) {
+        for (const Method method : {Method::lz77, Method::rle, Method::huffman4, Method::huffman8, Method::automatic}) {
             std::vector<double> ours, theirs;
             std::size_t ourBytes = 0, theirBytes = 0;
             for (int rep = 0; rep < reps; ++rep) {
@@ -88,8 +72,15 @@ int main(int argc, char** argv) {
             const double t = median(ours), g = median(theirs);
             std::printf("%-10s %-9s %10.1f %10.1f %9.2fx %8zu %11zu\n", name,
                         std::string(tesmo::compression::nameOf(method)).c_str(), t, g, t / g, ourBytes, theirBytes);
+            if (method == Method::lz77) {
+                char line[96];
+                std::snprintf(line, sizeof line, "  %-4s lz77 of %s <= 1.0x gzip -6   %.2fx", t <= g ? "pass" : "MISS", name, t / g);
+                targets.emplace_back(line);
+            }
         }
     }
+    std::printf("targets:\n");
+    for (const std::string& line : targets) std::printf("%s\n", line.c_str());
 #ifdef TESMO_BENCH_PEAK_MEMORY
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

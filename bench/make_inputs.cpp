@@ -3,8 +3,8 @@
 //   make_inputs ROOT [WORKLOAD...]
 //
 // writes the named workloads (batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anmrec previews
-// build),
-// or all of them when none is named. For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
+// build; art16 and noise16, for bench/compress_memory.sh only),
+// or all of them but art16 and noise16 when none is named. For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
 // expected outputs under the same names) and ROOT/W/inputs.txt and
 // ROOT/W/outputs.txt (one name a line, in the same order).
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/real_like_art.hpp"
 #include "fixtures/fixtures.hpp"
 
 namespace fs = std::filesystem;
@@ -358,6 +359,20 @@ void makeLarge(const fs::path& root, Wanted wanted) {
         // The same 16 MiB file again, converted with -q.
         if (mebibytes == 16 && wanted("anm16q")) Workload(root, "anm16q").add(cellFile("big", 16 * MiB, records));
     }
+    // The largest data part a stream holds (0xFFFFFF bytes, to a whole
+    // character): real-like art, and random bytes.
+    constexpr std::int32_t mostCharacters = 0xFFFFFF / 32;
+    if (wanted("art16")) {
+        const std::vector<std::byte> art = tesmo::bench::realLikeArt(mostCharacters * 32);
+        const std::string data(reinterpret_cast<const char*>(art.data()), art.size());
+        Workload(root, "art16").add({"art.qcg", fx::characterFile(1, mostCharacters, 0, data), "art.chr",
+                                     fx::le32(1) + fx::le32(mostCharacters) + data});
+    }
+    if (wanted("noise16")) {
+        const std::string data = characterData(mostCharacters * 32, 16);
+        Workload(root, "noise16").add({"noise.qcg", fx::characterFile(1, mostCharacters, 0, data), "noise.chr",
+                                       fx::le32(1) + fx::le32(mostCharacters) + data});
+    }
     // As many records as a cell file holds, each small: 32,767 sequences of
     // 1 to 3 frames and 32,767 cells of 1 to 3 objects, in 4 MiB, so that the
     // cost of each record and of each line of the listing shows.
@@ -371,8 +386,8 @@ void makeLarge(const fs::path& root, Wanted wanted) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    constexpr std::string_view known[] = {"batch", "cells",  "chr64",  "preview", "scn16", "anm4",
-                                          "anm8",  "anm16", "anm16q", "anmrec",  "previews", "build"};
+    constexpr std::string_view known[] = {"batch",  "cells",  "chr64",    "preview", "scn16", "anm4",    "anm8",
+                                          "anm16",  "anm16q", "anmrec",   "previews", "build", "art16", "noise16"};
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_inputs ROOT [WORKLOAD...]\n");
         return 2;
@@ -385,7 +400,8 @@ int main(int argc, char* argv[]) {
         }
     }
     const auto wanted = [&](std::string_view name) {
-        return named.empty() || std::find(named.begin(), named.end(), name) != named.end();
+        if (named.empty()) return name != "art16" && name != "noise16";
+        return std::find(named.begin(), named.end(), name) != named.end();
     };
     const fs::path root = argv[1];
     if (wanted("batch")) makeBatch(root);

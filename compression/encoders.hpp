@@ -9,7 +9,10 @@ namespace tesmo::compression {
 
 // LZ77 (type 0x10): flag bytes for 8 tokens each, bit 7 first, 1 a match of
 // 3 to 18 bytes from 2 to 4096 bytes back, 0 a literal byte; as short as
-// any parse under those rules can be.
+// any parse under those rules can be. Of the equally short parses, the one
+// whose last token is the shortest (a literal before a match), then the
+// token before, and so on; each match from the nearest place with as many
+// bytes, which a next stage packs better than any other place.
 void encodeLz77(Bytes data, std::vector<std::byte>& out);
 
 // Run-length (type 0x30): a flag with bit 7 set for 3 to 130 copies of the

@@ -140,18 +140,30 @@ void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out)
     };
     walk(tree.root);
 
-    // 32-bit little-endian words, each filled from bit 31 down. A code of
-    // up to 32 bits goes in at once; a longer one (a tree as deep as a
-    // Fibonacci series makes it) bit by bit.
+    // 32-bit little-endian words, each filled from bit 31 down, a byte of
+    // the data at a time: its code, or the codes of its two nibbles, the
+    // low one first (at most 30 bits, as a tree of 16 symbols is at most 15
+    // deep). A code of up to 32 bits goes in at once; a longer one (a tree as
+    // deep as a Fibonacci series makes it) bit by bit.
     struct Code {
         std::uint32_t bits;  // the code in its low `length` bits, first bit highest
-        unsigned length;
+        unsigned length;     // 0 for a code longer than 32 bits
     };
-    std::vector<Code> packed(codes.size());
-    for (std::size_t symbol = 0; symbol < codes.size(); ++symbol) {
-        if (codes[symbol].size() > 32) continue;
-        for (const bool bit : codes[symbol]) packed[symbol].bits = packed[symbol].bits << 1 | (bit ? 1u : 0u);
-        packed[symbol].length = static_cast<unsigned>(codes[symbol].size());
+    const auto codeOf = [&](unsigned symbol) {
+        Code code{0, 0};
+        if (codes[symbol].size() > 32) return code;
+        for (const bool bit : codes[symbol]) code.bits = code.bits << 1 | (bit ? 1u : 0u);
+        code.length = static_cast<unsigned>(codes[symbol].size());
+        return code;
+    };
+    std::array<Code, 256> byteCodes{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (symbolBits == 8) {
+            if (counts[byte] > 0) byteCodes[byte] = codeOf(byte);
+        } else if (counts[byte & 15] > 0 && counts[byte >> 4] > 0) {
+            const Code low = codeOf(byte & 15), high = codeOf(byte >> 4);
+            byteCodes[byte] = {low.bits << high.length | high.bits, low.length + high.length};
+        }
     }
     std::uint64_t pending = 0;  // bits not yet in a word: its low `filled` bits
     unsigned filled = 0;
@@ -162,13 +174,19 @@ void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out)
             filled -= 32;
             // The bits above these went out before; the cast drops them.
             const auto word = static_cast<std::uint32_t>(pending >> filled);
-            for (int shift = 0; shift < 32; shift += 8) out.push_back(std::byte((word >> shift) & 0xFF));
+            const std::byte bytes[] = {std::byte(word & 0xFF), std::byte((word >> 8) & 0xFF), std::byte((word >> 16) & 0xFF),
+                                       std::byte(word >> 24)};
+            out.insert(out.end(), std::begin(bytes), std::end(bytes));
         }
     };
-    forEachSymbol(data, symbolBits, [&](unsigned symbol) {
-        if (packed[symbol].length > 0) return put(packed[symbol].bits, packed[symbol].length);
-        for (const bool bit : codes[symbol]) put(bit ? 1u : 0u, 1);
-    });
+    for (const std::byte byte : data) {
+        const Code& code = byteCodes[std::to_integer<unsigned>(byte)];
+        if (code.length > 0) {
+            put(code.bits, code.length);
+        } else {
+            for (const bool bit : codes[std::to_integer<unsigned>(byte)]) put(bit ? 1u : 0u, 1);
+        }
+    }
     if (filled > 0) put(0, 32 - filled);
 }
 

@@ -1,6 +1,7 @@
 // An output whose data part goes out as one compressed stream (--compress):
-// its bytes are gathered whole, then packed and handed to the output
-// underneath when it is committed; the rest of the file stays as it is.
+// its bytes are gathered whole (a part copied whole from the input is packed
+// from there instead), then packed and handed to the output underneath when
+// it is committed; the rest of the file stays as it is.
 #pragma once
 
 #include <memory>
@@ -44,7 +45,10 @@ private:
     Input& input_;
     compression::Method method_;
     DataPart part_;
-    std::vector<std::byte> bytes_;  // the output as it would stand unpacked
+    std::vector<std::byte> bytes_;  // the output as it would stand unpacked, but a part left in the input
+    // Where the input holds the data part, when it is copied whole from
+    // there: then bytes_ goes on without it.
+    std::optional<std::uint64_t> partAt_;
     // The first failure to read the input, handed on by commit(), as the
     // output underneath hands on its first failure to write.
     std::optional<Failure> failure_;

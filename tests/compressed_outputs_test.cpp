@@ -11,6 +11,7 @@
 #include "tests/support/in_memory.hpp"
 #include "tests/support/kinds.hpp"
 #include "tests/support/stream_decoder.hpp"
+#include "tests/support/tool.hpp"
 
 namespace tesmo {
 namespace {
@@ -114,6 +115,24 @@ TEST(CompressedOutputTest, TheStreamHoldsTheScreenblocks) {
     const auto decoded = testing::decodeStream(packed.substr(8), why);
     ASSERT_TRUE(decoded) << why;
     EXPECT_BYTES_EQ(decoded->data, "abcd" + std::string(2048 - 4, '\0'));
+}
+
+// From the disk the data part is packed where the input holds it: read in
+// pieces of 256 KiB under 1 MiB, mapped from 1 MiB on.
+TEST(CompressedOutputTest, AReadOrMappedDataPartIsPackedWhole) {
+    for (const std::int32_t characters : {8000, 20000}) {
+        SCOPED_TRACE(characters);
+        const auto quarter = static_cast<std::size_t>(characters) * 16;
+        const std::string data = fixtures::pattern(3 * quarter, 9) + std::string(quarter, '\0');
+        testing::Workspace ws;
+        ws.write("big.qcg", fixtures::characterFile(characters, 1, 1, data));
+        const auto result = ws.run({"-q", "--compress", "lz77", "big.qcg"});
+        ASSERT_EQ(result.errors, "");
+        std::string why;
+        const auto decoded = testing::decodeStream(ws.read("big.chr").substr(8), why);
+        ASSERT_TRUE(decoded) << why;
+        EXPECT_BYTES_EQ(decoded->data, data);
+    }
 }
 
 // A data part over 16777215 bytes fails its file alone; the old output stays.

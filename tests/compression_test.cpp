@@ -137,6 +137,69 @@ TEST(Lz77Test, IsAsShortAsTheShortestParseFarIntoTheData) {
     EXPECT_EQ(got.bodyBytes, (testing::slowestLz77Bits(data) + 7) / 8);
 }
 
+// Where a match finder can go wrong: long runs of one byte between other
+// bytes and copies of what came before (the runs long enough that their
+// middles repeat every 18 bytes); many places of one 3-byte key whose
+// matches stop short of 18 bytes; matches and runs exactly 4096 back.
+TEST(Lz77Test, IsAsShortAsTheShortestParseWhereMatchFindersGoWrong) {
+    std::vector<std::pair<std::string, std::string>> inputs;
+    for (unsigned seed = 0; seed < 12; ++seed) {
+        std::mt19937 random(seed);
+        std::string data;
+        while (data.size() < 1200) {
+            const unsigned what = random() % 6;
+            if (what == 0) {
+                data.append(random() % 300, static_cast<char>(random() % 3));
+            } else if (what == 1 && data.size() > 40) {
+                const std::size_t length = 3 + random() % 40, back = 2 + random() % (data.size() - 1);
+                for (std::size_t i = 0; i < length; ++i) data += data[data.size() - back];
+            } else {
+                data += static_cast<char>(random() % 3);
+            }
+        }
+        inputs.emplace_back("runs and copies " + std::to_string(seed), data);
+    }
+    std::mt19937 random(20);
+    std::string sameKey;
+    while (sameKey.size() < 3000) sameKey += "key" + randomBytes(1 + random() % 14, 2, static_cast<unsigned>(sameKey.size()));
+    inputs.emplace_back("one key, matches short of 18", sameKey);
+    inputs.emplace_back("a long run from the start", "x" + std::string(70, 'r') + "xyz" + std::string(30, 'r'));
+    const std::string window = randomBytes(4096, 256, 21);
+    inputs.emplace_back("4096 bytes back", window + window.substr(0, 40) + randomBytes(50, 256, 22) + window.substr(60, 30));
+    // The last 3 of a run, 4096 bytes before the next run of that byte.
+    std::string noZ = randomBytes(4093, 255, 23);
+    for (char& c : noZ) c = c == 'z' ? '\xFF' : c;
+    inputs.emplace_back("a run 4096 bytes back", std::string(20, 'z') + noZ + std::string(20, 'z') + randomBytes(30, 256, 24));
+    for (const auto& [name, data] : inputs) {
+        SCOPED_TRACE(name);
+        const testing::Decoded got = decoded(streamOf(Method::lz77, data));
+        ASSERT_EQ(got.data, data);
+        EXPECT_EQ(got.bodyBytes, (testing::slowestLz77Bits(data) + 7) / 8);
+    }
+}
+
+// 4096 bytes with no 3 in a row twice, then their first 32 again: literals,
+// then two matches from exactly 4096 back, 36,898 bits.
+TEST(Lz77Test, MatchesTheFarthestPlace) {
+    std::mt19937 random(4096);
+    std::string data;
+    std::vector<bool> seen(std::size_t{1} << 24);
+    while (data.size() < 4096) {
+        const auto next = static_cast<char>(random());
+        if (data.size() >= 2) {
+            const std::size_t key = static_cast<unsigned char>(data[data.size() - 2]) << 16 |
+                                    static_cast<unsigned char>(data.back()) << 8 | static_cast<unsigned char>(next);
+            if (seen[key]) continue;
+            seen[key] = true;
+        }
+        data += next;
+    }
+    data += data.substr(0, 32);
+    const std::string stream = streamOf(Method::lz77, data);
+    EXPECT_EQ(stream.size(), 4620u);
+    EXPECT_EQ(decoded(stream).data, data);
+}
+
 TEST(RleTest, IsAsShortAsTheShortestParse) {
     for (unsigned seed = 0; seed < 300; ++seed) {
         std::mt19937 random(seed);

@@ -467,6 +467,7 @@ struct ShrinkCase {
     std::uintmax_t cutTo;
     std::string_view title;
     std::string_view message;  // the console's last message
+    std::vector<std::string> options = {};
 };
 
 void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.name; }
@@ -491,6 +492,9 @@ std::vector<ShrinkCase> shrinkCases() {
          "chunk", 4096, text::screenTitle.cp932, text::screenWriteFailed.cp932},
         {"ASmallCharacterFileBeforeItsDataIsRead", "p.qcg", characterFile(16, 16, 0, pattern(16 * 16 * 32)), "p.chr",
          "chunk", 4096, text::characterTitle.cp932, text::characterWriteFailed.cp932},
+        // Packed from the input's pages when the output is committed: cut once they are mapped.
+        {"AMappedCharacterFileAsItsDataIsPacked", "z.qcg", characterFile(200, 90, 1, pattern(200 * 90 * 64)), "z.chr",
+         "map", 4096, text::characterTitle.cp932, text::characterWriteFailed.cp932, {"--compress", "lz77"}},
     };
 }
 
@@ -507,7 +511,9 @@ TEST_P(ShrinkingInputTest, LeavesTheOldOutputAndSaysWhy) {
     Workspace ws;
     ws.write(c.input, c.content);
     ws.write(c.output, "old output");
-    ToolProcess process(ws, {c.input}, {.stopAt = c.stopAt});
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(c.input);
+    ToolProcess process(ws, arguments, {.stopAt = c.stopAt});
     ASSERT_TRUE(process.waitUntilStopped());
     fs::resize_file(ws.root() / c.input, c.cutTo);
     const auto result = process.finish();
