@@ -1,6 +1,7 @@
 // The bodies of the streams, each appended to `out` after its header.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "compression/stream.hpp"
@@ -20,5 +21,15 @@ void encodeRle(Bytes data, std::vector<std::byte>& out);
 // and table, then the code in 32-bit little-endian words, bit 31 first; an
 // optimal prefix code, its tree laid out so that every offset fits 6 bits.
 void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out);
+
+// The most each encoder holds beside its input and its output while it
+// works, for `size` bytes of input: what auto reserves for it.
+constexpr std::uint64_t workBytes(Method method, std::uint64_t size) {
+    switch (method) {
+        case Method::lz77: return 2 * size + (288u << 10);  // a token a byte; the hash heads and chains
+        case Method::rle: return 2 * size + (8u << 10);     // a choice a byte; the ring
+        default: return 64u << 10;                           // the counts and codes
+    }
+}
 
 }  // namespace tesmo::compression

@@ -99,17 +99,17 @@ Failure ConversionPass::refused(Failure failure) const {
 }
 
 Expected<Output*> ConversionPass::beginOutput(std::uint64_t size, const DataPart& part) {
-    const std::optional<compression::Method>& method = context_.compression;
-    if (method && part.size > compression::largestData) {
+    const std::optional<compression::Packing>& packing = context_.compression;
+    if (packing && part.size > compression::largestData) {
         return Failure{FailureKind::tooLarge, std::to_string(part.size) + " bytes; a stream holds at most " +
                                                   std::to_string(compression::largestData)};
     }
     // Packed, the output's size is known only once it is whole.
-    Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.output, method ? 0 : size, input_.get());
+    Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.output, packing ? 0 : size, input_.get());
     if (!begun) return std::move(begun).error();
     if ((*begun)->writesInPlace()) takeTurn();
-    if (method) {
-        auto compressed = std::make_unique<CompressedOutput>(std::move(*begun), *input_, *method, part, size);
+    if (packing) {
+        auto compressed = std::make_unique<CompressedOutput>(std::move(*begun), *input_, *packing, part, size, context_.sideBySide);
         compressed_ = compressed.get();
         output_ = std::move(compressed);
     } else {
@@ -126,12 +126,19 @@ void ConversionPass::notePacking(const CompressedOutput::Packed& packed) {
     }
     const auto dataBytes = static_cast<std::int64_t>(packed.dataBytes);
     const auto streamBytes = static_cast<std::int64_t>(packed.streamBytes);
-    outcome_.facts.push_back({"compression", compression::nameOf(packed.method), Fact::inReport});
-    outcome_.facts.push_back({"compression", static_cast<std::int64_t>(compression::typeOf(packed.method)), Fact::inHeader, true});
+    outcome_.facts.push_back({"compression", packed.chain.name(), Fact::inReport});
+    outcome_.facts.push_back({"compression", static_cast<std::int64_t>(compression::typeOf(packed.chain.last())), Fact::inHeader, true});
     outcome_.facts.push_back({"data_bytes", dataBytes, Fact::inReport});
     outcome_.facts.push_back({"data_size", dataBytes, Fact::inHeader});
     outcome_.facts.push_back({"stream_bytes", streamBytes, Fact::inReport});
     outcome_.facts.push_back({"stream_size", streamBytes, Fact::inHeader});
+    // A chain is unpacked call by call, the streams inside through work RAM.
+    if (packed.chain.size() > 1) {
+        const auto bufferBytes = static_cast<std::int64_t>(packed.bufferBytes);
+        outcome_.facts.push_back({"buffer_bytes", bufferBytes, Fact::inReport});
+        outcome_.facts.push_back({"unpack_calls", static_cast<std::int64_t>(packed.chain.size()), Fact::inHeader});
+        outcome_.facts.push_back({"buffer_size", bufferBytes, Fact::inHeader});
+    }
 }
 
 void ConversionPass::writeAndList(const std::function<void()>& write, const std::function<void()>& list) {

@@ -33,6 +33,10 @@ public:
     // Reads bytes [offset, offset + into.size()) of the file, which must lie
     // within it as opened, into `into`.
     virtual Expected<> readInto(std::uint64_t offset, std::span<std::byte> into) = 0;
+    // Bytes [offset, offset + length) of the file, which must lie within it
+    // as opened, as one view that stays good while the input is held (its
+    // start, or a mapping); nothing when it holds them no such way.
+    virtual std::optional<Bytes> heldBytes(std::uint64_t, std::uint64_t) { return std::nullopt; }
 };
 
 // An output that appears whole under its name or not at all.

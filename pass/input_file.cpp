@@ -54,6 +54,21 @@ bool InputFile::shrank() const {
     return !now || *now < mapped_.end;
 }
 
+std::optional<Bytes> InputFile::heldBytes(std::uint64_t offset, std::uint64_t length) {
+    assert(offset <= size_ && length <= size_ - offset);
+    if (length <= start_.size() && offset <= start_.size() - length) {
+        return start_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    }
+    if (!mapped_.bytes && length >= smallestMapped) {
+        platform::Expected<platform::MappedFile> mapped = inputs_.map(handle_, offset, length, platform::MappedFor::reading);
+        if (!mapped) return std::nullopt;
+        mapped_ = *mapped;
+    }
+    const std::uint64_t mappedOffset = mapped_.end - mapped_.size;
+    if (!mapped_.bytes || offset < mappedOffset || length > mapped_.end - offset) return std::nullopt;
+    return Bytes(mapped_.bytes + (offset - mappedOffset), static_cast<std::size_t>(length));
+}
+
 Expected<> InputFile::readInto(std::uint64_t offset, std::span<std::byte> into) {
     assert(offset <= size_ && into.size() <= size_ - offset);
     const platform::Expected<std::size_t> got = inputs_.readAt(handle_, offset, into.data(), into.size());

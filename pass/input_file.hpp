@@ -45,6 +45,9 @@ public:
     // must lie within the file as opened: a view of the start, of a mapping,
     // or of a chunk read into memory the input owns, good until the next call.
     Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length) override;
+    // The bytes as a view of the start or of a mapping; a part of 1 MiB or
+    // more is mapped for it, when nothing else is.
+    std::optional<Bytes> heldBytes(std::uint64_t offset, std::uint64_t length) override;
 
 private:
     const platform::Inputs& inputs_;

@@ -30,6 +30,11 @@ public:
         return file_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
     }
 
+    std::optional<Bytes> heldBytes(std::uint64_t offset, std::uint64_t length) override {
+        assert(offset <= file_.size() && length <= file_.size() - offset);
+        return file_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    }
+
 private:
     const std::string& bytes_;
     Bytes file_;

@@ -29,7 +29,7 @@ struct RunContext {
     std::vector<FileOutcome>* outcomes = nullptr;  // --report: what became of each file, in order
     const PreviewSettings* preview = nullptr;      // --preview: how to draw each output
     OutputOptions outputOptions = {};              // how the outputs are laid out
-    std::optional<compression::Method> compression = {};  // --compress: how each data part is packed, if it is
+    std::optional<compression::Packing> compression = {};  // --compress: how each data part is packed, if it is
     Turns* turns = nullptr;  // when files are converted side by side: whose turn it is; else every file's
     const SideBySide* sideBySide = nullptr;  // threads a large file's reading may be split among, if any
 };
