@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
@@ -463,6 +464,7 @@ struct ShrinkCase {
     std::uintmax_t cutTo;
     std::string_view title;
     std::string_view message;  // the console's last message
+    std::vector<std::string> options = {};
 };
 
 void PrintTo(const ShrinkCase& c, std::ostream* os) { *os << c.name; }
@@ -487,6 +489,10 @@ std::vector<ShrinkCase> shrinkCases() {
          "chunk", 4096, text::screenTitle.cp932, text::screenWriteFailed.cp932},
         {"ASmallCharacterFileBeforeItsDataIsRead", "p.qcg", characterFile(16, 16, 0, pattern(16 * 16 * 32)), "p.chr",
          "chunk", 4096, text::characterTitle.cp932, text::characterWriteFailed.cp932},
+        // Packed from its mapping, on threads that start once it is read
+        // and checked as whole: the cut is seen only after.
+        {"AMappedCharacterFileWhileItIsPacked", "z.qcg", characterFile(200, 90, 1, pattern(200 * 90 * 64)), "z.chr",
+         "thread", 4096, text::characterTitle.cp932, text::characterWriteFailed.cp932, {"--compress", "auto"}},
     };
 }
 
@@ -494,6 +500,7 @@ class ShrinkingInputTest : public ::testing::TestWithParam<ShrinkCase> {
 protected:
     void SetUp() override {
         if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
+        if (GetParam().stopAt == "thread" && std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "needs two cores";
     }
 };
 
@@ -503,7 +510,9 @@ TEST_P(ShrinkingInputTest, LeavesTheOldOutputAndSaysWhy) {
     Workspace ws;
     ws.write(c.input, c.content);
     ws.write(c.output, "old output");
-    ToolProcess process(ws, {c.input}, {.stopAt = c.stopAt});
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(c.input);
+    ToolProcess process(ws, arguments, {.stopAt = c.stopAt});
     ASSERT_TRUE(process.waitUntilStopped());
     fs::resize_file(ws.root() / c.input, c.cutTo);
     const auto result = process.finish();

@@ -11,6 +11,7 @@
 //            is read and found sound, the output is about to begin
 //   look:N   before the first lstat() or fstatat() of a path whose file name
 //            is N: the output's name is about to be looked at
+//   thread   before the first pthread_create(): work is about to run beside
 // Several stops go in one value, "map,create".
 // Other variables make calls fail as a hostile or broken system would:
 //   TESMO_TEST_REFUSE_LINKAT=1   every linkat() fails with EPERM, as where
@@ -22,6 +23,7 @@
 //   TESMO_TEST_REFUSE_MALLOC=N   malloc() of N bytes or more returns nothing
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -181,6 +183,13 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
         return -1;
     }
     return real(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*), void* argument) {
+    static const auto real = next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+    static bool stopped = false;
+    if (stopsAt("thread")) stopOnce(stopped);
+    return real(thread, attributes, body, argument);
 }
 
 // Not through dlsym, which may allocate itself.
