@@ -4,6 +4,8 @@
 #include <string>
 #include <variant>
 
+#include "platform/process.hpp"
+
 namespace tesmo {
 namespace {
 
@@ -75,6 +77,8 @@ Expected<> CompressedOutput::commit() {
     // A copy of the data takes from the memory auto's stages may hold.
     const std::uint64_t copied = heldData_ ? 0 : size;
     const std::optional<OnSideBySide> workers = sideBySide_ ? std::optional<OnSideBySide>(*sideBySide_) : std::nullopt;
+    // auto's stages side by side make and free streams on several threads.
+    if (workers && !packing_.chain && size >= heldFrom) platform::giveBackLargeBlocks();
     std::variant<compression::Stream, compression::TooLarge> packed = compression::compress(
         packing_, data, workers ? &*workers : nullptr, compression::searchMemory - std::min(copied, compression::searchMemory));
     if (const auto* refused = std::get_if<compression::TooLarge>(&packed)) {

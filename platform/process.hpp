@@ -38,6 +38,12 @@ void workInSlot(unsigned slot);
 // work (a temporary file removed under it).
 void stopIfInterrupted();
 
+// From now on, blocks of memory of 1 MiB and more are given back to the
+// system as soon as they are freed: for work that frees many such blocks on
+// several threads, which the allocator would otherwise keep, each thread's
+// apart.
+void giveBackLargeBlocks();
+
 enum class StandardStream { output, error };
 
 // The line that an interrupt writes to standard error before the process
