@@ -193,20 +193,21 @@ private:
         return size < than.size || (size == than.size && chain.before(than.chain));
     }
 
-    // The next task to run: the deepest (its input goes the sooner), of
-    // those the first chain; the first of them that fits in the memory left
-    // while others run, any while none runs. None when none fits.
+    // The next task to run: the one of the least input, which takes the
+    // least time and finds a short chain soonest, so that more are left
+    // unmade; of two as large the deeper (its input goes the sooner), then
+    // the first chain. The first that fits in the memory left while others
+    // run, any while none runs; none when none fits.
     std::optional<std::size_t> choose() const {
         std::optional<std::size_t> chosen;
+        const auto sooner = [&](const Task& a, const Task& b) {
+            if (inputSize(a) != inputSize(b)) return inputSize(a) < inputSize(b);
+            if (a.chain.size() != b.chain.size()) return a.chain.size() > b.chain.size();
+            return a.chain.before(b.chain);
+        };
         for (std::size_t i = 0; i < waiting_.size(); ++i) {
-            const Task& task = waiting_[i];
-            if (running_ > 0 && held_ + reserved_ + needOf(task) > memory_) continue;
-            if (!chosen) {
-                chosen = i;
-                continue;
-            }
-            const Chain& other = waiting_[*chosen].chain;
-            if (task.chain.size() > other.size() || (task.chain.size() == other.size() && task.chain.before(other))) chosen = i;
+            if (running_ > 0 && held_ + reserved_ + needOf(waiting_[i]) > memory_) continue;
+            if (!chosen || sooner(waiting_[i], waiting_[*chosen])) chosen = i;
         }
         return chosen;
     }
