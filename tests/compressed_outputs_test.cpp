@@ -172,16 +172,17 @@ TEST(CompressedOutputTest, TooLargeForAStream) {
 }
 
 // A stage of a chain whose data is over 16777215 bytes fails its file as
-// the data would: here the rle stream of data that has no runs.
+// the data would: here the huffman8 stream of data whose bytes are all as
+// common, 8 bits each, and the table.
 TEST(CompressedOutputTest, AStageTooLargeForAStream) {
     std::string data(16777184, '\0');
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i);
     MemoryWorkspace ws;
     ws.write("big.qcg", fixtures::characterFile(524287, 1, 0, data));
     ws.write("big.chr", "old output");
-    const auto result = ws.run({"-q", "--compress", "rle+lz77", "big.qcg"});
-    EXPECT_EQ(result.errors, testing::console("tesmo: big.qcg: cannot compress: the data is 16777184 bytes, 16908260 once "
-                                              "packed by rle; a stream holds at most 16777215\n"));
+    const auto result = ws.run({"-q", "--compress", "huffman8+rle", "big.qcg"});
+    EXPECT_EQ(result.errors, testing::console("tesmo: big.qcg: cannot compress: the data is 16777184 bytes, 16777700 once "
+                                              "packed by huffman8; a stream holds at most 16777215\n"));
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(ws.read("big.chr"), "old output");
 }
