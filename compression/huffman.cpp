@@ -116,8 +116,18 @@ std::vector<std::byte> huffmanTable(const HuffmanTree& tree) {
 }
 
 void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out) {
+    // The symbols' counts from the bytes': one count a byte, not a nibble.
+    std::array<std::uint64_t, 256> byteCounts{};
+    for (const std::byte byte : data) ++byteCounts[std::to_integer<unsigned>(byte)];
     std::vector<std::uint64_t> counts(std::size_t{1} << symbolBits);
-    forEachSymbol(data, symbolBits, [&](unsigned symbol) { ++counts[symbol]; });
+    for (unsigned value = 0; value < 256; ++value) {
+        if (symbolBits == 8) {
+            counts[value] = byteCounts[value];
+        } else {
+            counts[value & 15] += byteCounts[value];
+            counts[value >> 4] += byteCounts[value];
+        }
+    }
     const HuffmanTree tree = huffmanTree(counts);
     if (tree.nodes.empty()) return;
     const std::vector<std::byte> table = huffmanTable(tree);
@@ -165,10 +175,32 @@ void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out)
             for (int shift = 0; shift < 32; shift += 8) out.push_back(std::byte((word >> shift) & 0xFF));
         }
     };
-    forEachSymbol(data, symbolBits, [&](unsigned symbol) {
-        if (packed[symbol].length > 0) return put(packed[symbol].bits, packed[symbol].length);
-        for (const bool bit : codes[symbol]) put(bit ? 1u : 0u, 1);
-    });
+    // Each byte's code whole, its nibbles' one after the other, the low one
+    // first: one step a byte where it fits 32 bits.
+    std::array<Code, 256> byteCodes{};
+    for (unsigned value = 0; value < 256; ++value) {
+        if (byteCounts[value] == 0) continue;
+        if (symbolBits == 8) {
+            byteCodes[value] = packed[value];
+            continue;
+        }
+        const Code& low = packed[value & 15];
+        const Code& high = packed[value >> 4];
+        if (low.length > 0 && high.length > 0 && low.length + high.length <= 32) {
+            byteCodes[value] = {low.bits << high.length | high.bits, low.length + high.length};
+        }
+    }
+    for (const std::byte byte : data) {
+        const Code& code = byteCodes[std::to_integer<unsigned>(byte)];
+        if (code.length > 0) {
+            put(code.bits, code.length);
+            continue;
+        }
+        forEachSymbol(Bytes(&byte, 1), symbolBits, [&](unsigned symbol) {
+            if (packed[symbol].length > 0) return put(packed[symbol].bits, packed[symbol].length);
+            for (const bool bit : codes[symbol]) put(bit ? 1u : 0u, 1);
+        });
+    }
     if (filled > 0) put(0, 32 - filled);
 }
 

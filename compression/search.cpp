@@ -68,15 +68,24 @@ std::uint64_t leastLz77(Bytes data) {
             latest[hash] = static_cast<std::uint32_t>(at + 1);
         }
     }
+    // The fewest bits for the data from each of the next 32 places, each
+    // kept twice so that those of the next 18 stand side by side, for a
+    // loop the compiler makes vector instructions of.
     constexpr std::size_t ring = 32;
-    std::array<std::uint64_t, ring> bits{};  // bits[i % ring]: the fewest bits for the data from i
-    std::size_t reachAfter = 0;               // the longest match that may start at the next place
+    std::array<std::uint32_t, 2 * ring> bits{};
+    std::size_t reachAfter = 0;  // the longest match that may start at the next place
     for (std::size_t at = size; at-- > 0;) {
         std::size_t reach = 0;
         if (may[at]) reach = std::min({std::size_t{18}, size - at, reachAfter > 0 ? reachAfter + 1 : std::size_t{3}});
-        std::uint64_t fewest = 9 + bits[(at + 1) % ring];
-        for (std::size_t length = 3; length <= reach; ++length) fewest = std::min(fewest, 17 + bits[(at + length) % ring]);
-        bits[at % ring] = fewest;
+        std::uint32_t fewest = 9 + bits[(at + 1) % ring];
+        if (reach >= 3) {
+            const std::uint32_t* after = &bits[(at + 3) % ring];  // after[k]: the bits from at + 3 + k
+            const auto count = static_cast<unsigned>(reach - 2);
+            std::uint32_t least = UINT32_MAX;
+            for (unsigned k = 0; k < 16; ++k) least = std::min(least, k < count ? after[k] : UINT32_MAX);
+            fewest = std::min(fewest, 17 + least);
+        }
+        bits[at % ring] = bits[at % ring + ring] = fewest;
         reachAfter = reach;
     }
     return roundUp4(4 + ceilDiv(bits[0], 8));
