@@ -248,10 +248,12 @@ private:
             }
             Task task = waiting_[*chosen];
             waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(*chosen));
-            // A last stage is first held to the least of its own data: if
-            // its chain cannot win it goes unmade. An earlier stage is not:
-            // what later ones may take off its least leaves too little.
-            if (task.least == 0 && task.chain.size() == maxCalls_) {
+            // A last stage of a stream is first held to the least of its own
+            // data: if its chain cannot win it goes unmade. An earlier stage
+            // is not (what later ones may take off its least leaves too
+            // little), nor one of the data itself (the largest input, whose
+            // least costs near what it would save).
+            if (task.least == 0 && task.chain.size() == maxCalls_ && task.input) {
                 ++running_;
                 lock.unlock();
                 task.least = leastStreamBytesOf(task.chain.last(), task.input ? Bytes(task.input->bytes) : data_);

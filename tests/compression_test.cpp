@@ -173,6 +173,21 @@ TEST(RleTest, IsAsShortAsTheShortestParse) {
     }
 }
 
+// The symbols' counts: each byte, or each of its nibbles.
+std::vector<std::uint64_t> symbolCounts(const std::string& data, unsigned bits) {
+    std::vector<std::uint64_t> counts(std::size_t{1} << bits);
+    for (const char c : data) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (bits == 8) {
+            ++counts[byte];
+        } else {
+            ++counts[byte & 15];
+            ++counts[byte >> 4];
+        }
+    }
+    return counts;
+}
+
 // The optimal code's total length, the textbook way: merge the two least.
 std::uint64_t optimalBits(std::vector<std::uint64_t> counts) {
     std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> queue;
@@ -231,16 +246,7 @@ TEST(HuffmanTest, IsOptimalAndLaidOutForTreesThatDefeatABreadthFirstLayout) {
             SCOPED_TRACE(std::string(name) + ", " + std::to_string(bits) + "-bit symbols");
             const std::string stream = streamOf(bits == 4 ? Method::huffman4 : Method::huffman8, data);
             EXPECT_EQ(decoded(stream).data, data);
-            std::vector<std::uint64_t> counts(std::size_t{1} << bits);
-            for (const char c : data) {
-                const auto byte = static_cast<unsigned char>(c);
-                if (bits == 8) {
-                    ++counts[byte];
-                } else {
-                    ++counts[byte & 15];
-                    ++counts[byte >> 4];
-                }
-            }
+            const std::vector<std::uint64_t> counts = symbolCounts(data, bits);
             EXPECT_EQ(codeBits(compression::huffmanTree(counts), counts), optimalBits(counts));
         }
     }
@@ -297,20 +303,6 @@ TEST(HuffmanTest, EveryShapeOfTreeIsLaidOut) {
     }
 }
 
-
-std::vector<std::uint64_t> symbolCounts(const std::string& data, unsigned bits) {
-    std::vector<std::uint64_t> counts(std::size_t{1} << bits);
-    for (const char c : data) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (bits == 8) {
-            ++counts[byte];
-        } else {
-            ++counts[byte & 15];
-            ++counts[byte >> 4];
-        }
-    }
-    return counts;
-}
 
 // Every chain of up to three methods that join chains, in packing order.
 std::vector<Chain> everyChain(std::size_t mostMethods) {
