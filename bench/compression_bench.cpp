@@ -12,6 +12,9 @@
 #include <sys/resource.h>
 #define TESMO_BENCH_PEAK_MEMORY 1
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <zlib.h>
 
 #include <algorithm>
@@ -174,6 +177,10 @@ int packFiles(const std::filesystem::path& folder, int reps) {
 }
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // As tesmo has it for auto's stages: large blocks given back once freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     if (argc == 3 && std::string(argv[1]) == "--files") return packFiles(argv[2], 3);
     const int reps = argc > 1 ? std::atoi(argv[1]) : 5;
     constexpr std::size_t size = 4 << 20;
