@@ -1,5 +1,5 @@
 # What `cmake --install` puts in place, in install components:
-#   tesmo    the tool, the CMake package, tesmo.mk
+#   tesmo    the tool, the CMake package, tesmo.mk, the loader's sources
 #   docs     the user's guide (docs/README.md) and formats.md, side by side,
 #            as the guide's links expect
 #   manual   the manual page (not on Windows)
@@ -26,6 +26,9 @@ install(FILES ${PROJECT_BINARY_DIR}/tesmoConfig.cmake ${PROJECT_BINARY_DIR}/tesm
               cmake/TesmoAssets.cmake cmake/tesmo_failed.cmake cmake/tesmo_embed.c
   DESTINATION ${TESMO_CMAKE_DIR} COMPONENT tesmo)
 install(FILES cmake/tesmo_embed.c DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo COMPONENT tesmo)
+# The loader's sources, which the consumer's own toolchain compiles: for the
+# CMake package's tesmo::unpack, and beside tesmo.mk for make.
+install(FILES unpack/tesmo_unpack.c unpack/tesmo_unpack.h DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo/unpack COMPONENT tesmo)
 # tesmo.mk, with tesmo's kinds and methods written in, and the path of the
 # tesmo that the install puts beside it, known only when the install runs (its
 # prefix may hold spaces, which make cannot take in the path of the file it

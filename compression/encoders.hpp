@@ -1,6 +1,7 @@
 // The bodies of the streams, each appended to `out` after its header.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "compression/stream.hpp"
@@ -23,5 +24,18 @@ void encodeRle(Bytes data, std::vector<std::byte>& out);
 // and table, then the code in 32-bit little-endian words, bit 31 first; an
 // optimal prefix code, its tree laid out so that every offset fits 6 bits.
 void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out);
+
+// The most each encoder holds beside its input and its output while it
+// works, for `size` bytes of input: what auto reserves for it.
+constexpr std::uint64_t workBytes(Method method, std::uint64_t size) {
+    switch (method) {
+        // The trees' roots and children, the run table, and the parse not yet
+        // written out, which waits only where several ways are as short.
+        case Method::lz77: return (1u << 20) + size / 8;
+        // Each position's choice stands in the stream's own room.
+        case Method::rle: return 64u << 10;
+        default: return 64u << 10;                           // the counts and codes
+    }
+}
 
 }  // namespace tesmo::compression

@@ -1,39 +1,128 @@
 #include "compression/stream.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cassert>
+#include <cctype>
+#include <string>
 
 #include "compression/encoders.hpp"
+#include "compression/search.hpp"
 
 namespace tesmo::compression {
 namespace {
 
-struct MethodRow {
-    Method method;
-    std::string_view name;
-    unsigned type;
+constexpr MethodRow rows[] = {
+#define TESMO_METHOD(name, type, joinsChains) {Method::name, #name, type, joinsChains != 0},
+#include "compression/methods.def"
+#undef TESMO_METHOD
 };
 
-// In the order automatic tries them: of two as short, the first, which
-// unpacks the faster.
-constexpr std::array<MethodRow, 6> methods{{
-    {Method::none, "none", 0x00},
-    {Method::rle, "rle", 0x30},
-    {Method::lz77, "lz77", 0x10},
-    {Method::huffman4, "huffman4", 0x24},
-    {Method::huffman8, "huffman8", 0x28},
-    {Method::automatic, "auto", 0},
-}};
+constexpr std::size_t rowCount = std::size(rows);
 
-const MethodRow& rowOf(Method method) {
-    for (const MethodRow& row : methods) {
-        if (row.method == method) return row;
+const MethodRow& rowOf(Method method) { return rows[static_cast<std::size_t>(method)]; }
+
+// Where a chain stands among all chains of up to mostMethods of the rows:
+// those of one method first, then of two, then of three, each group in the
+// order of their methods as digits.
+std::size_t indexOf(std::span<const Method> methods) {
+    std::size_t first = 0, group = 1, digits = 0;
+    for (std::size_t size = 1; size < methods.size(); ++size) {
+        group *= rowCount;
+        first += group;
     }
-    return methods.back();
+    for (const Method method : methods) digits = digits * rowCount + static_cast<std::size_t>(method);
+    return first + digits;
 }
 
-std::vector<std::byte> streamOf(Method method, Bytes data) {
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// Packed in turn by every method of `chain`.
+std::variant<Stream, TooLarge> packChain(const Chain& chain, Bytes data) {
+    Stream packed{chain, {}, 0};
+    Bytes input = data;
+    for (std::size_t at = 0; at < chain.size(); ++at) {
+        if (input.size() > largestData) return TooLarge{at, input.size()};
+        if (at > 0) packed.bufferBytes += input.size();
+        // The stage before is let go only once this one is made from it.
+        std::vector<std::byte> next = stage(chain.methods()[at], input);
+        packed.bytes = std::move(next);
+        input = packed.bytes;
+    }
+    return packed;
+}
+
+}  // namespace
+
+static_assert(static_cast<std::size_t>(Method::none) == 0 && rows[0].type == 0, "none is the first method, and unpacked");
+
+std::span<const MethodRow> methodRows() { return rows; }
+
+std::string_view nameOf(Method method) { return rowOf(method).name; }
+
+unsigned typeOf(Method method) { return rowOf(method).type; }
+
+Chain Chain::then(Method next) const {
+    assert(size_ < mostMethods);
+    Chain longer = *this;
+    longer.methods_[longer.size_++] = next;
+    return longer;
+}
+
+std::string_view Chain::name() const {
+    // Every chain's name, made once, so that each stays as long as the run.
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all, shorter{""};
+        for (std::size_t size = 1; size <= mostMethods; ++size) {
+            std::vector<std::string> group;
+            for (const std::string& before : shorter) {
+                for (const MethodRow& row : rows) group.push_back(before + (size > 1 ? "+" : "") + std::string(row.name));
+            }
+            all.insert(all.end(), group.begin(), group.end());
+            shorter = std::move(group);
+        }
+        return all;
+    }();
+    return names[indexOf(methods())];
+}
+
+bool Chain::before(const Chain& other) const {
+    if (size_ != other.size_) return size_ < other.size_;
+    return std::lexicographical_compare(methods().begin(), methods().end(), other.methods().begin(), other.methods().end());
+}
+
+std::optional<Chain> chainNamed(std::string_view text) {
+    const std::string lower = lowerCase(text);
+    std::optional<Chain> chain;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(lower.find('+', start), lower.size());
+        const std::string_view name = std::string_view(lower).substr(start, end - start);
+        const MethodRow* found = nullptr;
+        for (const MethodRow& row : rows) {
+            if (row.name == name) found = &row;
+        }
+        if (!found || (chain && chain->size() == mostMethods)) return std::nullopt;
+        chain = chain ? chain->then(found->method) : Chain(found->method);
+        if (end == lower.size()) break;
+        start = end + 1;
+    }
+    if (chain->size() > 1) {
+        for (const Method method : chain->methods()) {
+            if (!rowOf(method).joinsChains) return std::nullopt;
+        }
+    }
+    return chain;
+}
+
+std::optional<Packing> packingNamed(std::string_view text) {
+    if (lowerCase(text) == "auto") return Packing{};
+    if (std::optional<Chain> chain = chainNamed(text)) return Packing{*chain, 1};
+    return std::nullopt;
+}
+
+std::vector<std::byte> stage(Method method, Bytes data) {
     assert(data.size() <= largestData);
     std::vector<std::byte> out;
     out.reserve(data.size() + data.size() / 8 + 16);
@@ -46,39 +135,16 @@ std::vector<std::byte> streamOf(Method method, Bytes data) {
             case Method::rle: encodeRle(data, out); break;
             case Method::huffman4: encodeHuffman(data, 4, out); break;
             case Method::huffman8: encodeHuffman(data, 8, out); break;
-            case Method::automatic: break;
         }
     }
     out.resize((out.size() + 3) / 4 * 4, std::byte{0});
     return out;
 }
 
-}  // namespace
-
-std::string_view nameOf(Method method) { return rowOf(method).name; }
-
-std::optional<Method> methodNamed(std::string_view name) {
-    // In any case: LZ77 is lz77.
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (const MethodRow& row : methods) {
-        if (std::equal(row.name.begin(), row.name.end(), name.begin(), name.end(),
-                       [&](char a, char b) { return a == lower(b); })) {
-            return row.method;
-        }
-    }
-    return std::nullopt;
-}
-
-unsigned typeOf(Method method) { return rowOf(method).type; }
-
-Stream compress(Method method, Bytes data) {
-    if (method != Method::automatic) return {method, streamOf(method, data)};
-    Stream shortest{Method::none, streamOf(Method::none, data)};
-    for (const Method other : {Method::rle, Method::lz77, Method::huffman4, Method::huffman8}) {
-        std::vector<std::byte> stream = streamOf(other, data);
-        if (stream.size() < shortest.bytes.size()) shortest = {other, std::move(stream)};
-    }
-    return shortest;
+std::variant<Stream, TooLarge> compress(const Packing& packing, Bytes data, const Workers* workers, std::uint64_t memory) {
+    if (data.size() > largestData) return TooLarge{0, data.size()};
+    if (packing.chain) return packChain(*packing.chain, data);
+    return shortestChain(data, packing.maxCalls, workers, memory);
 }
 
 }  // namespace tesmo::compression

@@ -46,8 +46,41 @@ Applied turnOn(Options& options, std::string_view) {
     return {};
 }
 
+// The names of the methods, or of those that join chains: "none, rle, ...".
+std::string methodList(bool chainsOnly) {
+    std::string list;
+    for (const compression::MethodRow& row : compression::methodRows()) {
+        if (chainsOnly && !row.joinsChains) continue;
+        list += (list.empty() ? "" : ", ") + std::string(row.name);
+    }
+    return list;
+}
+
+// --compress's words in the help, from the list of methods, in lines of
+// the help's width.
+const std::string compressHelp = [] {
+    const std::string words = "pack each output's data as the BIOS unpacks it: " + methodList(false) +
+                              ", or auto (the shortest); up to " + std::to_string(compression::mostMethods) + " of " +
+                              methodList(true) + " joined by + pack in turn (rle+lz77)";
+    constexpr std::size_t width = 48;
+    std::string lines, line;
+    for (std::size_t at = 0; at < words.size();) {
+        const std::size_t end = std::min(words.find(' ', at), words.size());
+        const std::string word = words.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return lines + line;
+}();
+
+static_assert(compression::mostMethods == 3, "--max-calls's help and message say 1 to 3");
+
 // The one list of options, in the order the help text tells them.
-constexpr std::array<Option, 16> optionTable{{
+const std::array<Option, 17> optionTable{{
     {'o', "output", "FILE", "write the output of the one file named to FILE\n(- for standard output)",
      storeValue<&Options::output>},
     {'d', "output-directory", "DIR", "write every output into DIR, which must exist",
@@ -69,14 +102,22 @@ constexpr std::array<Option, 16> optionTable{{
     {0, "screenblocks", "", "write text screens in blocks of 32 x 32 entries,\nas the hardware reads them",
      turnOn<&Options::screenblocks>},
     {0, "all-slots", "", "write all 16 palette slots, in use or not, so\nthat the .pal can be copied whole", turnOn<&Options::allSlots>},
-    {0, "compress", "METHOD",
-     "pack each output's data as the BIOS unpacks it:\nlz77, rle, huffman4, huffman8, none, or auto\n(the shortest)",
+    {0, "compress", "METHOD", compressHelp,
      [](Options& options, std::string_view value) -> Applied {
-         options.compress = compression::methodNamed(value);
+         options.compress = compression::packingNamed(value);
          if (!options.compress) {
-             return commandLineError("unknown compression \"" + std::string(value) +
-                                     "\" (use lz77, rle, huffman4, huffman8, none or auto)");
+             return commandLineError(
+                 "unknown compression \"" + std::string(value) + "\" (use " + methodList(false) + " or auto, or up to " +
+                 std::to_string(compression::mostMethods) + " of " + methodList(true) + " joined by \"+\")");
          }
+         return {};
+     }},
+    {0, "max-calls", "N", "the most methods, 1 to 3, of the chains that\n--compress auto chooses among (default 1)",
+     [](Options& options, std::string_view value) -> Applied {
+         if (value.size() != 1 || value[0] < '1' || value[0] > '0' + static_cast<int>(compression::mostMethods)) {
+             return commandLineError("--max-calls takes 1, 2 or 3, not \"" + std::string(value) + "\"");
+         }
+         options.maxCalls = static_cast<unsigned>(value[0] - '0');
          return {};
      }},
     {0, "preview", "", "write a PNG picture beside each output", turnOn<&Options::preview>},
@@ -267,6 +308,12 @@ Expected<Options> readOptions(int argc, char* argv[]) {
         if (!options.header.empty() && options.symbol.empty()) {
             return commandLineError("--header with -o - needs --symbol: the output has no name to name the array after");
         }
+    }
+    if (options.maxCalls) {
+        if (!options.compress || options.compress->chain) {
+            return commandLineError("--max-calls bounds the chains that only --compress auto chooses among");
+        }
+        options.compress->maxCalls = *options.maxCalls;
     }
     if (!options.preview) {
         for (const auto& [given, option] : {std::pair{!options.palette.empty(), "--palette"},

@@ -26,7 +26,8 @@ struct Options {
     std::string_view symbol;           // --symbol: the array the header declares, or empty
     bool screenblocks = false;         // --screenblocks: text screens in blocks of 32 × 32 entries
     bool allSlots = false;             // --all-slots: every palette slot in the .pal, in use or not
-    std::optional<compression::Method> compress;  // --compress: how each output's data part is packed
+    std::optional<compression::Packing> compress;  // --compress, with --max-calls: how each output's data part is packed
+    std::optional<unsigned> maxCalls;  // --max-calls: the most methods of the chains auto chooses among
     bool preview = false;              // --preview: a PNG picture beside each output
     std::string_view palette;          // --palette: the palette file the pictures take their colours from
     std::string_view characters;       // --characters: the character file a screen's picture is drawn with

@@ -233,6 +233,8 @@ Seeds commandLineSeeds() {
         {"clash", line({"--report", "a.chr", "a.qcg"})},
         {"after-dashes", line({"--", "-x.qcg", "", "-"})},
         {"help", line({"-xh"})},
+        {"chain", line({"--compress", "RLE+lz77", "--report", "r.json", "--header", "h.h", "a.qce"})},
+        {"auto-calls", line({"--max-calls=3", "--compress", "auto", "a.qcg", "a.qsc"})},
     };
 }
 

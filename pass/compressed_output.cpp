@@ -1,12 +1,48 @@
 #include "pass/compressed_output.hpp"
 
 #include <cassert>
+#include <string>
+#include <variant>
+
+#include "platform/process.hpp"
 
 namespace tesmo {
+namespace {
 
-CompressedOutput::CompressedOutput(std::unique_ptr<Output> packed, Input& input, compression::Method method,
-                                   DataPart part, std::uint64_t size)
-    : packed_(std::move(packed)), input_(input), method_(method), part_(part) {
+// From this size on the memory that auto's stages free goes back to the
+// system at once: streams made and freed on several threads at once would
+// otherwise stay with the process.
+constexpr std::uint64_t givenBackFrom = 1024 * 1024;
+
+// auto's stages on the run's threads.
+class OnThreads final : public compression::Workers {
+public:
+    explicit OnThreads(ThreadPool& threads) : threads_(threads) {}
+    std::size_t width() const override { return threads_.threads(); }
+    void run(std::size_t count, const std::function<void(std::size_t)>& part) const override {
+        parallelFor(&threads_, count, part);
+    }
+
+private:
+    ThreadPool& threads_;
+};
+
+// What follows "the data is " when a stage's data is more than a stream holds.
+std::string tooLarge(const compression::Chain& chain, const compression::TooLarge& refused, std::uint64_t dataBytes) {
+    std::string words = std::to_string(dataBytes) + " bytes";
+    if (refused.stage > 0) {
+        compression::Chain before(chain.methods()[0]);
+        for (std::size_t at = 1; at < refused.stage; ++at) before = before.then(chain.methods()[at]);
+        words += ", " + std::to_string(refused.bytes) + " once packed by " + std::string(before.name());
+    }
+    return words + "; a stream holds at most " + std::to_string(compression::largestData);
+}
+
+}  // namespace
+
+CompressedOutput::CompressedOutput(std::unique_ptr<Output> packed, Input& input, const compression::Packing& packing,
+                                   DataPart part, std::uint64_t size, ThreadPool* threads)
+    : packed_(std::move(packed)), input_(input), packing_(packing), part_(part), threads_(threads) {
     bytes_.reserve(static_cast<std::size_t>(size));
 }
 
@@ -66,12 +102,23 @@ Expected<> CompressedOutput::pack() {
             data = read;
         }
     }
-    const compression::Stream stream = compression::compress(method_, data);
+    // A copy of the data takes from the memory auto's stages may hold.
+    const std::uint64_t copied = data.data() == read.data() || !partAt_ ? size : 0;
+    const std::optional<OnThreads> workers = threads_ ? std::optional<OnThreads>(*threads_) : std::nullopt;
+    if (workers && !packing_.chain && size >= givenBackFrom) platform::giveBackLargeBlocks();
+    std::variant<compression::Stream, compression::TooLarge> packed =
+        compression::compress(packing_, data, workers ? &*workers : nullptr,
+                              compression::searchMemory - std::min(copied, compression::searchMemory));
+    if (const auto* refused = std::get_if<compression::TooLarge>(&packed)) {
+        packed_->drop();
+        return Failure{FailureKind::tooLarge, tooLarge(packing_.chain.value_or(compression::Chain{}), *refused, part_.size)};
+    }
     // Packed from pages a mapped input lost, it holds nothing the input does.
     if (partAt_ && input_.shrank()) {
         packed_->drop();
         return Failure{FailureKind::inputShrankForOutput};
     }
+    const compression::Stream& stream = std::get<compression::Stream>(packed);
     if (part_.sizeBefore) {
         assert(start >= 4);
         for (std::size_t i = 0; i < 4; ++i) bytes_[start - 4 + i] = std::byte((stream.bytes.size() >> (8 * i)) & 0xFF);
@@ -79,7 +126,7 @@ Expected<> CompressedOutput::pack() {
     packed_->write(Bytes(bytes_).first(start));
     packed_->write(stream.bytes);
     packed_->write(Bytes(bytes_).subspan(partAt_ ? start : start + size));
-    result_ = Packed{stream.method, part_.size, stream.bytes.size()};
+    result_ = Packed{stream.chain, part_.size, stream.bytes.size(), stream.bufferBytes};
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compression/stream.hpp"
+#include "formats/thread_pool.hpp"
 #include "formats/converter.hpp"
 #include "pass/files.hpp"
 
@@ -16,10 +17,11 @@ namespace tesmo {
 
 class CompressedOutput final : public Output {
 public:
-    // Packs `part` of an output of `size` bytes with `method` into `packed`,
-    // taking the bytes that copyInput() names from `input`.
-    CompressedOutput(std::unique_ptr<Output> packed, Input& input, compression::Method method, DataPart part,
-                     std::uint64_t size);
+    // Packs `part` of an output of `size` bytes as `packing` asks into
+    // `packed`, taking the bytes that copyInput() names from `input`; auto's
+    // stages run on `threads`, if given.
+    CompressedOutput(std::unique_ptr<Output> packed, Input& input, const compression::Packing& packing, DataPart part,
+                     std::uint64_t size, ThreadPool* threads);
 
     std::uint64_t size() const override { return packed_->size(); }
     void copyInput(std::uint64_t offset, std::uint64_t length) override;
@@ -33,8 +35,8 @@ public:
 
     // What was written in place of the data part, once committed.
     struct Packed {
-        compression::Method method;
-        std::uint64_t dataBytes, streamBytes;
+        compression::Chain chain;
+        std::uint64_t dataBytes, streamBytes, bufferBytes;
     };
     const std::optional<Packed>& packed() const { return result_; }
 
@@ -43,8 +45,9 @@ private:
 
     std::unique_ptr<Output> packed_;
     Input& input_;
-    compression::Method method_;
+    compression::Packing packing_;
     DataPart part_;
+    ThreadPool* threads_;
     std::vector<std::byte> bytes_;  // the output as it would stand unpacked, but a part left in the input
     // Where the input holds the data part, when it is copied whole from
     // there: then bytes_ goes on without it.

@@ -168,8 +168,8 @@ Failure ConversionPass::refused(Failure failure) const {
 }
 
 Expected<Output*> ConversionPass::beginOutput(std::uint64_t size, const DataPart& part) {
-    const std::optional<compression::Method>& method = context_.compression;
-    if (method && part.size > compression::largestData) {
+    const std::optional<compression::Packing>& packing = context_.compression;
+    if (packing && part.size > compression::largestData) {
         return Failure{FailureKind::tooLarge, std::to_string(part.size) + " bytes; a stream holds at most " +
                                                   std::to_string(compression::largestData)};
     }
@@ -177,15 +177,15 @@ Expected<Output*> ConversionPass::beginOutput(std::uint64_t size, const DataPart
     Expected<std::unique_ptr<Output>> begun =
         file_.output == standardOutputName
             ? std::unique_ptr<Output>(std::make_unique<StandardOutput>(context_.console, *input_))
-            : context_.files.create(file_.output, method ? 0 : size, input_.get());
+            : context_.files.create(file_.output, packing ? 0 : size, input_.get());
     if (!begun) return std::move(begun).error();
     outputBegun_ = true;
     if ((*begun)->writesInPlace() && !takeTurn()) {
         (*begun)->drop();
         return Failure{FailureKind::interrupted};  // given way, as above
     }
-    if (method) {
-        auto compressed = std::make_unique<CompressedOutput>(std::move(*begun), *input_, *method, part, size);
+    if (packing) {
+        auto compressed = std::make_unique<CompressedOutput>(std::move(*begun), *input_, *packing, part, size, context_.threads);
         compressed_ = compressed.get();
         output_ = std::move(compressed);
     } else {
@@ -202,12 +202,19 @@ void ConversionPass::notePacking(const CompressedOutput::Packed& packed) {
     }
     const auto dataBytes = static_cast<std::int64_t>(packed.dataBytes);
     const auto streamBytes = static_cast<std::int64_t>(packed.streamBytes);
-    outcome_.facts.push_back({"compression", compression::nameOf(packed.method), Fact::inReport});
-    outcome_.facts.push_back({"compression", static_cast<std::int64_t>(compression::typeOf(packed.method)), Fact::inHeader, true});
+    outcome_.facts.push_back({"compression", packed.chain.name(), Fact::inReport});
+    outcome_.facts.push_back({"compression", static_cast<std::int64_t>(compression::typeOf(packed.chain.last())), Fact::inHeader, true});
     outcome_.facts.push_back({"data_bytes", dataBytes, Fact::inReport});
     outcome_.facts.push_back({"data_size", dataBytes, Fact::inHeader});
     outcome_.facts.push_back({"stream_bytes", streamBytes, Fact::inReport});
     outcome_.facts.push_back({"stream_size", streamBytes, Fact::inHeader});
+    // A chain is unpacked call by call, the streams inside through work RAM.
+    if (packed.chain.size() > 1) {
+        const auto bufferBytes = static_cast<std::int64_t>(packed.bufferBytes);
+        outcome_.facts.push_back({"buffer_bytes", bufferBytes, Fact::inReport});
+        outcome_.facts.push_back({"unpack_calls", static_cast<std::int64_t>(packed.chain.size()), Fact::inHeader});
+        outcome_.facts.push_back({"buffer_size", bufferBytes, Fact::inHeader});
+    }
 }
 
 void ConversionPass::writeAndList(const std::function<void()>& write, const std::function<void()>& list) {

@@ -30,7 +30,7 @@ struct RunContext {
     std::vector<FileOutcome>* outcomes = nullptr;  // --report: what became of each file, in order
     const PreviewSettings* preview = nullptr;      // --preview: how to draw each output
     OutputOptions outputOptions = {};              // how the outputs are laid out
-    std::optional<compression::Method> compression = {};  // --compress: how each data part is packed, if it is
+    std::optional<compression::Packing> compression = {};  // --compress: how each data part is packed, if it is
     Turns* turns = nullptr;  // when files are converted side by side: whose turn it is; else every file's
     ThreadPool* threads = nullptr;  // the run's threads, which a file's parts are split among; none: all on one
 };

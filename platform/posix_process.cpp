@@ -1,6 +1,9 @@
 // The process on POSIX systems: standard descriptors, signals, the terminal.
 #include <fcntl.h>
 #include <langinfo.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
@@ -170,6 +173,16 @@ void prepareProcess() {
 }
 
 std::vector<std::string> commandLineArguments(int argc, char* argv[]) { return {argv, argv + argc}; }
+
+void giveBackLargeBlocks() {
+#if defined(__GLIBC__)
+    // glibc raises the size it maps blocks from to the largest block freed
+    // (up to 32 MiB), and keeps the smaller ones in the heap they came from:
+    // a fixed size ends that. Once is enough.
+    static const bool done = [] { return ::mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1; }();
+    (void)done;
+#endif
+}
 
 void workInSlot(unsigned slot) { ownSlot = &registry.slots[slot < mostFileThreads ? slot : 0]; }
 

@@ -62,6 +62,12 @@ bool stopsForInterrupt();
 // action does, once the run has told what it did.
 [[noreturn]] void endByInterrupt();
 
+// From now on, blocks of memory of 1 MiB and more are given back to the
+// system as soon as they are freed: for work that frees many such blocks on
+// several threads, which the allocator would otherwise keep, each thread's
+// apart.
+void giveBackLargeBlocks();
+
 enum class StandardStream { output, error };
 
 // Writes all of `bytes` to standard output or standard error; nothing useful

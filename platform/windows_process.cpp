@@ -152,6 +152,9 @@ void endByInterrupt() {
 // The console keeps the ANSI code page (932 on a Japanese Windows).
 bool standardOutputIsUtf8Terminal() { return false; }
 
+// The Windows heap gives large blocks back on its own.
+void giveBackLargeBlocks() {}
+
 std::vector<std::string> commandLineArguments(int argc, char* argv[]) {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -1,7 +1,8 @@
 // --compress, end to end in memory: each kind's data part becomes one stream
-// that unpacks to the data, the rest of the file as without it; the report
-// and the header tell the stream; a data part too large for a stream fails
-// its file alone.
+// (of a chain of streams, call by call) that unpacks to the data, the rest of
+// the file as without it; the report and the header tell the stream; a data
+// part too large for a stream, or a stage of a chain too large, fails its
+// file alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "fixtures/fixtures.hpp"
 #include "tests/support/compare.hpp"
 #include "tests/support/in_memory.hpp"
+#include "tests/support/json.hpp"
 #include "tests/support/kinds.hpp"
 #include "tests/support/stream_decoder.hpp"
 #include "tests/support/tool.hpp"
@@ -36,13 +38,32 @@ Part partOf(const std::string& output) {
     return {8, false};
 }
 
+// What --compress is given, and the chain the report names for it (for
+// auto, what it takes on the kinds' samples).
+struct Asked {
+    std::vector<std::string> options;
+    std::string chain;  // empty: auto's choice, whatever it is
+};
+
 TEST(CompressedOutputTest, TheDataPartIsOneStreamAndTheRestStays) {
+    const std::vector<Asked> asked{{{"--compress", "lz77"}, "lz77"},
+                                   {{"--compress", "rle"}, "rle"},
+                                   {{"--compress", "huffman4"}, "huffman4"},
+                                   {{"--compress", "huffman8"}, "huffman8"},
+                                   {{"--compress", "none"}, "none"},
+                                   {{"--compress", "auto"}, ""},
+                                   {{"--compress", "rle+lz77"}, "rle+lz77"},
+                                   {{"--compress", "LZ77+Huffman4"}, "lz77+huffman4"},
+                                   {{"--compress", "huffman8+rle+lz77"}, "huffman8+rle+lz77"},
+                                   {{"--max-calls", "3", "--compress", "AUTO"}, ""}};
     for (const testing::Kind& kind : testing::kinds()) {
-        for (const char* method : {"lz77", "rle", "huffman4", "huffman8", "none", "auto"}) {
-            SCOPED_TRACE(std::string(kind.name) + " " + method);
+        for (const Asked& ask : asked) {
+            SCOPED_TRACE(std::string(kind.name) + " " + ask.options.back());
             MemoryWorkspace ws;
             ws.write(kind.input, kind.sample);
-            const auto result = ws.run({"-q", "--compress", method, "--report", "r.json", kind.input});
+            std::vector<std::string> arguments{"-q", "--report", "r.json", kind.input};
+            arguments.insert(arguments.begin(), ask.options.begin(), ask.options.end());
+            const auto result = ws.run(arguments);
             ASSERT_EQ(result.errors, "");
             const std::string& plain = kind.converted;
             const std::string packed = ws.read(kind.output);
@@ -59,15 +80,28 @@ TEST(CompressedOutputTest, TheDataPartIsOneStreamAndTheRestStays) {
                 EXPECT_EQ(le32At(packed, 0), stream.size());
             }
             EXPECT_BYTES_EQ(packed.substr(packed.size() - suffix.size()), suffix);
+
+            const testing::Json report = testing::parseJson(ws.read("r.json"));
+            const auto& files = std::get<testing::Json::Array>(std::get<testing::Json::Object>(report.value).at("files").value);
+            const auto& entry = std::get<testing::Json::Object>(files.at(0).value);
+            const std::string chain = std::get<std::string>(entry.at("compression").value);
+            if (!ask.chain.empty()) {
+                EXPECT_EQ(chain, ask.chain);
+            }
+            const std::size_t calls = static_cast<std::size_t>(std::count(chain.begin(), chain.end(), '+')) + 1;
             std::string why;
-            const auto decoded = testing::decodeStream(stream, why);
-            ASSERT_TRUE(decoded) << why;
-            EXPECT_BYTES_EQ(decoded->data, plain.substr(part.offset, dataBytes));
-            const std::string report = ws.read("r.json");
-            EXPECT_NE(report.find("\"data_bytes\": " + std::to_string(dataBytes) + ", \"stream_bytes\": " +
-                                  std::to_string(stream.size())),
-                      std::string::npos)
-                << report;
+            const auto stages = testing::decodeChain(stream, calls, why);
+            ASSERT_TRUE(stages) << why;
+            EXPECT_BYTES_EQ(stages->back().data, plain.substr(part.offset, dataBytes));
+            EXPECT_EQ(std::get<std::int64_t>(entry.at("data_bytes").value), static_cast<std::int64_t>(dataBytes));
+            EXPECT_EQ(std::get<std::int64_t>(entry.at("stream_bytes").value), static_cast<std::int64_t>(stream.size()));
+            // What a loader holds in work RAM: every stream inside the file's.
+            std::size_t inside = 0;
+            for (std::size_t call = 0; call + 1 < calls; ++call) inside += (*stages)[call].data.size();
+            EXPECT_EQ(entry.count("buffer_bytes"), calls > 1 ? 1u : 0u);
+            if (calls > 1) {
+                EXPECT_EQ(std::get<std::int64_t>(entry.at("buffer_bytes").value), static_cast<std::int64_t>(inside));
+            }
         }
     }
 }
@@ -103,6 +137,27 @@ TEST(CompressedOutputTest, TheHeaderTellsTheStream) {
           "#define C_ANM_DATA_SIZE " + std::to_string(data), "#define C_ANM_STREAM_SIZE " + std::to_string(stream)}) {
         EXPECT_NE(header.find(line + "\n"), std::string::npos) << line << "\n" << header;
     }
+    EXPECT_EQ(header.find("UNPACK_CALLS"), std::string::npos) << header;
+    EXPECT_EQ(header.find("BUFFER_SIZE"), std::string::npos) << header;
+}
+
+// Of a chain, COMPRESSION is the type of the file's stream, the last
+// method's, and the loader's calls and buffer follow the stream's size.
+TEST(CompressedOutputTest, TheHeaderTellsAChainsCallsAndBuffer) {
+    const testing::Kind& cell = testing::kinds()[3];
+    MemoryWorkspace ws;
+    ws.write(cell.input, cell.sample);
+    ws.run({"-q", "--compress", "rle+huffman8+lz77", "--header", "h.h", "-o", "c.anm", cell.input});
+    const std::string packed = ws.read("c.anm");
+    const std::uint32_t stream = le32At(packed, 0);
+    std::string why;
+    const auto stages = testing::decodeChain(packed.substr(4, stream), 3, why);
+    ASSERT_TRUE(stages) << why;
+    const std::string header = ws.read("h.h");
+    const std::string lines = "#define C_ANM_COMPRESSION 0x0010\n#define C_ANM_DATA_SIZE " + std::to_string(le32At(cell.converted, 0)) +
+                              "\n#define C_ANM_STREAM_SIZE " + std::to_string(stream) + "\n#define C_ANM_UNPACK_CALLS 3\n" +
+                              "#define C_ANM_BUFFER_SIZE " + std::to_string((*stages)[0].data.size() + (*stages)[1].data.size()) + "\n";
+    EXPECT_NE(header.find(lines), std::string::npos) << header;
 }
 
 // With --screenblocks the stream holds the blocks.
@@ -147,6 +202,22 @@ TEST(CompressedOutputTest, TooLargeForAStream) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(ws.read("big.chr"), "old output");
     EXPECT_TRUE(ws.exists("a.chr"));
+}
+
+// A stage of a chain whose data is over 16777215 bytes fails its file as
+// the data would: here the huffman8 stream of data whose bytes are all as
+// common, 8 bits each, and the table.
+TEST(CompressedOutputTest, AStageTooLargeForAStream) {
+    std::string data(16777184, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i);
+    MemoryWorkspace ws;
+    ws.write("big.qcg", fixtures::characterFile(524287, 1, 0, data));
+    ws.write("big.chr", "old output");
+    const auto result = ws.run({"-q", "--compress", "huffman8+rle", "big.qcg"});
+    EXPECT_EQ(result.errors, testing::console("tesmo: big.qcg: cannot compress: the data is 16777184 bytes, 16777700 once "
+                                              "packed by huffman8; a stream holds at most 16777215\n"));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(ws.read("big.chr"), "old output");
 }
 
 }  // namespace

@@ -1,17 +1,22 @@
 // The compressed streams, held to a decoder written from their rules alone
 // (tests/support/stream_decoder.cpp): every method unpacks to its data, LZ77
 // and RLE are as short as a plainly slow shortest parse, and the Huffman code
-// is optimal and its tree laid out in 6-bit offsets whatever its shape.
+// is optimal and its tree laid out in 6-bit offsets whatever its shape; every
+// chain unpacks call by call, each stage as short for its own input; auto
+// takes what a plain search of every chain finds, on any number of threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <queue>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compression/huffman_tree.hpp"
+#include "compression/search.hpp"
 #include "compression/stream.hpp"
 #include "tests/support/shortest_parses.hpp"
 #include "tests/support/stream_decoder.hpp"
@@ -19,12 +24,24 @@
 namespace tesmo {
 namespace {
 
+using compression::Chain;
 using compression::Method;
+using compression::Packing;
 
-std::string streamOf(Method method, const std::string& data) {
-    const auto bytes = reinterpret_cast<const std::byte*>(data.data());
-    const compression::Stream stream = compression::compress(method, {bytes, data.size()});
-    return std::string(reinterpret_cast<const char*>(stream.bytes.data()), stream.bytes.size());
+compression::Bytes bytesOf(const std::string& data) { return {reinterpret_cast<const std::byte*>(data.data()), data.size()}; }
+
+std::string textOf(const std::vector<std::byte>& bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string streamOf(Method method, const std::string& data) { return textOf(compression::stage(method, bytesOf(data))); }
+
+compression::Stream packed(const Packing& packing, const std::string& data, const compression::Workers* workers = nullptr,
+                           std::uint64_t memory = compression::searchMemory) {
+    auto result = compression::compress(packing, bytesOf(data), workers, memory);
+    EXPECT_TRUE(std::holds_alternative<compression::Stream>(result));
+    return std::holds_alternative<compression::Stream>(result) ? std::get<compression::Stream>(std::move(result))
+                                                                : compression::Stream{};
 }
 
 testing::Decoded decoded(const std::string& stream) {
@@ -71,7 +88,12 @@ std::vector<Sample> samples() {
             {"FewValues", randomBytes(6000, 3, 2)},
             {"TileLike", tileLike(400, 3)},
             {"RunsAndLiterals", std::string(200, 'a') + randomBytes(300, 256, 4) + std::string(131, 'b')},
-            {"PastTheWindow", randomBytes(5000, 256, 5) + randomBytes(5000, 256, 5)}};
+            {"PastTheWindow", randomBytes(5000, 256, 5) + randomBytes(5000, 256, 5)},
+            {"LongestMatches", [] {
+                 std::string period;
+                 while (period.size() < 2100) period += "abc";
+                 return period;
+             }()}};
 }
 
 TEST(StreamTest, EveryMethodUnpacksToItsData) {
@@ -88,33 +110,35 @@ TEST(StreamTest, EveryMethodUnpacksToItsData) {
     }
 }
 
+// The least and the most a stream of each method can take for its data's
+// size hold for every sample: auto leaves a chain unmade by the least.
+TEST(StreamTest, EveryStreamIsWithinItsBounds) {
+    for (const Sample& sample : samples()) {
+        for (const compression::MethodRow& row : compression::methodRows()) {
+            SCOPED_TRACE(std::string(sample.name) + " " + std::string(row.name));
+            const std::size_t size = streamOf(row.method, sample.data).size();
+            EXPECT_LE(compression::leastStreamBytes(row.method, sample.data.size()), size);
+            EXPECT_LE(compression::leastStreamBytesOf(row.method, bytesOf(sample.data)), size);
+            if (row.method == Method::huffman4 || row.method == Method::huffman8) {
+                EXPECT_EQ(compression::leastStreamBytesOf(row.method, bytesOf(sample.data)), size);
+            }
+            EXPECT_GE(compression::mostStreamBytes(row.method, sample.data.size()), size);
+        }
+    }
+    // The least is reached: runs of 130, and the longest matches.
+    EXPECT_EQ(compression::leastStreamBytes(Method::rle, 1300), streamOf(Method::rle, std::string(1300, 'z')).size());
+    const std::string runs = std::string(1300, 'z') + "xy" + std::string(3, 'w') + randomBytes(128, 256, 18);
+    EXPECT_EQ(compression::leastStreamBytesOf(Method::rle, bytesOf(runs)), streamOf(Method::rle, runs).size());
+    std::string period = "ab";
+    while (period.size() < 2 + 18 * 200) period += period.substr(period.size() - 2);
+    EXPECT_EQ(compression::leastStreamBytes(Method::lz77, period.size()) / 4, streamOf(Method::lz77, period).size() / 4);
+}
+
 TEST(StreamTest, NoDataIsTheHeaderAlone) {
     for (const Method method : {Method::none, Method::lz77, Method::rle, Method::huffman4, Method::huffman8}) {
         const std::string stream = streamOf(method, "");
         EXPECT_EQ(stream, std::string(1, static_cast<char>(compression::typeOf(method))) + std::string(3, '\0'));
     }
-}
-
-// The shortest of the five, the first in the order none, rle, lz77,
-// huffman4, huffman8 when two are as short.
-TEST(StreamTest, AutomaticTakesTheShortest) {
-    for (const Sample& sample : samples()) {
-        SCOPED_TRACE(sample.name);
-        const auto bytes = reinterpret_cast<const std::byte*>(sample.data.data());
-        const compression::Stream chosen = compression::compress(Method::automatic, {bytes, sample.data.size()});
-        Method want = Method::none;
-        std::size_t shortest = streamOf(Method::none, sample.data).size();
-        for (const Method method : {Method::rle, Method::lz77, Method::huffman4, Method::huffman8}) {
-            const std::size_t size = streamOf(method, sample.data).size();
-            if (size < shortest) {
-                shortest = size;
-                want = method;
-            }
-        }
-        EXPECT_EQ(chosen.method, want);
-        EXPECT_EQ(chosen.bytes.size(), shortest);
-    }
-    EXPECT_EQ(compression::compress(Method::automatic, {}).method, Method::none);
 }
 
 TEST(Lz77Test, IsAsShortAsTheShortestParse) {
@@ -212,6 +236,21 @@ TEST(RleTest, IsAsShortAsTheShortestParse) {
     }
 }
 
+// The symbols' counts: each byte, or each of its nibbles.
+std::vector<std::uint64_t> symbolCounts(const std::string& data, unsigned bits) {
+    std::vector<std::uint64_t> counts(std::size_t{1} << bits);
+    for (const char c : data) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (bits == 8) {
+            ++counts[byte];
+        } else {
+            ++counts[byte & 15];
+            ++counts[byte >> 4];
+        }
+    }
+    return counts;
+}
+
 // The optimal code's total length, the textbook way: merge the two least.
 std::uint64_t optimalBits(std::vector<std::uint64_t> counts) {
     std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> queue;
@@ -270,16 +309,7 @@ TEST(HuffmanTest, IsOptimalAndLaidOutForTreesThatDefeatABreadthFirstLayout) {
             SCOPED_TRACE(std::string(name) + ", " + std::to_string(bits) + "-bit symbols");
             const std::string stream = streamOf(bits == 4 ? Method::huffman4 : Method::huffman8, data);
             EXPECT_EQ(decoded(stream).data, data);
-            std::vector<std::uint64_t> counts(std::size_t{1} << bits);
-            for (const char c : data) {
-                const auto byte = static_cast<unsigned char>(c);
-                if (bits == 8) {
-                    ++counts[byte];
-                } else {
-                    ++counts[byte & 15];
-                    ++counts[byte >> 4];
-                }
-            }
+            const std::vector<std::uint64_t> counts = symbolCounts(data, bits);
             EXPECT_EQ(codeBits(compression::huffmanTree(counts), counts), optimalBits(counts));
         }
     }
@@ -334,6 +364,226 @@ TEST(HuffmanTest, EveryShapeOfTreeIsLaidOut) {
         };
         check(tree.root, 1);
     }
+}
+
+
+// Every chain of up to three methods that join chains, in packing order.
+std::vector<Chain> everyChain(std::size_t mostMethods) {
+    std::vector<Chain> chains, shorter;
+    for (std::size_t size = 1; size <= mostMethods; ++size) {
+        std::vector<Chain> longer;
+        for (const compression::MethodRow& row : compression::methodRows()) {
+            if (!row.joinsChains) continue;
+            if (size == 1) longer.emplace_back(row.method);
+            for (const Chain& before : shorter) longer.push_back(before.then(row.method));
+        }
+        chains.insert(chains.end(), longer.begin(), longer.end());
+        shorter = std::move(longer);
+    }
+    return chains;
+}
+
+// The slow parses of each stage's input, each found once.
+class SlowParses {
+public:
+    std::size_t lz77Bytes(const std::string& data) {
+        auto [at, fresh] = lz77_.try_emplace(data, 0);
+        if (fresh) at->second = (testing::slowestLz77Bits(data) + 7) / 8;
+        return at->second;
+    }
+    std::size_t rleBytes(const std::string& data) {
+        auto [at, fresh] = rle_.try_emplace(data, 0);
+        if (fresh) at->second = testing::slowestRleBytes(data);
+        return at->second;
+    }
+
+private:
+    std::map<std::string, std::size_t> lz77_, rle_;
+};
+
+// Blank runs between copies of one small pattern, as in art: packed by rle
+// and then lz77 it is shortest, though lz77 alone packs it shorter than rle.
+std::string blankRunsAndRepeats(unsigned seed) {
+    std::mt19937 random(seed);
+    std::string pattern, data;
+    for (int i = 0; i < 12; ++i) pattern += static_cast<char>(random() % 4);
+    for (int i = 0; i < 8; ++i) {
+        data.append(20 + random() % 60, '\0');
+        data += pattern;
+        if (random() % 2) data += static_cast<char>(random() % 256);
+    }
+    return data;
+}
+
+std::vector<Sample> smallSamples() {
+    std::string period;
+    while (period.size() < 300) period += "abc";
+    return {{"OneByte", "x"},
+            {"Zeros", std::string(300, '\0')},
+            {"FewValues", randomBytes(200, 3, 12)},
+            {"TileLike", tileLike(8, 13)},
+            {"RunsAndLiterals", std::string(150, 'a') + randomBytes(40, 256, 14) + std::string(131, 'b')},
+            {"LongestMatches", period},
+            {"BlankRunsAndRepeats", blankRunsAndRepeats(1)}};
+}
+
+// Each chain's stream unpacked call by call: every call's type is its
+// method's, every stream inside is whole by the rules, the last call gives
+// the data, and each stage is as short as its kind can be for its own
+// input. What the loader holds in work RAM is the streams inside, added up.
+TEST(ChainTest, EveryChainUnpacksStageByStage) {
+    SlowParses slow;
+    for (const Sample& sample : smallSamples()) {
+        for (const Chain& chain : everyChain(3)) {
+            SCOPED_TRACE(std::string(sample.name) + " " + std::string(chain.name()));
+            const compression::Stream stream = packed(Packing{chain}, sample.data);
+            EXPECT_EQ(stream.chain, chain);
+            std::string why;
+            const auto stages = testing::decodeChain(textOf(stream.bytes), chain.size(), why);
+            ASSERT_TRUE(stages) << why;
+            ASSERT_EQ(stages->back().data, sample.data);
+            std::uint64_t inside = 0;
+            std::string streamOfStage = textOf(stream.bytes);
+            for (std::size_t call = 0; call < chain.size(); ++call) {
+                const Method method = chain.methods()[chain.size() - 1 - call];  // the last method's call first
+                const testing::Decoded& stage = (*stages)[call];
+                const std::string& input = stage.data;
+                SCOPED_TRACE(std::string(compression::nameOf(method)) + " of " + std::to_string(input.size()) + " bytes");
+                EXPECT_EQ(stage.type, compression::typeOf(method));
+                if (call > 0) inside += streamOfStage.size();
+                EXPECT_LE(compression::leastStreamBytes(method, input.size()), streamOfStage.size());
+                EXPECT_LE(compression::leastStreamBytesOf(method, bytesOf(input)), streamOfStage.size());
+                EXPECT_GE(compression::mostStreamBytes(method, input.size()), streamOfStage.size());
+                if (method == Method::lz77) {
+                    EXPECT_EQ(stage.bodyBytes, slow.lz77Bytes(input));
+                } else if (method == Method::rle) {
+                    EXPECT_EQ(stage.bodyBytes, slow.rleBytes(input));
+                } else {
+                    EXPECT_EQ(stage.codeBits, optimalBits(symbolCounts(input, method == Method::huffman4 ? 4 : 8)));
+                }
+                streamOfStage = input;
+            }
+            EXPECT_EQ(stream.bufferBytes, inside);
+        }
+    }
+}
+
+TEST(ChainTest, NamesAreMethodsJoinedByPlus) {
+    for (const Chain& chain : everyChain(3)) {
+        EXPECT_EQ(compression::chainNamed(chain.name()), chain) << chain.name();
+    }
+    EXPECT_EQ(Chain(Method::rle).then(Method::lz77).then(Method::huffman4).name(), "rle+lz77+huffman4");
+    EXPECT_EQ(compression::chainNamed("RLE+Lz77"), Chain(Method::rle).then(Method::lz77));
+    EXPECT_EQ(compression::chainNamed("NONE"), Chain(Method::none));
+    EXPECT_EQ(compression::chainNamed("lz77+lz77"), Chain(Method::lz77).then(Method::lz77));
+    for (const char* wrong : {"", "+", "rle+", "+rle", "rle++lz77", "none+rle", "rle+none", "rle+lz77+rle+lz77", "auto",
+                              "rle+auto", "lz 77", "lz77 "}) {
+        EXPECT_EQ(compression::chainNamed(wrong), std::nullopt) << wrong;
+    }
+    EXPECT_EQ(compression::packingNamed("Auto")->chain, std::nullopt);
+    // Of two as short: fewer methods, then the earlier methods of methods.def.
+    EXPECT_TRUE(Chain(Method::none).before(Chain(Method::rle)));
+    EXPECT_TRUE(Chain(Method::huffman8).before(Chain(Method::rle).then(Method::rle)));
+    EXPECT_TRUE(Chain(Method::rle).then(Method::huffman8).before(Chain(Method::lz77).then(Method::rle)));
+    EXPECT_FALSE(Chain(Method::lz77).before(Chain(Method::lz77)));
+}
+
+// What a search by hand of none and every chain of up to `maxCalls` methods,
+// made stage by stage, finds shortest, passing over any chain with a stage
+// of more than `largest` bytes of data: of two as short, the one of fewer
+// methods, then the one whose methods come first in methods.def.
+compression::Stream shortestByHand(const std::string& data, std::size_t maxCalls, std::size_t largest) {
+    const auto rank = [](const Chain& chain) {
+        std::vector<std::size_t> key{chain.size()};
+        for (const Method method : chain.methods()) key.push_back(static_cast<std::size_t>(method));
+        return key;
+    };
+    compression::Stream best{Chain(Method::none), compression::stage(Method::none, bytesOf(data)), 0};
+    std::function<void(const Chain*, const std::string&, std::uint64_t)> from = [&](const Chain* before, const std::string& input,
+                                                                                  std::uint64_t inside) {
+        if (before && (input.size() > largest || before->size() == maxCalls)) return;
+        for (const compression::MethodRow& row : compression::methodRows()) {
+            if (!row.joinsChains) continue;
+            const Chain chain = before ? before->then(row.method) : Chain(row.method);
+            const std::string stream = streamOf(row.method, input);
+            if (stream.size() < best.bytes.size() || (stream.size() == best.bytes.size() && rank(chain) < rank(best.chain))) {
+                best = {chain, compression::stage(row.method, bytesOf(input)), before ? inside + input.size() : 0};
+            }
+            from(&chain, stream, before ? inside + input.size() : 0);
+        }
+    };
+    from(nullptr, data, 0);
+    return best;
+}
+
+TEST(AutoTest, TakesTheShortestOfEveryChain) {
+    std::vector<Sample> inputs = samples();
+    for (Sample& sample : smallSamples()) inputs.push_back(std::move(sample));
+    inputs.push_back({"NoData", ""});
+    for (const Sample& sample : inputs) {
+        for (const std::size_t maxCalls : {1u, 2u, 3u}) {
+            // Long inputs by one method only: the search by hand takes its time.
+            if (maxCalls > 1 && sample.data.size() > 3000) continue;
+            // Bounds on the data of the stages after the first that leave
+            // some chains out: all but those that go on from the shortest
+            // first stage, or from one that packs the data to no more than
+            // it is.
+            std::size_t shortestFirst = SIZE_MAX;
+            for (const compression::MethodRow& row : compression::methodRows()) {
+                if (row.joinsChains) shortestFirst = std::min(shortestFirst, streamOf(row.method, sample.data).size());
+            }
+            for (const std::size_t largest : {std::size_t{compression::largestData}, shortestFirst, sample.data.size() + 4}) {
+                SCOPED_TRACE(std::string(sample.name) + ", at most " + std::to_string(maxCalls) + " calls, stages of at most " +
+                             std::to_string(largest) + " bytes");
+                const compression::Stream want = shortestByHand(sample.data, maxCalls, largest);
+                const compression::Stream got = compression::shortestChain(bytesOf(sample.data), static_cast<unsigned>(maxCalls),
+                                                                           nullptr, compression::searchMemory, largest);
+                EXPECT_EQ(got.chain.name(), want.chain.name());
+                EXPECT_EQ(textOf(got.bytes), textOf(want.bytes));
+                EXPECT_EQ(got.bufferBytes, want.bufferBytes);
+            }
+        }
+    }
+    // Through compress() as --compress auto asks.
+    const std::string data = tileLike(20, 15);
+    EXPECT_EQ(textOf(packed(Packing{std::nullopt, 3}, data).bytes), textOf(shortestByHand(data, 3, compression::largestData).bytes));
+}
+
+// Threads for auto's stages, each started for its part.
+class Threads final : public compression::Workers {
+public:
+    explicit Threads(std::size_t width) : width_(width) {}
+    std::size_t width() const override { return width_; }
+    void run(std::size_t count, const std::function<void(std::size_t)>& part) const override {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < count; ++i) threads.emplace_back(part, i);
+        part(0);
+        for (std::thread& thread : threads) thread.join();
+    }
+
+private:
+    std::size_t width_;
+};
+
+// Side by side on any number of threads, in plenty of memory or none to
+// spare (one stage at a time), auto writes the same stream.
+TEST(AutoTest, IsTheSameOnAnyNumberOfThreadsInAnyMemory) {
+    const std::string data = tileLike(2048, 16) + randomBytes(1024, 256, 17);  // past the size that runs side by side
+    const compression::Stream alone = packed(Packing{std::nullopt, 3}, data);
+    for (const std::size_t width : {2u, 3u, 8u}) {
+        for (const std::uint64_t memory : {compression::searchMemory, std::uint64_t{0}}) {
+            SCOPED_TRACE(std::to_string(width) + " threads, " + std::to_string(memory) + " bytes");
+            const Threads threads(width);
+            const compression::Stream got = packed(Packing{std::nullopt, 3}, data, &threads, memory);
+            EXPECT_EQ(got.chain, alone.chain);
+            EXPECT_EQ(got.bufferBytes, alone.bufferBytes);
+            EXPECT_TRUE(got.bytes == alone.bytes);
+        }
+    }
+    std::string why;
+    const auto stages = testing::decodeChain(textOf(alone.bytes), alone.chain.size(), why);
+    ASSERT_TRUE(stages) << why;
+    EXPECT_EQ(stages->back().data, data);
 }
 
 }  // namespace

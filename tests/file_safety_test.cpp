@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "diagnostics/messages.hpp"
 #include "tests/support/compare.hpp"
@@ -495,6 +496,10 @@ std::vector<ShrinkCase> shrinkCases() {
         // Packed from the input's pages when the output is committed: cut once they are mapped.
         {"AMappedCharacterFileAsItsDataIsPacked", "z.qcg", characterFile(200, 90, 1, pattern(200 * 90 * 64)), "z.chr",
          "map", 4096, text::characterTitle.cp932, text::characterWriteFailed.cp932, {"--compress", "lz77"}},
+        // Packed from its mapping, on threads that start once it is read
+        // and checked as whole: the cut is seen only after.
+        {"AMappedCharacterFileWhileItIsPacked", "z.qcg", characterFile(200, 90, 1, pattern(200 * 90 * 64)), "z.chr",
+         "thread", 4096, text::characterTitle.cp932, text::characterWriteFailed.cp932, {"--compress", "auto"}},
     };
 }
 
@@ -502,6 +507,7 @@ class ShrinkingInputTest : public ::testing::TestWithParam<ShrinkCase> {
 protected:
     void SetUp() override {
         if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
+        if (GetParam().stopAt == "thread" && std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "needs two cores";
     }
 };
 

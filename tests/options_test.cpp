@@ -208,6 +208,11 @@ struct WrongCase {
 
 void PrintTo(const WrongCase& c, std::ostream* os) { *os << c.name; }
 
+std::string unknownCompression(const std::string& value) {
+    return "unknown compression \"" + value +
+           "\" (use none, rle, lz77, huffman4, huffman8 or auto, or up to 3 of rle, lz77, huffman4, huffman8 joined by \"+\")";
+}
+
 class CommandLineErrorTest : public ::testing::TestWithParam<WrongCase> {};
 
 TEST_P(CommandLineErrorTest, IsOneLineAndConvertsNothing) {
@@ -262,8 +267,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Two neighbours swapped are one slip, not two.
         WrongCase{"ASwapAndAnExtraLetter", {"--hlepx", "a.qcg"}, "unknown option '--hlepx'; did you mean '--help'?"},
         WrongCase{"ASwapAndTwoExtraLetters", {"--hleppx", "a.qcg"}, "unknown option '--hleppx'"},
-        WrongCase{"AnUnknownCompression", {"--compress", "zip", "a.qcg"},
-                  "unknown compression \"zip\" (use lz77, rle, huffman4, huffman8, none or auto)"},
+        WrongCase{"AnUnknownCompression", {"--compress", "zip", "a.qcg"}, unknownCompression("zip")},
+        WrongCase{"AChainOfFour", {"--compress", "rle+lz77+lz77+huffman4", "a.qcg"},
+                  unknownCompression("rle+lz77+lz77+huffman4")},
+        WrongCase{"NoneInAChain", {"--compress", "rle+none", "a.qcg"}, unknownCompression("rle+none")},
+        WrongCase{"AChainEndingInPlus", {"--compress", "rle+", "a.qcg"}, unknownCompression("rle+")},
+        WrongCase{"MaxCallsOfOneMethod", {"--max-calls", "2", "--compress", "lz77", "a.qcg"},
+                  "--max-calls bounds the chains that only --compress auto chooses among"},
+        WrongCase{"MaxCallsAlone", {"--max-calls=1", "a.qcg"},
+                  "--max-calls bounds the chains that only --compress auto chooses among"},
+        WrongCase{"MaxCallsPastThree", {"--compress", "auto", "--max-calls", "4", "a.qcg"},
+                  "--max-calls takes 1, 2 or 3, not \"4\""},
+        WrongCase{"MaxCallsWithALeadingZero", {"--compress", "auto", "--max-calls", "02", "a.qcg"},
+                  "--max-calls takes 1, 2 or 3, not \"02\""},
         WrongCase{"BothToStandardOutput", {"--report", "-", "--header", "-", "a.qcg"},
                   "--report - and --header - cannot both go to standard output"},
         WrongCase{"AnOutputAndAReportToStandardOutput", {"-o", "-", "--report", "-", "a.qcg"},
@@ -305,8 +321,11 @@ TEST(HelpTest, ListsEachOptionInItsColumn) {
               "      --all-slots             write all 16 palette slots, in use or not, so\n"
               "                              that the .pal can be copied whole\n"
               "      --compress METHOD       pack each output's data as the BIOS unpacks it:\n"
-              "                              lz77, rle, huffman4, huffman8, none, or auto\n"
-              "                              (the shortest)\n"
+              "                              none, rle, lz77, huffman4, huffman8, or auto\n"
+              "                              (the shortest); up to 3 of rle, lz77, huffman4,\n"
+              "                              huffman8 joined by + pack in turn (rle+lz77)\n"
+              "      --max-calls N           the most methods, 1 to 3, of the chains that\n"
+              "                              --compress auto chooses among (default 1)\n"
               "      --preview               write a PNG picture beside each output\n"
               "      --palette FILE          the palette file (.qcl) whose 16 palettes the\n"
               "                              pictures are drawn in\n"

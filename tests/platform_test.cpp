@@ -245,7 +245,7 @@ TEST_F(PlatformTest, AReadErrorFailsAPackedOutputToo) {
         if (reads++ == 1) return fail(EIO);
         return FakeSystemCalls::real().pread(handle, into, size, offset);
     };
-    const auto result = convertInProcess(calls, {path("big.qcg")}, {}, compression::Method::lz77);
+    const auto result = convertInProcess(calls, {path("big.qcg")}, {}, compression::Packing{compression::Chain(compression::Method::lz77)});
     EXPECT_EQ(result.errors, "tesmo: " + path("big.qcg") + ": cannot read it: Input/output error\n");
     EXPECT_FALSE(ws.exists("big.chr"));
 }

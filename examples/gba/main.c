@@ -1,12 +1,18 @@
 /* Shows the samples' screen: each palette at its slot, the characters in
  * character block 0, the screen in screen block 31 (from 28 when it is
  * written in screenblocks), background 0 on; an affine screen on background 2. Art
- * packed with tesmo --compress is unpacked by the BIOS, by its stream's type.
+ * packed with tesmo --compress is unpacked by tesmo_unpack, through the BIOS.
  * Once the screen is set, a marker word in work RAM says so (the tests wait
  * for it before they take the frame). */
 #include "sample.chr.h"
 #include "sample.pal.h"
 #include "sample.scn.h"
+#include "tesmo_unpack.h"
+
+/* One call for one method; the header tells a chain's calls. */
+#ifndef SAMPLE_CHR_UNPACK_CALLS
+#define SAMPLE_CHR_UNPACK_CALLS 1
+#endif
 
 #define REG16(address) (*(volatile unsigned short*)(address))
 #define DISPCNT REG16(0x04000000)
@@ -29,39 +35,6 @@ static void copy16(volatile unsigned short* to, const unsigned char* from, unsig
     for (i = 0; i + 1 < bytes; i += 2) to[i / 2] = (unsigned short)(from[i] | from[i + 1] << 8);
 }
 
-#ifdef SAMPLE_CHR_COMPRESSION
-/* The BIOS's unpacking into video memory, by the stream's type. */
-static void unpackToVideo(const unsigned char* stream, volatile unsigned short* to) {
-    register const unsigned char* r0 __asm__("r0") = stream;
-    register volatile unsigned short* r1 __asm__("r1") = to;
-    switch (stream[0]) {
-        case 0x10: __asm__ volatile("swi 0x120000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory"); break;
-        case 0x30: __asm__ volatile("swi 0x150000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory"); break;
-        case 0x24:
-        case 0x28: __asm__ volatile("swi 0x130000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory"); break;
-        default: copy16(to, stream + 4, (unsigned)(stream[1] | stream[2] << 8 | stream[3] << 16)); break;
-    }
-}
-
-/* The BIOS's unpacking into work RAM, a byte at a time (Huffman: 32 bits). */
-static void unpackToWorkRam(const unsigned char* stream, unsigned char* to) {
-    register const unsigned char* r0 __asm__("r0") = stream;
-    register unsigned char* r1 __asm__("r1") = to;
-    switch (stream[0]) {
-        case 0x10: __asm__ volatile("swi 0x110000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory"); break;
-        case 0x30: __asm__ volatile("swi 0x140000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory"); break;
-        case 0x24:
-        case 0x28: __asm__ volatile("swi 0x130000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory"); break;
-        default: {
-            const unsigned size = (unsigned)(stream[1] | stream[2] << 8 | stream[3] << 16);
-            unsigned i;
-            for (i = 0; i < size; ++i) to[i] = stream[4 + i];
-            break;
-        }
-    }
-}
-#endif
-
 static const int indexOfSlot[16] = SAMPLE_PAL_INDEX_OF_SLOT;
 
 int main(void) {
@@ -73,12 +46,14 @@ int main(void) {
         if (indexOfSlot[slot] >= 0) copy16(PALETTES + 16 * slot, sample_pal + 32 * indexOfSlot[slot], 32);
     }
 #if defined(SAMPLE_CHR_COMPRESSION) && defined(UNPACK_TO_WORK_RAM)
-    /* Through a buffer in work RAM, as a loader does for a size the video
-     * memory calls cannot take. */
-    unpackToWorkRam(sample_chr + SAMPLE_CHR_DATA_OFFSET, WORK_RAM);
+    /* Into work RAM, as a loader does for a size the video memory calls
+     * cannot take; a chain's streams inside go past the data. */
+    tesmo_unpack(WORK_RAM, sample_chr + SAMPLE_CHR_DATA_OFFSET, WORK_RAM + (SAMPLE_CHR_DATA_SIZE + 3) / 4 * 4,
+                 SAMPLE_CHR_UNPACK_CALLS);
     copy16(CHARACTERS, WORK_RAM, SAMPLE_CHR_DATA_SIZE);
 #elif defined(SAMPLE_CHR_COMPRESSION)
-    unpackToVideo(sample_chr + SAMPLE_CHR_DATA_OFFSET, CHARACTERS);
+    /* A chain's streams inside go through work RAM. */
+    tesmo_unpack(CHARACTERS, sample_chr + SAMPLE_CHR_DATA_OFFSET, WORK_RAM, SAMPLE_CHR_UNPACK_CALLS);
 #else
     copy16(CHARACTERS, sample_chr + SAMPLE_CHR_DATA_OFFSET, SAMPLE_CHR_SIZE - SAMPLE_CHR_DATA_OFFSET);
 #endif

@@ -4,8 +4,9 @@
 # run in the mGBA emulator library, whose frame must be tesmo's own picture of
 # the screen, pixel for pixel at 15 bits: the samples; 4-bit characters in
 # every slot, mirrored, flipped and transparent, a slot dropped; 8-bit
-# characters; the characters packed by each method and unpacked by the BIOS
-# into video memory, and into work RAM; screens of 64 x 32, 32 x 64, 64 x 64 and 45 x 37
+# characters; the characters packed by each method, and by chains of two and
+# three methods, and unpacked by tesmo_unpack through the BIOS into video
+# memory, and into work RAM; screens of 64 x 32, 32 x 64, 64 x 64 and 45 x 37
 # entries in screenblocks, scrolled to show every part; affine screens on
 # background 2, of 4-bit characters read at 8 bits and of 8-bit ones.
 #   cmake -DWORK=<scratch> -DPREFIX=<installed tesmo> -DEXAMPLES=<examples/>
@@ -58,15 +59,19 @@ function(check_frame name cartridge art)
   endforeach()
 endfunction()
 
-# run_case(<name> <art folder> [METHOD <method>] [SCREENBLOCKS] [WORK_RAM]
-# [SCROLLS <scroll>...]): builds examples/gba over the art, packing the
-# characters by <method>, and checks its frame.
+# run_case(<name> <art folder> [METHOD <method or chain>] [MAX_CALLS <n>]
+# [SCREENBLOCKS] [WORK_RAM] [SCROLLS <scroll>...]): builds examples/gba over
+# the art, packing the characters by <method> (auto choosing among chains of
+# up to <n> methods), and checks its frame.
 function(run_case name art)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "SCREENBLOCKS;WORK_RAM" "METHOD" "SCROLLS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "SCREENBLOCKS;WORK_RAM" "METHOD;MAX_CALLS" "SCROLLS")
   set(build "${WORK}/build-${name}")
   set(compress "")
   if(arg_METHOD)
     set(compress "-DTESMO_COMPRESS=${arg_METHOD}")
+  endif()
+  if(arg_MAX_CALLS)
+    list(APPEND compress "-DTESMO_MAX_CALLS=${arg_MAX_CALLS}")
   endif()
   if(arg_SCREENBLOCKS)
     list(APPEND compress -DTESMO_SCREENBLOCKS=ON)
@@ -139,6 +144,19 @@ foreach(method IN ITEMS lz77 rle huffman4 huffman8 auto)
   run_case(${method} "${WORK}/slots" METHOD ${method})
   run_case(${method}-work-ram "${WORK}/slots" METHOD ${method} WORK_RAM)
 endforeach()
+# Chains: each BIOS call of work RAM into the buffer (LZ77, RLE, Huffman),
+# two and three calls into video memory and into work RAM.
+run_case(rle-lz77 "${WORK}/slots" METHOD rle+lz77)
+run_case(rle-lz77-work-ram "${WORK}/slots" METHOD rle+lz77 WORK_RAM)
+run_case(huffman8-rle-work-ram "${WORK}/slots" METHOD huffman8+rle WORK_RAM)
+run_case(lz77-huffman8-rle "${WORK}/slots" METHOD lz77+huffman8+rle)
+run_case(rle-lz77-huffman4-work-ram "${WORK}/slots" METHOD rle+lz77+huffman4 WORK_RAM)
+# Mostly blank characters, which auto packs by three calls.
+run_case(auto-3-calls "${WORK}/sparse" METHOD auto MAX_CALLS 3)
+file(STRINGS "${WORK}/build-auto-3-calls/characters/sample.chr.h" calls REGEX "UNPACK_CALLS 3$")
+if(NOT calls)
+  fail("auto chose no chain of 3 calls for the sparse characters")
+endif()
 # Larger backgrounds in screenblocks, scrolled to show every part.
 run_case(blocks64x32 "${WORK}/blocks64x32" SCREENBLOCKS SCROLLS "0 0" "272 96")
 run_case(blocks32x64 "${WORK}/blocks32x64" SCREENBLOCKS SCROLLS "0 0" "16 352")
@@ -147,4 +165,4 @@ run_case(blocks45x37 "${WORK}/blocks45x37" SCREENBLOCKS SCROLLS "0 0" "120 136")
 run_case(blocks64x64lz77 "${WORK}/blocks64x64" SCREENBLOCKS METHOD lz77 SCROLLS "272 352")
 run_case(affine16 "${WORK}/affine16")
 run_case(affine32 "${WORK}/affine32")
-message(STATUS "package test: the emulator shows the samples as tesmo's picture does, packed by every method too")
+message(STATUS "package test: the emulator shows the samples as tesmo's picture does, packed by every method and by chains too")

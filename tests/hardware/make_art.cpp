@@ -7,6 +7,8 @@
 //            screens larger than 32 x 32 entries, for --screenblocks
 //   affine16, affine32
 //            affine screens: 4-bit characters read at 8 bits, and 8-bit ones
+//   sparse   4-bit characters mostly blank, a few drawn again and again:
+//            what auto packs by a chain
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -68,6 +70,19 @@ int main(int argc, char** argv) {
     write(root / "affine32/sample.qcg", fixtures::characterFile(6, 1, 1, fixtures::pattern(6 * 64, 26)));
     write(root / "affine32/sample.qcl", fixtures::paletteFile(fixtures::pattern(512, 27)));
     write(root / "affine32/sample.qsc", fixtures::screenFile(32, 32, 1, affine(32, 6)));
+
+    std::string sparse;
+    for (int i = 0; i < 48; ++i) {
+        std::string character(32, '\0');
+        if (i % 3 != 0) {
+            const std::string rows = fixtures::pattern(8, static_cast<std::uint8_t>(30 + i % 4));
+            character.replace(8 + 4 * (i % 4), 8, rows);
+        }
+        sparse += character;
+    }
+    write(root / "sparse/sample.qcg", fixtures::characterFile(48, 1, 0, sparse));
+    write(root / "sparse/sample.qcl", fixtures::paletteFile(table));
+    write(root / "sparse/sample.qsc", fixtures::screenFile(30, 20, 0, entries(30, 20, 48, 16)));
 
     write(root / "eight/sample.qcg", fixtures::characterFile(5, 1, 1, fixtures::pattern(5 * 64, 23)));
     write(root / "eight/sample.qcl", fixtures::paletteFile(fixtures::pattern(512, 24)));

@@ -22,7 +22,7 @@ if(log MATCHES "Warning|Error")
 endif()
 
 foreach(file IN ITEMS share/cmake/tesmo/tesmoConfig.cmake share/cmake/tesmo/tesmoConfigVersion.cmake
-                      share/tesmo/tesmo.mk)
+                      share/tesmo/tesmo.mk share/tesmo/unpack/tesmo_unpack.c share/tesmo/unpack/tesmo_unpack.h)
   if(NOT EXISTS "${PREFIX}/${file}")
     fail("not installed: ${PREFIX}/${file}")
   endif()

@@ -13,7 +13,7 @@
 namespace tesmo::testing {
 
 InProcessResult convertInProcess(platform::SystemCalls& calls, const std::vector<std::string>& paths,
-                                 const std::function<void()>& whileOpen, std::optional<compression::Method> compression) {
+                                 const std::function<void()>& whileOpen, std::optional<compression::Packing> compression) {
     InProcessResult result;
     {
         Console console(result.console, result.errors);

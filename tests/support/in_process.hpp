@@ -24,6 +24,6 @@ struct InProcessResult {
 // made.
 InProcessResult convertInProcess(platform::SystemCalls& calls, const std::vector<std::string>& paths,
                                  const std::function<void()>& whileOpen = {},
-                                 std::optional<compression::Method> compression = std::nullopt);
+                                 std::optional<compression::Packing> compression = std::nullopt);
 
 }  // namespace tesmo::testing

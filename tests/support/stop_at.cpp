@@ -13,6 +13,7 @@
 //            stands under its name, nothing yet written to it
 //   look:N   before the first lstat() or fstatat() of a path whose file name
 //            is N: the output's name is about to be looked at
+//   thread   before the first pthread_create(): work is about to run beside
 // Several stops go in one value, "map,create".
 // Other variables make calls fail as a hostile or broken system would:
 //   TESMO_TEST_REFUSE_LINKAT=1   every linkat() fails with EPERM, as where
@@ -32,6 +33,7 @@
 //   TESMO_TEST_CORES=N           the system says N cores are online
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -278,6 +280,13 @@ extern "C" long sysconf(int name) {
     const long cores = coresSaid();
     if (cores > 0 && (name == _SC_NPROCESSORS_ONLN || name == _SC_NPROCESSORS_CONF)) return cores;
     return found(real.sysconf, "sysconf")(name);
+}
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*), void* argument) {
+    static const auto real = next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+    static bool stopped = false;
+    if (stopsAt("thread")) stopOnce(stopped);
+    return real(thread, attributes, body, argument);
 }
 
 // Not through dlsym, which may allocate itself.

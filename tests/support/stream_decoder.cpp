@@ -1,6 +1,7 @@
 #include "tests/support/stream_decoder.hpp"
 
 #include <cstdint>
+#include <string>
 
 namespace tesmo::testing {
 namespace {
@@ -52,7 +53,8 @@ std::size_t rle(const std::string& s, std::size_t size, std::string& out, std::s
     return at;
 }
 
-std::size_t huffman(const std::string& s, std::size_t size, unsigned bits, std::string& out, std::string& why) {
+std::size_t huffman(const std::string& s, std::size_t size, unsigned bits, std::string& out, std::size_t& codeBits,
+                    std::string& why) {
     if (s.size() < 6) return why = "huffman: no tree", 0;
     const std::size_t treeSize = byteAt(s, 4);
     if (treeSize % 2 == 0) return why = "huffman: an even tree size, which leaves the code unaligned", 0;
@@ -67,6 +69,7 @@ std::size_t huffman(const std::string& s, std::size_t size, unsigned bits, std::
         const std::uint32_t value = byteAt(s, word) | byteAt(s, word + 1) << 8 | byteAt(s, word + 2) << 16 |
                                     static_cast<std::uint32_t>(byteAt(s, word + 3)) << 24;
         for (int bit = 31; bit >= 0 && out.size() < size; --bit) {
+            ++codeBits;
             const unsigned side = value >> bit & 1;
             const unsigned entry = byteAt(s, node);
             const std::size_t child = (node & ~std::size_t{1}) + (entry & 63) * 2 + 2 + side;
@@ -112,8 +115,8 @@ std::optional<Decoded> decodeStream(const std::string& s, std::string& why) {
             break;
         case 0x10: end = lz77(s, size, decoded.data, why); break;
         case 0x30: end = rle(s, size, decoded.data, why); break;
-        case 0x24: end = huffman(s, size, 4, decoded.data, why); break;
-        case 0x28: end = huffman(s, size, 8, decoded.data, why); break;
+        case 0x24: end = huffman(s, size, 4, decoded.data, decoded.codeBits, why); break;
+        case 0x28: end = huffman(s, size, 8, decoded.data, decoded.codeBits, why); break;
         default: return why = "an unknown type", std::nullopt;
     }
     if (end == 0) return std::nullopt;
@@ -123,6 +126,22 @@ std::optional<Decoded> decodeStream(const std::string& s, std::string& why) {
         return why = "more than zero bytes to a multiple of 4 after the body", std::nullopt;
     }
     return decoded;
+}
+
+std::optional<std::vector<Decoded>> decodeChain(const std::string& stream, std::size_t calls, std::string& why) {
+    std::vector<Decoded> stages;
+    stages.reserve(calls);  // `next` points into the last
+    const std::string* next = &stream;
+    for (std::size_t call = 0; call < calls; ++call) {
+        std::optional<Decoded> decoded = decodeStream(*next, why);
+        if (!decoded) {
+            why = "call " + std::to_string(call + 1) + ": " + why;
+            return std::nullopt;
+        }
+        stages.push_back(std::move(*decoded));
+        next = &stages.back().data;
+    }
+    return stages;
 }
 
 }  // namespace tesmo::testing

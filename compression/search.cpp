@@ -1,0 +1,373 @@
+#include "compression/search.hpp"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <queue>
+
+#include "compression/encoders.hpp"
+
+namespace tesmo::compression {
+namespace {
+
+constexpr std::uint64_t roundUp4(std::uint64_t size) { return (size + 3) / 4 * 4; }
+constexpr std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// Less data than this is packed on the calling thread alone: every stage of
+// it takes less than a thread takes to start.
+constexpr std::uint64_t sideBySideFrom = 64u << 10;
+
+// The fewest bytes any chain that begins with a stream of `least` bytes at
+// the least and goes on by up to `more` methods can take.
+std::uint64_t leastAfter(std::uint64_t least, unsigned more) {
+    std::uint64_t fewest = least;
+    if (more == 0) return fewest;
+    for (const MethodRow& row : methodRows()) {
+        if (row.joinsChains) fewest = std::min(fewest, leastAfter(leastStreamBytes(row.method, least), more - 1));
+    }
+    return fewest;
+}
+
+// RLE: a byte as it is takes at least 129/128 bytes (a flag for up to 128
+// of them); a run of L equal bytes, 3 or more, at least 2 and 2L/130,
+// whether copies or bytes as they are cover it. In 1/(128 * 130) bytes.
+std::uint64_t leastRle(Bytes data) {
+    constexpr std::uint64_t unit = 128 * 130;
+    std::uint64_t least = 0;
+    for (std::size_t at = 0; at < data.size();) {
+        std::size_t end = at + 1;
+        while (end < data.size() && data[end] == data[at]) ++end;
+        const std::uint64_t run = end - at;
+        least += run >= 3 ? std::max<std::uint64_t>(2 * unit, 2 * run * 128) : run * 129 * 130;
+        at = end;
+    }
+    return roundUp4(4 + ceilDiv(least, unit));
+}
+
+// LZ77: the shortest parse where a match may start wherever the same three
+// bytes may stand 2 to 4,096 bytes before, as a hash of them tells (equal
+// bytes share their hash), and run as far as such places follow one
+// another (a match of L bytes leaves one of L - 1 at the next place, of the
+// same distance): no real parse is shorter.
+std::uint64_t leastLz77(Bytes data) {
+    constexpr unsigned hashBits = 16;
+    const std::size_t size = data.size();
+    std::vector<bool> may(size);
+    {
+        std::vector<std::uint32_t> latest(std::size_t{1} << hashBits, 0);  // each hash's last place, plus 1; 0 for none
+        for (std::size_t at = 0; at + 3 <= size; ++at) {
+            const std::uint32_t key = std::to_integer<std::uint32_t>(data[at]) << 16 |
+                                      std::to_integer<std::uint32_t>(data[at + 1]) << 8 | std::to_integer<std::uint32_t>(data[at + 2]);
+            const std::uint32_t hash = (key * 2654435761u) >> (32 - hashBits);
+            // The last one 1 byte back may hide one further back.
+            may[at] = latest[hash] > 0 && at + 1 - latest[hash] <= 4096;
+            latest[hash] = static_cast<std::uint32_t>(at + 1);
+        }
+    }
+    // The fewest bits for the data from each of the next 32 places, each
+    // kept twice so that those of the next 18 stand side by side, for a
+    // loop the compiler makes vector instructions of.
+    constexpr std::size_t ring = 32;
+    std::array<std::uint32_t, 2 * ring> bits{};
+    std::size_t reachAfter = 0;  // the longest match that may start at the next place
+    for (std::size_t at = size; at-- > 0;) {
+        std::size_t reach = 0;
+        if (may[at]) reach = std::min({std::size_t{18}, size - at, reachAfter > 0 ? reachAfter + 1 : std::size_t{3}});
+        std::uint32_t fewest = 9 + bits[(at + 1) % ring];
+        if (reach >= 3) {
+            const std::uint32_t* after = &bits[(at + 3) % ring];  // after[k]: the bits from at + 3 + k
+            const auto count = static_cast<unsigned>(reach - 2);
+            std::uint32_t least = UINT32_MAX;
+            for (unsigned k = 0; k < 16; ++k) least = std::min(least, k < count ? after[k] : UINT32_MAX);
+            fewest = std::min(fewest, 17 + least);
+        }
+        bits[at % ring] = bits[at % ring + ring] = fewest;
+        reachAfter = reach;
+    }
+    return roundUp4(4 + ceilDiv(bits[0], 8));
+}
+
+// Huffman: the table of its symbols and the code of an optimal prefix code,
+// what the encoder writes.
+std::uint64_t leastHuffman(Bytes data, unsigned symbolBits) {
+    std::array<std::uint64_t, 256> bytes{};
+    for (const std::byte byte : data) ++bytes[std::to_integer<unsigned>(byte)];
+    std::array<std::uint64_t, 256> counts{};
+    for (unsigned value = 0; value < 256; ++value) {
+        if (symbolBits == 8) {
+            counts[value] = bytes[value];
+        } else {
+            counts[value & 15] += bytes[value];
+            counts[value >> 4] += bytes[value];
+        }
+    }
+    std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> queue;
+    for (const std::uint64_t count : counts) {
+        if (count > 0) queue.push(count);
+    }
+    const std::uint64_t symbols = queue.size();
+    std::uint64_t bits = symbols == 1 ? queue.top() : 0;  // one symbol alone: a bit each
+    while (queue.size() > 1) {
+        const std::uint64_t a = queue.top();
+        queue.pop();
+        const std::uint64_t b = queue.top();
+        queue.pop();
+        bits += a + b;
+        queue.push(a + b);
+    }
+    const std::uint64_t table = roundUp4(2 * std::max<std::uint64_t>(symbols, 2));  // the size byte, the root, a pair a node
+    return 4 + table + 4 * ceilDiv(bits, 32);
+}
+
+// The chains of a search as a tree: a node is a stream made, its children
+// the streams made of it by one method more. Each stage is a task: a node's
+// stream, or the data, and the method to pack it by. A node's stream is let
+// go as soon as no task waits for it and it is not the shortest found.
+class Search {
+public:
+    Search(Bytes data, unsigned maxCalls, std::uint64_t memory, std::uint64_t largest)
+        : data_(data), maxCalls_(maxCalls), memory_(memory), largest_(largest), best_{Chain(Method::none), roundUp4(4 + data.size()), nullptr} {
+        for (const MethodRow& row : methodRows()) {
+            if (row.joinsChains) waiting_.push_back({nullptr, Chain(row.method)});
+        }
+    }
+
+    // Takes tasks until none is left, on as many threads at once as call it.
+    void work() {
+        try {
+            takeTasks();
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+            changed_.notify_all();
+        }
+    }
+
+    // Once every work() has returned: the shortest, or the first failure.
+    Stream result() {
+        if (failure_) std::rethrow_exception(failure_);
+        if (!best_.node) return {best_.chain, stage(Method::none, data_), 0};
+        return {best_.chain, std::move(best_.node->bytes), best_.node->bufferBytes};
+    }
+
+    // How many tasks there can be at most: one a chain.
+    std::size_t mostTasks() const {
+        std::size_t all = 0, level = 1;
+        for (unsigned calls = 0; calls < maxCalls_; ++calls) {
+            level *= waiting_.size();
+            all += level;
+        }
+        return all;
+    }
+
+private:
+    struct Node {
+        Chain chain;
+        std::vector<std::byte> bytes;
+        std::uint64_t bufferBytes;  // the streams inside this one
+        std::size_t users = 0;      // the tasks that wait for it, and the best if it is
+    };
+    struct Task {
+        Node* input;  // nullptr: the data
+        Chain chain;
+        std::uint64_t least = 0;  // its stream's least for its own data, once looked at; 0 before
+    };
+    struct Best {
+        Chain chain;
+        std::uint64_t size;
+        Node* node;  // nullptr: none, made only if it is the one
+    };
+
+    std::uint64_t inputSize(const Task& task) const { return task.input ? task.input->bytes.size() : data_.size(); }
+
+    // What a task holds while it runs, at most: its stream and its encoder's work.
+    std::uint64_t needOf(const Task& task) const {
+        return mostStreamBytes(task.chain.last(), inputSize(task)) + workBytes(task.chain.last(), inputSize(task));
+    }
+
+    // Whether no chain that begins with the task's can be shorter than the
+    // best found, nor as short and taken before it.
+    bool cannotWin(const Task& task) const {
+        const auto more = static_cast<unsigned>(maxCalls_ - task.chain.size());
+        const std::uint64_t least =
+            leastAfter(std::max(task.least, leastStreamBytes(task.chain.last(), inputSize(task))), more);
+        return least > best_.size || (least == best_.size && best_.chain.before(task.chain));
+    }
+
+    static bool shorter(std::uint64_t size, const Chain& chain, const Best& than) {
+        return size < than.size || (size == than.size && chain.before(than.chain));
+    }
+
+    // The next task to run: the one of the least input, which takes the
+    // least time and finds a short chain soonest, so that more are left
+    // unmade; of two as large the deeper (its input goes the sooner), then
+    // the first chain. The first that fits in the memory left while others
+    // run, any while none runs; none when none fits.
+    std::optional<std::size_t> choose() const {
+        std::optional<std::size_t> chosen;
+        const auto sooner = [&](const Task& a, const Task& b) {
+            if (inputSize(a) != inputSize(b)) return inputSize(a) < inputSize(b);
+            if (a.chain.size() != b.chain.size()) return a.chain.size() > b.chain.size();
+            return a.chain.before(b.chain);
+        };
+        for (std::size_t i = 0; i < waiting_.size(); ++i) {
+            if (running_ > 0 && held_ + reserved_ + needOf(waiting_[i]) > memory_) continue;
+            if (!chosen || sooner(waiting_[i], waiting_[*chosen])) chosen = i;
+        }
+        return chosen;
+    }
+
+    void release(Node* node) {
+        if (!node || --node->users > 0) return;
+        held_ -= node->bytes.size();
+        std::vector<std::byte>().swap(node->bytes);
+    }
+
+    void takeTasks() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (failure_) return;
+            // What the best found has put out of reach is dropped unmade.
+            std::erase_if(waiting_, [&](const Task& task) {
+                if (!cannotWin(task)) return false;
+                release(task.input);
+                return true;
+            });
+            if (waiting_.empty() && running_ == 0) {
+                changed_.notify_all();
+                return;
+            }
+            const std::optional<std::size_t> chosen = waiting_.empty() ? std::nullopt : choose();
+            if (!chosen) {
+                changed_.wait(lock);
+                continue;
+            }
+            Task task = waiting_[*chosen];
+            waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(*chosen));
+            // A last stage of a stream is first held to the least of its own
+            // data: if its chain cannot win it goes unmade. An earlier stage
+            // is not (what later ones may take off its least leaves too
+            // little), nor one of the data itself (the largest input, whose
+            // least costs near what it would save).
+            if (task.least == 0 && task.chain.size() == maxCalls_ && task.input) {
+                ++running_;
+                lock.unlock();
+                task.least = leastStreamBytesOf(task.chain.last(), task.input ? Bytes(task.input->bytes) : data_);
+                lock.lock();
+                --running_;
+                waiting_.push_back(task);
+                continue;
+            }
+            const std::uint64_t need = needOf(task);
+            reserved_ += need;
+            ++running_;
+            lock.unlock();
+            // Its input stays while it runs: the task is among its users.
+            std::vector<std::byte> bytes = stage(task.chain.last(), task.input ? Bytes(task.input->bytes) : data_);
+            lock.lock();
+            reserved_ -= need;
+            --running_;
+            finish(task, std::move(bytes));
+            changed_.notify_all();
+        }
+    }
+
+    void finish(const Task& task, std::vector<std::byte> bytes) {
+        const std::uint64_t buffer = task.input ? task.input->bufferBytes + task.input->bytes.size() : 0;
+        nodes_.push_back(std::make_unique<Node>(Node{task.chain, std::move(bytes), buffer}));
+        Node* node = nodes_.back().get();
+        held_ += node->bytes.size();
+        if (shorter(node->bytes.size(), node->chain, best_)) {
+            Node* before = best_.node;
+            best_ = {node->chain, node->bytes.size(), node};
+            ++node->users;
+            release(before);
+        }
+        if (node->chain.size() < maxCalls_ && node->bytes.size() <= largest_) {
+            for (const MethodRow& row : methodRows()) {
+                if (!row.joinsChains) continue;
+                const Task next{node, node->chain.then(row.method)};
+                if (cannotWin(next)) continue;
+                waiting_.push_back(next);
+                ++node->users;
+            }
+        }
+        release(task.input);
+        ++node->users;
+        release(node);
+    }
+
+    const Bytes data_;
+    const unsigned maxCalls_;
+    const std::uint64_t memory_;
+    const std::uint64_t largest_;  // the most data a stage takes
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<Node>> nodes_;
+    std::vector<Task> waiting_;
+    Best best_;
+    std::uint64_t held_ = 0;      // the nodes' streams
+    std::uint64_t reserved_ = 0;  // what the running tasks may hold
+    std::size_t running_ = 0;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+std::uint64_t leastStreamBytes(Method method, std::uint64_t size) {
+    if (size == 0) return 4;
+    switch (method) {
+        case Method::none: return roundUp4(4 + size);
+        // A token stands for at most 130 bytes, and takes 2 or more.
+        case Method::rle: return roundUp4(4 + 2 * ceilDiv(size, 130));
+        // A literal takes 9 bits for its byte, a match 17 for at most 18.
+        case Method::lz77: return roundUp4(4 + ceilDiv(17 * size, 18 * 8));
+        // The smallest table, 4 bytes, and a bit a symbol, in whole words.
+        case Method::huffman4: return 8 + 4 * ceilDiv(2 * size, 32);
+        case Method::huffman8: return 8 + 4 * ceilDiv(size, 32);
+        default: return 4;
+    }
+}
+
+std::uint64_t leastStreamBytesOf(Method method, Bytes data) {
+    if (data.empty()) return 4;
+    switch (method) {
+        case Method::rle: return leastRle(data);
+        case Method::lz77: return leastLz77(data);
+        case Method::huffman4: return leastHuffman(data, 4);
+        case Method::huffman8: return leastHuffman(data, 8);
+        default: return leastStreamBytes(method, data.size());
+    }
+}
+
+std::uint64_t mostStreamBytes(Method method, std::uint64_t size) {
+    switch (method) {
+        case Method::none: return roundUp4(4 + size);
+        // No longer than all of it as literals.
+        case Method::rle: return roundUp4(4 + size + ceilDiv(size, 128));
+        case Method::lz77: return roundUp4(4 + size + ceilDiv(size, 8));
+        // An optimal code is no longer than one of 4 or 8 bits a symbol; the
+        // table of 256 symbols takes 512 bytes.
+        case Method::huffman4:
+        case Method::huffman8: return 4 + 516 + roundUp4(size);
+        default: return 2 * size + 1024;
+    }
+}
+
+Stream shortestChain(Bytes data, unsigned maxCalls, const Workers* workers, std::uint64_t memory, std::uint64_t largest) {
+    Search search(data, std::clamp(maxCalls, 1u, static_cast<unsigned>(mostMethods)), memory, largest);
+    const std::size_t width = workers && data.size() >= sideBySideFrom ? std::min(workers->width(), search.mostTasks()) : 1;
+    if (width > 1) {
+        workers->run(width, [&](std::size_t) { search.work(); });
+    } else {
+        search.work();
+    }
+    return search.result();
+}
+
+}  // namespace tesmo::compression

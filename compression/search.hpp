@@ -1,0 +1,31 @@
+// auto's choice: the shortest of none and every chain of up to so many
+// methods, its stages made side by side, the common first stages once, and
+// what cannot win left unmade.
+#pragma once
+
+#include <cstdint>
+
+#include "compression/stream.hpp"
+
+namespace tesmo::compression {
+
+// The shortest stream of none and every chain of methods that join chains,
+// of at most maxCalls methods, whose every stage's data is at most `largest`
+// bytes: of two as short, the one Chain::before() puts first.
+Stream shortestChain(Bytes data, unsigned maxCalls, const Workers* workers, std::uint64_t memory,
+                     std::uint64_t largest = largestData);
+
+// The fewest bytes a stream of `method` of `size` bytes of data can take,
+// whatever the data: what lets auto leave a chain unmade.
+std::uint64_t leastStreamBytes(Method method, std::uint64_t size);
+
+// The fewest bytes a stream of `method` of `data` can take: what an optimal
+// code takes for Huffman, what its runs and the rest take at the least for
+// RLE, what a parse that may find a match wherever a hash of three bytes
+// repeats takes for LZ77; for the others, the least for its size.
+std::uint64_t leastStreamBytesOf(Method method, Bytes data);
+
+// The most bytes a stream of `method` of `size` bytes of data can take.
+std::uint64_t mostStreamBytes(Method method, std::uint64_t size);
+
+}  // namespace tesmo::compression
