@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "compression/stream.hpp"
@@ -65,9 +66,15 @@ const std::vector<Chain> chains{
 // The width of a chain's column: its name's, at least 8.
 int columnOf(const Chain& chain) { return static_cast<int>(std::max<std::size_t>(8, std::strlen(chain.name))); }
 
+// One method's stream of `data`.
+Bytes packed(Method method, const Bytes& data) {
+    const tesmo::compression::Packing packing{tesmo::compression::Chain(method)};
+    return std::get<tesmo::compression::Stream>(tesmo::compression::compress(packing, data)).bytes;
+}
+
 std::size_t chainBytes(const Chain& chain, const Bytes& data) {
     Bytes stream = data;
-    for (const Method method : chain.stages) stream = tesmo::compression::compress(method, stream).bytes;
+    for (const Method method : chain.stages) stream = packed(method, stream);
     return stream.size();
 }
 
@@ -85,7 +92,7 @@ Timing timed(const Bytes& data) {
     Timing t;
     for (int run = 0; run < 5; ++run) {
         auto start = std::chrono::steady_clock::now();
-        t.lz77Bytes = tesmo::compression::compress(Method::lz77, data).bytes.size();
+        t.lz77Bytes = packed(Method::lz77, data).size();
         t.lz77 = std::min(t.lz77, seconds(start));
         start = std::chrono::steady_clock::now();
         uLongf out = compressBound(static_cast<uLong>(data.size()));
