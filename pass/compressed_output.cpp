@@ -56,16 +56,7 @@ void CompressedOutput::copyInput(std::uint64_t offset, std::uint64_t length) {
         partAt_ = offset;
         return;
     }
-    while (length > 0 && !failure_) {
-        const Expected<Bytes> piece = input_.bytesAt(offset, length);
-        if (!piece) {
-            failure_ = piece.error();
-            return;
-        }
-        writeOut(*piece);
-        offset += piece->size();
-        length -= piece->size();
-    }
+    if (Expected<> passed = passOn(input_, offset, length); !passed && !failure_) failure_ = std::move(passed).error();
 }
 
 Expected<> CompressedOutput::commit() {

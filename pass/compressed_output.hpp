@@ -42,6 +42,7 @@ public:
 
 private:
     void writeOut(Bytes bytes) override;
+    bool failed() const override { return failure_.has_value(); }
 
     std::unique_ptr<Output> packed_;
     Input& input_;

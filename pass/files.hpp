@@ -49,6 +49,24 @@ public:
     virtual Expected<> commit() = 0;
     // Gives the output up: nothing of it stays.
     virtual void drop() = 0;
+
+protected:
+    // Hands bytes [offset, offset + length) of `input` on to writeOut(), a
+    // piece at a time as the input holds them, until all are out or a write
+    // has failed; the failure to read them instead, when one comes.
+    Expected<> passOn(Input& input, std::uint64_t offset, std::uint64_t length) {
+        flush();
+        while (length > 0 && !failed()) {
+            Expected<Bytes> piece = input.bytesAt(offset, length);
+            if (!piece) return std::move(piece).error();
+            writeOut(*piece);
+            offset += piece->size();
+            length -= piece->size();
+        }
+        return {};
+    }
+    // Whether a write has failed: nothing more then goes out.
+    virtual bool failed() const { return false; }
 };
 
 // A place a file is written to: the folder and the name in it, and the file

@@ -62,14 +62,8 @@ public:
 
     void copyInput(std::uint64_t offset, std::uint64_t length) override {
         assert(input_ && "only an output of an input copies it");
-        flush();
-        while (length > 0) {
-            const Expected<Bytes> piece = input_->bytesAt(offset, length);
-            assert(piece);
-            writeOut(*piece);
-            offset += piece->size();
-            length -= piece->size();
-        }
+        [[maybe_unused]] const Expected<> passed = passOn(*input_, offset, length);
+        assert(passed);
     }
 
     bool writesInPlace() const override { return false; }

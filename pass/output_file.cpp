@@ -61,14 +61,7 @@ void OutputFile::copyInput(std::uint64_t offset, std::uint64_t length) {
     }
     // The rest is handed to the system straight from where the input holds
     // it: it is the output's last part, so no piece after it comes out of line.
-    flush();
-    while (length > 0 && !failure_) {
-        const Expected<Bytes> piece = input_->bytesAt(offset, length);
-        if (!piece) return fail(piece.error());
-        writeOut(*piece);
-        offset += piece->size();
-        length -= piece->size();
-    }
+    if (Expected<> passed = passOn(*input_, offset, length); !passed) fail(std::move(passed).error());
 }
 
 void OutputFile::writeOut(Bytes bytes) {

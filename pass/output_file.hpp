@@ -51,6 +51,7 @@ public:
 
 private:
     void writeOut(Bytes bytes) override;
+    bool failed() const override { return failure_.has_value(); }
     void fail(Failure failure);
     platform::Handle handle() const { return device_ != platform::noHandle ? device_ : temporary_.handle; }
 

@@ -28,6 +28,7 @@ public:
 
 private:
     void writeOut(Bytes bytes) override;
+    bool failed() const override { return failure_.has_value(); }
 
     Console& console_;
     Input& input_;
