@@ -2,7 +2,7 @@
 //
 //   make_inputs ROOT [WORKLOAD...]
 //
-// writes the named workloads (batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anmrec previews
+// writes the named workloads (batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anm16s anmrec previews
 // build; art16 and noise16, for bench/compress_memory.sh only),
 // or all of them but art16 and noise16 when none is named. For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
 // expected outputs under the same names) and ROOT/W/inputs.txt and
@@ -359,6 +359,13 @@ void makeLarge(const fs::path& root, Wanted wanted) {
         // The same 16 MiB file again, converted with -q.
         if (mebibytes == 16 && wanted("anm16q")) Workload(root, "anm16q").add(cellFile("big", 16 * MiB, records));
     }
+    // A 16 MiB cell file of another shape: 20,000 sequences of 4 frames and
+    // 25,000 cells of 4 objects, character data filling the rest.
+    if (wanted("anm16s")) {
+        Random shaped(20000);
+        const CellRecords records = cellRecords(20000, {4, 4}, 25000, {4, 4}, shaped);
+        Workload(root, "anm16s").add(cellFile("big", 16 * MiB, records));
+    }
     // The largest data part a stream holds (0xFFFFFF bytes, to a whole
     // character): real-like art, and random bytes.
     constexpr std::int32_t mostCharacters = 0xFFFFFF / 32;
@@ -386,8 +393,8 @@ void makeLarge(const fs::path& root, Wanted wanted) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    constexpr std::string_view known[] = {"batch",  "cells",  "chr64",    "preview", "scn16", "anm4",    "anm8",
-                                          "anm16",  "anm16q", "anmrec",   "previews", "build", "art16", "noise16"};
+    constexpr std::string_view known[] = {"batch",  "cells",  "chr64",  "preview",  "scn16", "anm4",  "anm8",   "anm16",
+                                          "anm16q", "anm16s", "anmrec", "previews", "build", "art16", "noise16"};
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_inputs ROOT [WORKLOAD...]\n");
         return 2;

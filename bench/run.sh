@@ -20,7 +20,7 @@ reps=${REPS:-9}
 cores=$(nproc)
 floor_threads=${FLOOR_THREADS:-$((cores < 4 ? cores : 4))}
 deflate_threads=${DEFLATE_THREADS:-$((cores < 6 ? cores : 6))}
-all_workloads="batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anmrec previews build"
+all_workloads="batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anm16s anmrec previews build"
 workloads=(${WORKLOADS:-$all_workloads})
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$bench_dir")
@@ -331,7 +331,7 @@ END {
     print ""
     print "targets:"
     # Most tesmo may take against cp, per workload.
-    n = split("batch 1.0 cells 1.0 chr64 1.1 scn16 2.0 anm4 2.0 anm8 2.0 anm16 1.2 anm16q 1.05", goal, " ")
+    n = split("batch 1.0 cells 1.0 chr64 1.1 scn16 2.0 anm4 2.0 anm8 2.0 anm16 1.2 anm16q 1.05 anm16s 1.2", goal, " ")
     for (i = 1; i < n; i += 2) {
         wl = goal[i]; most = goal[i + 1]
         if (!(wl in time)) continue
