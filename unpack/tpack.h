@@ -23,8 +23,7 @@ enum {
     TPACK_BAD_END = -7        /* set bits after the last token, or more than padding after the body */
 };
 
-/* The data size that `stream`'s header gives (it must be 4-byte aligned
- * on the machine). */
+/* The data size that `stream`'s header gives. */
 unsigned long tpack_data_size(const void* stream);
 
 /* Unpacks `stream` (stream_size bytes) into dest (dest_size bytes),
@@ -32,13 +31,20 @@ unsigned long tpack_data_size(const void* stream);
  * dest_size. Returns the data's size, or one of the negative values above. */
 long tpack_decode(void* dest, size_t dest_size, const void* stream, size_t stream_size);
 
+/* Code in ROM reaches code in internal work RAM only by a long call. */
+#if defined(__arm__) && defined(__GNUC__)
+#define TPACK_LONG_CALL __attribute__((long_call))
+#else
+#define TPACK_LONG_CALL
+#endif
+
 /* The Game Boy Advance's decoders (tpack_arm.s, in internal work RAM, ARM
  * state), which trust the stream: tpack_unpack writes bytes (work RAM),
  * tpack_unpack_vram 16 bits at a time (video or palette RAM; an odd last
  * byte is written with a zero byte after it). The stream must be 4-byte
  * aligned; dest of tpack_unpack_vram 2-byte aligned. */
-void tpack_unpack(void* dest, const void* stream);
-void tpack_unpack_vram(void* dest, const void* stream);
+TPACK_LONG_CALL void tpack_unpack(void* dest, const void* stream);
+TPACK_LONG_CALL void tpack_unpack_vram(void* dest, const void* stream);
 
 #ifdef __cplusplus
 }
