@@ -4,31 +4,90 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
-#include <optional>
 
 namespace tesmo::compression {
+namespace tpack {
+
+// Fitted to tile art (51 character files of real games, 2,171,648 bytes):
+// the shortest total over them, with no code longer than 12 bits and the
+// order exactFor asks for.
+const Code code = {
+    {// the literal, the near bytes 0..15, the 51 lengths
+     3, 8, 4, 6, 7, 8, 8, 8, 4, 6, 6, 8, 8, 12, 8, 9, 8,
+     4, 3, 4, 4, 4, 6, 4, 7, 5, 6, 5, 6, 6, 7, 7, 8, 7, 7, 7, 6, 7, 7, 8, 8, 9, 10, 11, 11, 12, 12, 12, 12,
+     12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12},
+    {// the 36 slots of the other distances, the 32 of the multiples of 4
+     3, 10, 10, 0, 9, 9, 8, 8, 7, 7, 6, 6, 5, 8, 7, 9, 9, 9, 10, 10, 9, 9, 8, 8, 7, 8, 8, 9, 10, 11, 11, 12,
+     11, 12, 12, 12,
+     3, 3, 7, 7, 6, 6, 5, 6, 5, 5, 6, 7, 6, 7, 6, 6, 5, 6, 5, 5, 5, 6, 5, 6, 6, 7, 7, 8, 8, 9, 9, 11},
+};
+
+unsigned slotOf(std::uint32_t x) {
+    if (x <= 4) return x - 1;
+    const auto k = static_cast<unsigned>(std::bit_width(x - 1)) - 1;
+    return 4 + 2 * (k - 2) + ((x - 1) >> (k - 1) & 1);
+}
+
+Slot slot(unsigned index) {
+    if (index < 4) return {index + 1, 0};
+    const unsigned k = (index - 4) / 2 + 2;
+    return {(1u << k) + ((index - 4) % 2) * (1u << (k - 1)) + 1, k - 1};
+}
+
+unsigned lengthSymbol(std::size_t length) {
+    if (length <= 8) return static_cast<unsigned>(length) - 2;
+    return slotOf(static_cast<std::uint32_t>(length - 4)) + 3;
+}
+
+Slot lengthSlot(unsigned symbol) {
+    if (symbol < 7) return {symbol + 2, 0};
+    const Slot s = slot(symbol - 3);
+    return {s.base + 4, s.extra};
+}
+
+unsigned distanceSymbol(std::size_t distance) {
+    if (distance % 4 != 0) return slotOf(static_cast<std::uint32_t>(distance));
+    return otherSlots + slotOf(static_cast<std::uint32_t>(distance / 4));
+}
+
+Slot distanceSlot(unsigned symbol) { return symbol < otherSlots ? slot(symbol) : slot(symbol - otherSlots); }
+
+bool exactFor(const Code& c) {
+    const auto fits = [](const auto& lengths, unsigned absent) {
+        std::uint32_t kraft = 0;  // in units of 2^-longestCode
+        for (unsigned i = 0; i < lengths.size(); ++i) {
+            if (lengths[i] > longestCode || (lengths[i] == 0) != (i == absent)) return false;
+            if (lengths[i] != 0) kraft += 1u << (longestCode - lengths[i]);
+        }
+        return kraft <= 1u << longestCode;
+    };
+    // The other class has no slot 3 (D = 4); every other symbol has a code.
+    if (!fits(c.first, firstSymbols) || !fits(c.distance, 3)) return false;
+    const auto bits = [&](unsigned symbol) { return c.distance[symbol] + distanceSlot(symbol).extra; };
+    for (unsigned s = 1; s < otherSlots; ++s) {
+        if (s != 3 && bits(s) < bits(s == 4 ? 2 : s - 1)) return false;
+    }
+    for (unsigned s = 1; s < fourSlots; ++s) {
+        if (bits(otherSlots + s) < bits(otherSlots + s - 1)) return false;
+    }
+    // A multiple 4v against the nearest farther other distance, 4v + 1.
+    for (unsigned s = 0; s < fourSlots; ++s) {
+        const std::uint64_t beyond = std::uint64_t{4} * slot(s).base + 1;
+        if (beyond <= farthest && bits(otherSlots + s) > bits(slotOf(static_cast<std::uint32_t>(beyond)))) return false;
+    }
+    return true;
+}
+
 namespace {
 
 constexpr std::size_t shortest = 2;
-constexpr std::size_t window = std::size_t{1} << 20;  // the farthest a match is sought
-constexpr unsigned candidates = 256;                  // earlier positions tried at each
-constexpr std::size_t wholeFrom = 256;                // a longer match is taken whole
-constexpr std::size_t piece = std::size_t{1} << 20;   // data parsed at once
-constexpr std::size_t nearest = 15;                   // the near byte's reach
-constexpr std::uint32_t unreached = UINT32_MAX;
-
-// How a position is reached: from `length` bytes back by a match from
-// `distance` back; length 0 is a literal, 1 the near byte `distance` back
-// (0: a zero byte).
-struct Step {
-    std::uint32_t length = 0;
-    std::uint32_t distance = 0;
-};
-
-struct Match {
-    std::size_t length;
-    std::size_t distance;
-};
+// Matches this long or longer are taken whole (docs/formats.md).
+constexpr std::size_t wholeFrom = 256;
+constexpr std::size_t piece = std::size_t{1} << 20;  // data parsed at once
+constexpr std::uint32_t none = UINT32_MAX;
+// A tree walk visits at most this many earlier positions, a bound that
+// only crafted data reaches.
+constexpr unsigned deepest = 1u << 12;
 
 // How many of the first `most` bytes at `a` and `b` are the same, 8 at a time.
 std::size_t sameBytes(const std::byte* a, const std::byte* b, std::size_t most) {
@@ -37,181 +96,288 @@ std::size_t sameBytes(const std::byte* a, const std::byte* b, std::size_t most) 
         std::uint64_t x, y;
         std::memcpy(&x, a + length, 8);
         std::memcpy(&y, b + length, 8);
-        if (x != y) return length + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;  // little-endian
+        if (x != y) {
+            const std::uint64_t differ = x ^ y;
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+            return length + static_cast<std::size_t>(bit) / 8;
+        }
     }
     while (length < most && a[length] == b[length]) ++length;
     return length;
 }
 
-// Earlier positions by their first two bytes, the nearest first.
-class MatchFinder {
-public:
-    explicit MatchFinder(Bytes data) : data_(data), head_(std::size_t{1} << 16, -1), previous_(window, -1) {}
+struct Candidate {
+    std::uint32_t length;
+    std::uint32_t distance;
+};
 
-    // Each length the positions in reach give at `at`, at its nearest
-    // distance: lengths and distances both rising, the last the longest,
-    // none running past `end`.
-    void find(std::size_t at, std::size_t end, std::vector<Match>& matches) const {
-        matches.clear();
-        if (at + shortest > end) return;
-        const std::size_t most = end - at;
+// Earlier positions as a binary search tree of the data from each, ordered
+// by those bytes, and by position as a heap (the newest at the root; each
+// step puts its position there). The walk down to where a position goes
+// meets, for each length, the nearest earlier position with at least that
+// many bytes the same: of all that share a prefix, the newest is the one
+// above the others. With four residues, positions are in one tree per
+// residue mod 4, and the distances found are multiples of 4.
+class Tree {
+public:
+    Tree(Bytes data, unsigned residues)
+        : data_(data.data()), size_(data.size()), mask_(std::bit_ceil(std::min(data.size(), farthest + 1)) - 1), residues_(residues),
+          smaller_(mask_ + 1, none), larger_(mask_ + 1, none) {
+        root_.fill(none);
+    }
+
+    // Puts `at` in its tree; with `found`, first the nearest position for
+    // each length, lengths and distances rising, none longer than
+    // wholeFrom (positions with at least that many bytes the same as at's
+    // are merged into it).
+    void step(std::size_t at, std::vector<Candidate>* found) {
+        if (found) found->clear();
+        std::uint32_t& root = root_[at % residues_];
+        std::uint32_t from = root;
+        root = static_cast<std::uint32_t>(at);
+        std::uint32_t* smallerLink = &smaller_[at & mask_];
+        std::uint32_t* largerLink = &larger_[at & mask_];
+        std::size_t smallerSame = 0, largerSame = 0;
         std::size_t best = shortest - 1;
-        unsigned tried = 0;
-        for (std::int64_t from = head_[keyAt(at)]; from >= 0 && at - static_cast<std::size_t>(from) <= window && tried < candidates;
-             from = previous_[static_cast<std::size_t>(from) % window], ++tried) {
-            const auto start = static_cast<std::size_t>(from);
-            if (data_[start + best] != data_[at + best]) continue;
-            const std::size_t length = sameBytes(&data_[start], &data_[at], most);
-            if (length > best) {
-                best = length;
-                matches.push_back({length, at - start});
-                if (best == most) break;
+        const std::size_t most = std::min(wholeFrom, size_ - at);
+        for (unsigned visits = 0;; ++visits) {
+            if (from == none || at - from > farthest || visits == deepest) {
+                *smallerLink = *largerLink = none;
+                return;
+            }
+            std::size_t same = std::min(smallerSame, largerSame);
+            same += sameBytes(data_ + from + same, data_ + at + same, most - same);
+            if (found && same > best) {
+                best = same;
+                found->push_back({static_cast<std::uint32_t>(same), static_cast<std::uint32_t>(at - from)});
+            }
+            if (same == most) {
+                *smallerLink = smaller_[from & mask_];
+                *largerLink = larger_[from & mask_];
+                return;
+            }
+            if (data_[from + same] < data_[at + same]) {
+                *smallerLink = from;
+                smallerLink = &larger_[from & mask_];
+                from = *smallerLink;
+                smallerSame = same;
+            } else {
+                *largerLink = from;
+                largerLink = &smaller_[from & mask_];
+                from = *largerLink;
+                largerSame = same;
             }
         }
     }
 
-    void insert(std::size_t at) {
-        if (at + shortest > data_.size()) return;
-        const unsigned key = keyAt(at);
-        previous_[at % window] = head_[key];
-        head_[key] = static_cast<std::int32_t>(at);
-    }
-
 private:
-    unsigned keyAt(std::size_t at) const {
-        return std::to_integer<unsigned>(data_[at]) | std::to_integer<unsigned>(data_[at + 1]) << 8;
-    }
-
-    Bytes data_;
-    std::vector<std::int32_t> head_;
-    std::vector<std::int32_t> previous_;  // by position % window: the one before with its two bytes
+    const std::byte* data_;
+    std::size_t size_;
+    std::size_t mask_;
+    unsigned residues_;
+    std::array<std::uint32_t, 4> root_;
+    std::vector<std::uint32_t> smaller_, larger_;  // by position & mask_
 };
 
-// Control bits among the bytes: a control byte is put where the decoder
-// will read it, when the first of its 8 bits is written.
-class TokenWriter {
+// The bits of each token under one code.
+class Costs {
 public:
-    explicit TokenWriter(std::vector<std::byte>& out) : out_(out) {}
-
-    void bit(unsigned value) {
-        if (used_ == 8) {
-            control_ = out_.size();
-            out_.push_back(std::byte{0});
-            used_ = 0;
-        }
-        if (value != 0) out_[control_] |= std::byte(0x80u >> used_);
-        ++used_;
+    explicit Costs(const Code& c) : code_(c) {
+        for (std::size_t length = shortest; length <= wholeFrom; ++length) lengths_[length] = static_cast<std::uint8_t>(bitsOfLength(length));
     }
-    void gamma(std::size_t value) {
-        for (int shift = static_cast<int>(std::bit_width(value)) - 2; shift >= 0; --shift) {
-            bit(1);
-            bit(static_cast<unsigned>(value >> shift & 1));
-        }
-        bit(0);
+    std::uint32_t literalBits() const { return code_.first[literal] + 8u; }
+    std::uint32_t nearBits(unsigned back) const { return code_.first[firstNear + back]; }
+    std::uint32_t lengthBits(std::size_t length) const { return length <= wholeFrom ? lengths_[length] : bitsOfLength(length); }
+    std::uint32_t distanceBits(std::size_t distance) const {
+        const unsigned symbol = distanceSymbol(distance);
+        return code_.distance[symbol] + distanceSlot(symbol).extra;
     }
-    void byte(std::byte value) { out_.push_back(value); }
 
 private:
-    std::vector<std::byte>& out_;
-    std::size_t control_ = 0;
-    unsigned used_ = 8;
+    std::uint32_t bitsOfLength(std::size_t length) const {
+        const unsigned symbol = lengthSymbol(length);
+        return code_.first[firstLength + symbol] + lengthSlot(symbol).extra;
+    }
+
+    const Code& code_;
+    std::array<std::uint8_t, wholeFrom + 1> lengths_{};
 };
 
-// The byte at `at` as a near byte: its distance, 0 for a zero byte, or
-// none when no byte within reach is the same.
-std::optional<std::uint32_t> nearByte(Bytes data, std::size_t at) {
-    if (data[at] == std::byte{0}) return 0;
-    for (std::size_t back = 1; back <= nearest && back <= at; ++back) {
-        if (data[at - back] == data[at]) return static_cast<std::uint32_t>(back);
+// The cheapest near byte for data[at], or none.
+std::uint32_t nearBack(Bytes data, std::size_t at, const Costs& costs) {
+    std::uint32_t best = none, bits = none;
+    if (data[at] == std::byte{0}) best = 0, bits = costs.nearBits(0);
+    for (unsigned back = 1; back <= nearest && back <= at; ++back) {
+        if (data[at - back] == data[at] && costs.nearBits(back) < bits) best = back, bits = costs.nearBits(back);
     }
-    return std::nullopt;
+    return best;
 }
 
-// The shortest parse of data[begin, end) (every token ending within it),
-// written to `writer`.
-void encodePiece(Bytes data, std::size_t begin, std::size_t end, MatchFinder& finder, TokenWriter& writer) {
-    const std::size_t size = end - begin;
-    std::vector<std::uint32_t> bits(size + 1, unreached);
-    std::vector<Step> steps(size + 1);
-    std::vector<Match> matches;
-    bits[0] = 0;
-    std::size_t wholeUntil = 0;  // positions inside a match taken whole seek none
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::size_t at = begin + i;
-        const std::uint32_t here = bits[i];
-        const auto reach = [&](std::size_t length, std::size_t cost, Step step) {
-            const auto total = static_cast<std::uint32_t>(here + cost);
-            if (total < bits[i + length]) {
-                bits[i + length] = total;
-                steps[i + length] = step;
-            }
-        };
-        reach(1, tpackLiteralBits, {0, 0});
-        if (const auto back = nearByte(data, at)) reach(1, tpackNearBits, {1, *back});
-        if (at >= wholeUntil) {
-            finder.find(at, end, matches);
-            std::size_t from = shortest;
-            for (const Match& match : matches) {
-                const std::size_t fixed = 2 + tpackGammaBits(((match.distance - 1) >> 8) + 1) + 8;
-                const std::size_t last = std::min(match.length, wholeFrom);
-                for (std::size_t length = from; length <= last; ++length) {
-                    reach(length, fixed + tpackGammaBits(length - 1),
-                          {static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(match.distance)});
-                }
-                from = match.length + 1;
-            }
-            if (!matches.empty() && matches.back().length > wholeFrom) {
-                const Match& longest = matches.back();
-                reach(longest.length, tpackMatchBits(longest.length, longest.distance),
-                      {static_cast<std::uint32_t>(longest.length), static_cast<std::uint32_t>(longest.distance)});
-                wholeUntil = at + longest.length;
-            }
-        }
-        finder.insert(at);
-    }
-
-    std::vector<Step> path;
-    for (std::size_t i = size; i > 0;) {
-        const Step step = steps[i];
-        path.push_back(step);
-        i -= std::max<std::size_t>(step.length, 1);
-    }
-    std::size_t at = begin;
-    for (auto step = path.rbegin(); step != path.rend(); ++step) {
-        if (step->length == 0) {
-            writer.bit(0);
-            writer.byte(data[at]);
-            ++at;
-        } else if (step->length == 1) {
-            writer.bit(1);
-            writer.bit(1);
-            for (int shift = 3; shift >= 0; --shift) writer.bit(step->distance >> shift & 1);
-            ++at;
-        } else {
-            writer.bit(1);
-            writer.bit(0);
-            writer.gamma(step->length - 1);
-            writer.gamma(((step->distance - 1) >> 8) + 1);
-            writer.byte(std::byte((step->distance - 1) & 0xFF));
-            at += step->length;
-        }
-    }
+// A candidate taken past wholeFrom: as long as its bytes stay the same,
+// up to `end`.
+Candidate whole(Bytes data, Candidate found, std::size_t at, std::size_t end) {
+    const std::size_t more = sameBytes(&data[at + found.length - found.distance], &data[at + found.length], end - at - found.length);
+    return {static_cast<std::uint32_t>(found.length + more), found.distance};
 }
 
 }  // namespace
 
-std::size_t tpackGammaBits(std::size_t value) { return 2 * static_cast<std::size_t>(std::bit_width(value)) - 1; }
+std::vector<Token> parse(Bytes data, const Code& c, std::uint64_t* bits) {
+    assert(exactFor(c));
+    const Costs costs(c);
+    Tree all(data, 1), fours(data, 4);
+    std::vector<Token> tokens;
+    std::vector<std::uint32_t> cost;
+    std::vector<Token> steps;
+    std::vector<Candidate> nearestFound, foursFound;
+    std::uint64_t total = 0;
+    for (std::size_t begin = 0; begin < data.size(); begin += piece) {
+        const std::size_t end = std::min(data.size(), begin + piece), size = end - begin;
+        cost.assign(size + 1, none);
+        steps.assign(size + 1, {});
+        cost[0] = 0;
+        std::size_t wholeUntil = begin;  // positions inside a match taken whole seek none
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::size_t at = begin + i;
+            const std::uint32_t here = cost[i];
+            const auto reach = [&](std::size_t length, std::uint32_t bitsTaken, Token step) {
+                if (here + bitsTaken < cost[i + length]) {
+                    cost[i + length] = here + bitsTaken;
+                    steps[i + length] = step;
+                }
+            };
+            reach(1, costs.literalBits(), {0, 0});
+            if (const std::uint32_t back = nearBack(data, at, costs); back != none) reach(1, costs.nearBits(back), {1, back});
+            if (at < wholeUntil) {
+                all.step(at, nullptr);
+                fours.step(at, nullptr);
+                continue;
+            }
+            all.step(at, &nearestFound);
+            fours.step(at, &foursFound);
+            // Each length at the cheaper of its nearest distance and its
+            // nearest multiple of 4 (exactFor makes that the cheapest).
+            const std::size_t longest = std::min(end - at, wholeFrom);
+            std::size_t n = 0, f = 0;
+            std::uint32_t nearestBits = 0, fourBits = 0;
+            if (!nearestFound.empty()) nearestBits = costs.distanceBits(nearestFound[0].distance);
+            if (!foursFound.empty()) fourBits = costs.distanceBits(foursFound[0].distance);
+            for (std::size_t length = shortest; length <= longest; ++length) {
+                while (n < nearestFound.size() && nearestFound[n].length < length) {
+                    if (++n < nearestFound.size()) nearestBits = costs.distanceBits(nearestFound[n].distance);
+                }
+                while (f < foursFound.size() && foursFound[f].length < length) {
+                    if (++f < foursFound.size()) fourBits = costs.distanceBits(foursFound[f].distance);
+                }
+                const bool byNearest = n < nearestFound.size(), byFour = f < foursFound.size();
+                if (!byNearest && !byFour) break;
+                const bool four = byFour && (!byNearest || fourBits < nearestBits);
+                reach(length, costs.lengthBits(length) + (four ? fourBits : nearestBits),
+                      {static_cast<std::uint32_t>(length), four ? foursFound[f].distance : nearestFound[n].distance});
+            }
+            for (const auto* found : {&nearestFound, &foursFound}) {
+                if (found->empty() || found->back().length < wholeFrom || at + wholeFrom >= end) continue;
+                const Candidate taken = whole(data, found->back(), at, end);
+                reach(taken.length, costs.lengthBits(taken.length) + costs.distanceBits(taken.distance), {taken.length, taken.distance});
+                wholeUntil = std::max<std::size_t>(wholeUntil, at + taken.length);
+            }
+        }
+        total += cost[size];
+        const std::size_t first = tokens.size();
+        for (std::size_t i = size; i > 0;) {
+            tokens.push_back(steps[i]);
+            i -= std::max<std::size_t>(steps[i].length, 1);
+        }
+        std::reverse(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
+    }
+    if (bits) *bits = total;
+    return tokens;
+}
 
+}  // namespace tpack
+
+namespace {
+
+using namespace tpack;
+
+// The codes of a prefix code's symbols from their lengths: shorter codes
+// first, and among codes of one length, the symbols in order.
+template <std::size_t count>
+std::array<std::uint16_t, count> canonical(const std::array<std::uint8_t, count>& lengths) {
+    std::array<std::uint16_t, count> codes{};
+    unsigned next = 0;
+    for (unsigned length = 1; length <= longestCode; ++length) {
+        next <<= 1;
+        for (std::size_t symbol = 0; symbol < count; ++symbol) {
+            if (lengths[symbol] == length) codes[symbol] = static_cast<std::uint16_t>(next++);
+        }
+    }
+    return codes;
+}
+
+// Bits into 16-bit units, little-endian, each from its bit 15 down.
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<std::byte>& out) : out_(out) {}
+    void put(std::uint32_t value, unsigned count) {
+        for (unsigned i = count; i-- > 0;) {
+            unit_ = static_cast<std::uint16_t>(unit_ << 1 | (value >> i & 1));
+            if (++used_ == 16) flush();
+        }
+    }
+    void finish() {
+        if (used_ == 0) return;
+        unit_ = static_cast<std::uint16_t>(unit_ << (16 - used_));
+        flush();
+    }
+
+private:
+    void flush() {
+        out_.push_back(std::byte(unit_ & 0xFF));
+        out_.push_back(std::byte(unit_ >> 8));
+        unit_ = 0;
+        used_ = 0;
+    }
+    std::vector<std::byte>& out_;
+    std::uint16_t unit_ = 0;
+    unsigned used_ = 0;
+};
+
+}  // namespace
+
+std::size_t tpackLiteralBits() { return code.first[literal] + 8u; }
+std::size_t tpackNearBits(unsigned back) { return code.first[firstNear + back]; }
 std::size_t tpackMatchBits(std::size_t length, std::size_t distance) {
-    return 2 + tpackGammaBits(length - 1) + tpackGammaBits(((distance - 1) >> 8) + 1) + 8;
+    const unsigned lengthIndex = lengthSymbol(length), distanceIndex = distanceSymbol(distance);
+    return code.first[firstLength + lengthIndex] + lengthSlot(lengthIndex).extra + code.distance[distanceIndex] +
+           distanceSlot(distanceIndex).extra;
 }
 
 void encodeTpack(Bytes data, std::vector<std::byte>& out) {
-    MatchFinder finder(data);
-    TokenWriter writer(out);
-    for (std::size_t begin = 0; begin < data.size(); begin += piece) {
-        encodePiece(data, begin, std::min(data.size(), begin + piece), finder, writer);
+    static const auto firstCodes = canonical(code.first);
+    static const auto distanceCodes = canonical(code.distance);
+    BitWriter writer(out);
+    std::size_t at = 0;
+    for (const Token& token : parse(data, code)) {
+        if (token.length == 0) {
+            writer.put(firstCodes[literal], code.first[literal]);
+            writer.put(std::to_integer<std::uint32_t>(data[at]), 8);
+            ++at;
+        } else if (token.length == 1) {
+            writer.put(firstCodes[firstNear + token.distance], code.first[firstNear + token.distance]);
+            ++at;
+        } else {
+            const unsigned lengthIndex = lengthSymbol(token.length), distanceIndex = distanceSymbol(token.distance);
+            const Slot lengths = lengthSlot(lengthIndex), distances = distanceSlot(distanceIndex);
+            writer.put(firstCodes[firstLength + lengthIndex], code.first[firstLength + lengthIndex]);
+            writer.put(token.length - lengths.base, lengths.extra);
+            writer.put(distanceCodes[distanceIndex], code.distance[distanceIndex]);
+            const std::uint32_t value = distanceIndex < otherSlots ? token.distance : token.distance / 4;
+            writer.put(value - distances.base, distances.extra);
+            at += token.length;
+        }
     }
+    writer.finish();
 }
 
 std::vector<std::byte> tpackStream(Bytes data) {

@@ -4,12 +4,16 @@
 // and a broken stream is refused without a read or write out of bounds.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "compression/tpack.hpp"
 #include "tests/support/shortest_parses.hpp"
+#include "tests/support/tpack_tables.hpp"
 #include "unpack/tpack.h"
 
 namespace tesmo {
@@ -64,6 +68,51 @@ std::string header(std::size_t size) {
     return {'\x70', static_cast<char>(size & 0xFF), static_cast<char>(size >> 8 & 0xFF), static_cast<char>(size >> 16 & 0xFF)};
 }
 
+// A stream put together by hand from the format's codes: symbols of the
+// first and the distance code, and plain bits, into 16-bit units.
+class HandMade {
+public:
+    HandMade& bits(std::uint32_t value, unsigned count) {
+        for (unsigned i = count; i-- > 0;) bits_.push_back(value >> i & 1);
+        return *this;
+    }
+    HandMade& first(unsigned symbol) { return code(compression::tpack::code.first, symbol); }
+    HandMade& distance(unsigned symbol) { return code(compression::tpack::code.distance, symbol); }
+    HandMade& literal(char byte) { return first(compression::tpack::literal).bits(static_cast<unsigned char>(byte), 8); }
+    // A match of 2 to 8 bytes, from a distance symbol and its extra bits.
+    HandMade& match(unsigned length, unsigned distanceSymbol, std::uint32_t extra = 0, unsigned extraBits = 0) {
+        return first(compression::tpack::firstLength + length - 2).distance(distanceSymbol).bits(extra, extraBits);
+    }
+    std::string stream(std::size_t size) const {
+        std::string out = header(size);
+        for (std::size_t at = 0; at < bits_.size(); at += 16) {
+            unsigned unit = 0;
+            for (std::size_t i = 0; i < 16; ++i) unit = unit << 1 | (at + i < bits_.size() ? bits_[at + i] : 0);
+            out += static_cast<char>(unit & 0xFF);
+            out += static_cast<char>(unit >> 8);
+        }
+        out.resize((out.size() + 3) / 4 * 4, '\0');
+        return out;
+    }
+
+private:
+    // Canonical: shorter codes first, and symbols in order within a length.
+    template <std::size_t count>
+    HandMade& code(const std::array<std::uint8_t, count>& lengths, unsigned symbol) {
+        unsigned next = 0;
+        for (unsigned length = 1; length <= lengths[symbol]; ++length) {
+            next <<= 1;
+            for (unsigned s = 0; s < count; ++s) {
+                if (lengths[s] != length) continue;
+                if (s == symbol) return bits(next, length);
+                ++next;
+            }
+        }
+        return *this;
+    }
+    std::vector<unsigned> bits_;
+};
+
 TEST(TpackTest, EveryStreamUnpacksToItsData) {
     std::string allBytes;
     for (int i = 0; i < 256; ++i) allBytes += static_cast<char>(i);
@@ -76,8 +125,11 @@ TEST(TpackTest, EveryStreamUnpacksToItsData) {
         {"FewValues", randomBytes(6000, 3, 2)},
         {"TileLike", tileLike(3000, 3)},
         {"LongRepeat", randomBytes(700, 256, 4) + std::string(300, 'a') + randomBytes(700, 256, 4)},
-        // Far back, past 65,536 bytes, and in the second piece of 1 MiB.
+        // Far back, past 65,536 bytes; at the farthest, 262,143, and just
+        // past it; and in the second piece of 1 MiB.
         {"FarRepeats", randomBytes(70000, 256, 5) + randomBytes(70000, 256, 5)},
+        {"AtTheFarthest", randomBytes(262143, 256, 11) + randomBytes(3000, 256, 11)},
+        {"PastTheFarthest", randomBytes(262144, 256, 12) + randomBytes(3000, 256, 12)},
         {"PastOnePiece", randomBytes(3000, 7, 6) + std::string(1 << 20, 'q') + tileLike(200, 7) + randomBytes(3000, 7, 6)},
     };
     for (const auto& [name, data] : samples) {
@@ -91,8 +143,8 @@ TEST(TpackTest, EveryStreamUnpacksToItsData) {
     }
 }
 
-// The body's bytes are its data bytes and its control bits over 8, rounded
-// up, so the fewest bits make the fewest bytes.
+// The body is its bits in 16-bit units, so the fewest bits make the
+// fewest units.
 TEST(TpackTest, IsAsShortAsTheShortestParse) {
     for (unsigned seed = 0; seed < 300; ++seed) {
         const std::string data = randomBytes(1 + seed % 160, 2 + seed % 5, seed) + (seed % 3 == 0 ? std::string(40, 'z') : "") +
@@ -101,35 +153,76 @@ TEST(TpackTest, IsAsShortAsTheShortestParse) {
         ASSERT_EQ(decode(tpackOf(data), data.size()).data, data);
         std::vector<std::byte> body;
         compression::encodeTpack({reinterpret_cast<const std::byte*>(data.data()), data.size()}, body);
-        EXPECT_EQ(body.size(), (testing::slowestTpackBits(data) + 7) / 8);
+        EXPECT_EQ(body.size(), (testing::slowestTpackBits(data) + 15) / 16 * 2);
     }
 }
 
+// Both codes are complete (every 12 bits begin with a code) and ordered as
+// the encoder's exact parse needs.
+TEST(TpackTest, CodesAreCompleteAndInOrder) {
+    const auto kraft = [](const auto& lengths) {
+        unsigned sum = 0;
+        for (const auto length : lengths) sum += length == 0 ? 0 : 1u << (12 - length);
+        return sum;
+    };
+    EXPECT_EQ(kraft(compression::tpack::code.first), 1u << 12);
+    EXPECT_EQ(kraft(compression::tpack::code.distance), 1u << 12);
+    EXPECT_TRUE(compression::tpack::exactFor(compression::tpack::code));
+}
+
+// The ARM decoders' tables are those the codes make (tesmo_tpack_tables
+// writes them).
+TEST(TpackTest, ArmTablesFollowTheCodes) {
+    std::ifstream file(TESMO_UNPACK_DIR "/tpack_tables.s", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_EQ(text, testing::tpackArmTables()) << "run: cmake --build <build folder> --target tpack_tables";
+}
+
 // Where the rules are broken: each case's stream, the room it is given and
-// the answer.
+// the answer. Distance symbol 0 is D = 1, symbol 1 D = 2 (no extra bits).
 TEST(TpackTest, BrokenStreamsAreRefused) {
-    const std::string abab = header(4) + std::string("\x20" "AB\x01", 4);  // A, B, then 2 bytes from 2 back
+    using namespace compression::tpack;
+    const std::string abab = HandMade().literal('A').literal('B').match(2, 1).stream(4);
     ASSERT_EQ(decode(abab, 4).data, "ABAB");
+    // 262,144 zero bytes (one, then 262,143 from 1 back), and a match from
+    // D / 4 back in the last slot of the multiples of 4 (base 49,153, 14 bits).
+    const auto farMatch = [](std::uint32_t quarter) {
+        const unsigned symbol = lengthSymbol(262143);
+        return HandMade()
+            .first(firstNear)
+            .first(firstLength + symbol)
+            .bits(262143 - lengthSlot(symbol).base, lengthSlot(symbol).extra)
+            .distance(0)
+            .match(2, otherSlots + 31, quarter - 49153, 14)
+            .stream(262146);
+    };
+    ASSERT_EQ(decode(farMatch(65535), 262146).result, 262146);  // 262,140 back
     const struct {
         const char* name;
         std::string stream;
         std::size_t room;
         long result;
     } cases[] = {
-        {"NotTpack", std::string("\x10\x04\0\0", 4) + abab.substr(4), 4, TPACK_NOT_TPACK},
+        {"NotTpack", "\x10" + abab.substr(1), 4, TPACK_NOT_TPACK},
         {"NoHeader", std::string("\x70\x04", 2), 4, TPACK_NOT_TPACK},
         {"NoRoom", abab, 3, TPACK_NO_ROOM},
-        {"Cut", abab.substr(0, 7), 4, TPACK_TRUNCATED},
+        {"Cut", abab.substr(0, 6), 4, TPACK_TRUNCATED},
         {"NoBody", header(1), 1, TPACK_TRUNCATED},
-        {"NearBeforeTheStart", header(1) + std::string("\xC4\0\0\0", 4), 1, TPACK_BAD_DISTANCE},
-        {"MatchBeforeTheStart", header(4) + std::string("\x20" "AB\x02", 4), 4, TPACK_BAD_DISTANCE},
-        {"MatchPastTheSize", header(3) + std::string("\x20" "AB\x01", 4), 3, TPACK_PAST_SIZE},
-        // A match whose length has 25 bits and more.
-        {"HugeLength", header(4) + std::string("\xBF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8), 4, TPACK_BAD_NUMBER},
-        {"UnusedBitsSet", header(4) + std::string("\x21" "AB\x01", 4), 4, TPACK_BAD_END},
+        {"CutInADistance", HandMade().literal('A').first(firstLength).stream(3).substr(0, 6), 3, TPACK_TRUNCATED},
+        {"NearBeforeTheStart", HandMade().first(firstNear + 1).stream(1), 1, TPACK_BAD_DISTANCE},
+        {"MatchBeforeTheStart", HandMade().literal('A').match(2, 1).stream(3), 3, TPACK_BAD_DISTANCE},
+        // 8 (slot 5: 7 and 1 bit) as a distance that is no multiple of 4.
+        {"FourAsAnOtherDistance", HandMade().literal('A').first(firstNear + 1).match(8, 0).match(2, 5, 1, 1).stream(12), 12,
+         TPACK_BAD_DISTANCE},
+        {"FartherThanTheWindow", farMatch(65536), 262146, TPACK_BAD_DISTANCE},
+        {"MatchPastTheSize", HandMade().literal('A').literal('B').match(2, 1).stream(3), 3, TPACK_PAST_SIZE},
+        // The last length slot, all its 22 bits set: more than any size.
+        {"LengthPastAnySize", HandMade().literal('A').first(firstLength + 50).bits(0x3FFFFF, 22).distance(0).stream(2), 2,
+         TPACK_PAST_SIZE},
+        {"UnusedBitSet", HandMade().literal('A').literal('B').match(2, 1).bits(1, 1).stream(4), 4, TPACK_BAD_END},
         {"MoreThanPadding", abab + std::string(4, '\0'), 4, TPACK_BAD_END},
-        {"PaddingNotZero", header(1) + std::string("\0A\0\x01", 4), 1, TPACK_BAD_END},
-        {"NotPadded", header(1) + std::string("\0A", 2), 1, TPACK_BAD_END},
+        {"PaddingNotZero", HandMade().literal('A').stream(1).substr(0, 6) + std::string("\0\x01", 2), 1, TPACK_BAD_END},
+        {"NotPadded", HandMade().literal('A').stream(1).substr(0, 6), 1, TPACK_BAD_END},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);

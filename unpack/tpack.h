@@ -17,10 +17,10 @@ enum {
     TPACK_NOT_TPACK = -1,     /* shorter than a header, or its type is not 0x70 */
     TPACK_NO_ROOM = -2,       /* the data is larger than the destination */
     TPACK_TRUNCATED = -3,     /* the body runs past the stream's end */
-    TPACK_BAD_DISTANCE = -4,  /* a copy from before the data's start */
+    TPACK_BAD_DISTANCE = -4,  /* a copy from before the data's start or farther than 262,143 bytes,
+                                 or a multiple of 4 coded as another distance */
     TPACK_PAST_SIZE = -5,     /* a match runs past the data's size */
-    TPACK_BAD_NUMBER = -6,    /* a length or distance larger than any data */
-    TPACK_BAD_END = -7        /* set bits after the last token, or more than padding after the body */
+    TPACK_BAD_END = -6        /* set bits after the last token, or more than padding after the body */
 };
 
 /* The data size that `stream`'s header gives. */

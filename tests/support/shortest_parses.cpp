@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "compression/tpack.hpp"
+
 namespace tesmo::testing {
 
 std::size_t slowestLz77Bits(const std::string& data) {
@@ -41,32 +43,20 @@ std::size_t slowestRleBytes(const std::string& data) {
     return bytes[0];
 }
 
-namespace {
-
-std::size_t gammaBits(std::size_t value) {
-    std::size_t bits = 1;
-    while (value > 1) {
-        value /= 2;
-        bits += 2;
-    }
-    return bits;
-}
-
-}  // namespace
-
 std::size_t slowestTpackBits(const std::string& data) {
     const std::size_t size = data.size();
     std::vector<std::size_t> bits(size + 1, 0);
     for (std::size_t at = size; at-- > 0;) {
-        bits[at] = 9 + bits[at + 1];
-        bool near = data[at] == '\0';
-        for (std::size_t back = 1; back <= 15 && back <= at; ++back) near = near || data[at - back] == data[at];
-        if (near) bits[at] = std::min(bits[at], 6 + bits[at + 1]);
+        bits[at] = compression::tpackLiteralBits() + bits[at + 1];
+        for (unsigned back = 0; back <= 15 && back <= at; ++back) {
+            if (back == 0 ? data[at] == '\0' : data[at - back] == data[at]) {
+                bits[at] = std::min(bits[at], compression::tpackNearBits(back) + bits[at + 1]);
+            }
+        }
         for (std::size_t back = 1; back <= at; ++back) {
-            if (data[at] != data[at - back]) continue;
-            for (std::size_t length = 2; at + length <= size && data[at + length - 1] == data[at + length - 1 - back]; ++length) {
-                const std::size_t match = 2 + gammaBits(length - 1) + gammaBits((back - 1) / 256 + 1) + 8;
-                bits[at] = std::min(bits[at], match + bits[at + length]);
+            for (std::size_t length = 2; at + length <= size && data[at + length - 2] == data[at + length - 2 - back]; ++length) {
+                if (data[at + length - 1] != data[at + length - 1 - back]) break;
+                bits[at] = std::min(bits[at], compression::tpackMatchBits(length, back) + bits[at + length]);
             }
         }
     }

@@ -15,10 +15,9 @@ std::size_t slowestLz77Bits(const std::string& data);
 // The fewest bytes any RLE parse of `data` takes.
 std::size_t slowestRleBytes(const std::string& data);
 
-// The fewest bits any tpack parse of `data` takes: 9 a literal, 6 a zero
-// byte or a byte from 1 to 15 back, and a match of L >= 2 bytes from D back
-// 2 + g(L - 1) + g((D - 1) / 256 + 1) + 8, where g(v) = 2 floor(log2 v) + 1;
-// every length from every distance tried.
+// The fewest bits any tpack parse of `data` takes, by the bits the codes
+// give a literal, a near byte and a match; every length from every
+// distance tried.
 std::size_t slowestTpackBits(const std::string& data);
 
 }  // namespace tesmo::testing

@@ -1,10 +1,15 @@
 /* Unpacks each case's tpack stream from ROM into work RAM and into video
  * memory with the ARM decoders, and its LZ77 stream into work RAM with the
  * BIOS, checks the bytes and counts the cycles of each with timers 0 and 1
- * cascaded. The results go to work RAM, then the marker word says done:
- *   0x0203F000: the count of cases, then 4 words a case: the cycles into
+ * cascaded, the ROM's wait states set as games set them. The results go to
+ * internal work RAM, then the marker word says done:
+ *   0x03006000: the count of cases, then 4 words a case: the cycles into
  *   work RAM, into video memory, of the BIOS; bits 0-2 set where the bytes
- *   were right, bits 4-6 where the case was run (it fits). */
+ *   were right, bits 4-6 where the case was run.
+ * Data larger than work RAM (256 KiB) is unpacked into it all the same: its
+ * addresses repeat every 256 KiB, and no match reaches that far back, so
+ * the last 256 KiB of the data are there at the end, and are checked. Video
+ * memory takes what fits it (96 KiB). */
 #include "tpack.h"
 
 typedef struct {
@@ -22,11 +27,11 @@ extern const unsigned tpack_case_count;
 #define TM1CNT_L REG16(0x04000104)
 #define TM1CNT_H REG16(0x04000106)
 #define WAITCNT REG16(0x04000204)
-#define RESULTS ((volatile unsigned*)0x0203F000)
-#define DONE (*(volatile unsigned*)0x0203FFF0)
+#define RESULTS ((volatile unsigned*)0x03006000)
+#define DONE (*(volatile unsigned*)0x03006FF0)
 #define WORK_RAM ((unsigned char*)0x02000000)
 #define VIDEO ((unsigned char*)0x06000000)
-#define WORK_RAM_ROOM 0x3F000u
+#define WORK_RAM_SIZE 0x40000u
 #define VIDEO_ROOM 0x18000u
 
 static unsigned now(void) {
@@ -42,6 +47,17 @@ static int same(const volatile unsigned char* got, const unsigned char* want, un
     unsigned i;
     for (i = 0; i < size; ++i) {
         if (got[i] != want[i]) return 0;
+    }
+    return 1;
+}
+
+/* The data's last 256 KiB (or all of it) where work RAM's repeating
+ * addresses put them. */
+static int inWorkRam(const unsigned char* want, unsigned size) {
+    const volatile unsigned char* got = WORK_RAM;
+    unsigned i = size > WORK_RAM_SIZE ? size - WORK_RAM_SIZE : 0;
+    for (; i < size; ++i) {
+        if (got[i % WORK_RAM_SIZE] != want[i]) return 0;
     }
     return 1;
 }
@@ -67,16 +83,14 @@ int main(void) {
         volatile unsigned* row = RESULTS + 1 + 4 * i;
         unsigned flags = 0;
         row[0] = row[1] = row[2] = 0;
-        if (c->size <= WORK_RAM_ROOM) {
-            start = now();
-            tpack_unpack(WORK_RAM, c->stream);
-            row[0] = now() - start - idle;
-            flags |= 0x10 | (same(WORK_RAM, c->data, c->size) ? 1 : 0);
-            start = now();
-            biosLz77(c->lz77, WORK_RAM);
-            row[2] = now() - start - idle;
-            flags |= 0x40 | (same(WORK_RAM, c->data, c->size) ? 4 : 0);
-        }
+        start = now();
+        tpack_unpack(WORK_RAM, c->stream);
+        row[0] = now() - start - idle;
+        flags |= 0x10 | (inWorkRam(c->data, c->size) ? 1 : 0);
+        start = now();
+        biosLz77(c->lz77, WORK_RAM);
+        row[2] = now() - start - idle;
+        flags |= 0x40 | (inWorkRam(c->data, c->size) ? 4 : 0);
         if (c->size <= VIDEO_ROOM) {
             start = now();
             tpack_unpack_vram(VIDEO, c->stream);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr std::uint32_t marker = 0x0203FFF0, done = 0x600DF00D, results = 0x0203F000;
+constexpr std::uint32_t marker = 0x03006FF0, done = 0x600DF00D, results = 0x03006000;
 
 void quiet(mLogger*, int, mLogLevel, const char*, va_list) {}
 
