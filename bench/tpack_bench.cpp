@@ -29,6 +29,7 @@ std::string tileLike(std::size_t size) {
         tiles.push_back(tile);
     }
     std::string data;
+    data.reserve(size + 32);
     while (data.size() < size) {
         std::string tile = tiles[random() % 8 == 0 ? random() % 512 : random() % 32];
         if (random() % 6 == 0) tile[random() % 32] = static_cast<char>(random() % 16);

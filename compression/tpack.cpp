@@ -122,7 +122,7 @@ class Tree {
 public:
     Tree(Bytes data, unsigned residues)
         : data_(data.data()), size_(data.size()), mask_(std::bit_ceil(std::min(data.size(), farthest + 1)) - 1), residues_(residues),
-          smaller_(mask_ + 1, none), larger_(mask_ + 1, none) {
+          links_(2 * (mask_ + 1), none) {
         root_.fill(none);
     }
 
@@ -135,8 +135,8 @@ public:
         std::uint32_t& root = root_[at % residues_];
         std::uint32_t from = root;
         root = static_cast<std::uint32_t>(at);
-        std::uint32_t* smallerLink = &smaller_[at & mask_];
-        std::uint32_t* largerLink = &larger_[at & mask_];
+        std::uint32_t* smallerLink = &links_[2 * (at & mask_)];
+        std::uint32_t* largerLink = smallerLink + 1;
         std::size_t smallerSame = 0, largerSame = 0;
         std::size_t best = shortest - 1;
         const std::size_t most = std::min(wholeFrom, size_ - at);
@@ -147,23 +147,24 @@ public:
             }
             std::size_t same = std::min(smallerSame, largerSame);
             same += sameBytes(data_ + from + same, data_ + at + same, most - same);
+            std::uint32_t* fromLinks = &links_[2 * (from & mask_)];
             if (found && same > best) {
                 best = same;
                 found->push_back({static_cast<std::uint32_t>(same), static_cast<std::uint32_t>(at - from)});
             }
             if (same == most) {
-                *smallerLink = smaller_[from & mask_];
-                *largerLink = larger_[from & mask_];
+                *smallerLink = fromLinks[0];
+                *largerLink = fromLinks[1];
                 return;
             }
             if (data_[from + same] < data_[at + same]) {
                 *smallerLink = from;
-                smallerLink = &larger_[from & mask_];
+                smallerLink = fromLinks + 1;
                 from = *smallerLink;
                 smallerSame = same;
             } else {
                 *largerLink = from;
-                largerLink = &smaller_[from & mask_];
+                largerLink = fromLinks;
                 from = *largerLink;
                 largerSame = same;
             }
@@ -176,7 +177,7 @@ private:
     std::size_t mask_;
     unsigned residues_;
     std::array<std::uint32_t, 4> root_;
-    std::vector<std::uint32_t> smaller_, larger_;  // by position & mask_
+    std::vector<std::uint32_t> links_;  // the smaller and the larger below each position, by position & mask_
 };
 
 // The bits of each token under one code.
@@ -220,13 +221,13 @@ Candidate whole(Bytes data, Candidate found, std::size_t at, std::size_t end) {
     return {static_cast<std::uint32_t>(found.length + more), found.distance};
 }
 
-}  // namespace
-
-std::vector<Token> parse(Bytes data, const Code& c, std::uint64_t* bits) {
+// The shortest parse of `data` for `c`: each token handed to `take` in
+// order; returns the bits they take.
+template <typename Take>
+std::uint64_t parseInto(Bytes data, const Code& c, Take&& take) {
     assert(exactFor(c));
     const Costs costs(c);
     Tree all(data, 1), fours(data, 4);
-    std::vector<Token> tokens;
     std::vector<std::uint32_t> cost;
     std::vector<Token> steps;
     std::vector<Candidate> nearestFound, foursFound;
@@ -283,13 +284,23 @@ std::vector<Token> parse(Bytes data, const Code& c, std::uint64_t* bits) {
             }
         }
         total += cost[size];
-        const std::size_t first = tokens.size();
+        // The path back from the end, turned forward in place: cost[i] the
+        // end of the token that starts at i.
         for (std::size_t i = size; i > 0;) {
-            tokens.push_back(steps[i]);
-            i -= std::max<std::size_t>(steps[i].length, 1);
+            const std::size_t start = i - std::max<std::size_t>(steps[i].length, 1);
+            cost[start] = static_cast<std::uint32_t>(i);
+            i = start;
         }
-        std::reverse(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
+        for (std::size_t i = 0; i < size; i = cost[i]) take(steps[cost[i]]);
     }
+    return total;
+}
+
+}  // namespace
+
+std::vector<Token> parse(Bytes data, const Code& c, std::uint64_t* bits) {
+    std::vector<Token> tokens;
+    const std::uint64_t total = parseInto(data, c, [&](const Token& token) { tokens.push_back(token); });
     if (bits) *bits = total;
     return tokens;
 }
@@ -358,7 +369,7 @@ void encodeTpack(Bytes data, std::vector<std::byte>& out) {
     static const auto distanceCodes = canonical(code.distance);
     BitWriter writer(out);
     std::size_t at = 0;
-    for (const Token& token : parse(data, code)) {
+    parseInto(data, code, [&](const Token& token) {
         if (token.length == 0) {
             writer.put(firstCodes[literal], code.first[literal]);
             writer.put(std::to_integer<std::uint32_t>(data[at]), 8);
@@ -376,7 +387,7 @@ void encodeTpack(Bytes data, std::vector<std::byte>& out) {
             writer.put(value - distances.base, distances.extra);
             at += token.length;
         }
-    }
+    });
     writer.finish();
 }
 
