@@ -332,7 +332,7 @@ public:
     explicit BitWriter(std::vector<std::byte>& out) : out_(out) {}
     void put(std::uint32_t value, unsigned count) {
         for (unsigned i = count; i-- > 0;) {
-            unit_ = static_cast<std::uint16_t>(unit_ << 1 | (value >> i & 1));
+            unit_ = static_cast<std::uint16_t>(static_cast<unsigned>(unit_) << 1 | (value >> i & 1));
             if (++used_ == 16) flush();
         }
     }

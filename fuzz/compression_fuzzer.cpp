@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && size <= 64) {
         std::vector<std::byte> body;
         tesmo::compression::encodeTpack(in, body);
-        if (body.size() != (tesmo::testing::slowestTpackBits(bytes) + 7) / 8) std::abort();
+        if (body.size() != (tesmo::testing::slowestTpackBits(bytes) + 15) / 16 * 2) std::abort();
     }
     // The same bytes as a stream: refused or unpacked within bounds.
     std::string room(4096, '\0');

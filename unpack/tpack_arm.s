@@ -1,6 +1,8 @@
 @ The Game Boy Advance's tpack decoders, ARM state, in internal work RAM
-@ (section .iwram: the program's start-up copies it there, as it does .data),
-@ with their tables (tpack_tables.s).
+@ (sections .iwram.*: the program's start-up copies them there, as it does
+@ .data), with their tables (tpack_tables.s). Each decoder has a section of
+@ its own, so that a program linked with --gc-sections keeps only the one
+@ it calls.
 @   void tpack_unpack(void* dest, const void* stream)       bytes, for work RAM
 @   void tpack_unpack_vram(void* dest, const void* stream)  16 bits at a time
 @ The stream is trusted (tpack.c's tpack_decode checks one); it is 4-byte
@@ -12,9 +14,7 @@
 @ hand), r5 a distance, r6 a length, r10 and r11 the two codes' tables;
 @ r7-r9, r12 and lr for the moment.
 
-    .section .iwram, "ax", %progbits
     .arm
-    .align 2
 
 @ Drops \n bits (a register or #value, at most 16), then takes in the next
 @ unit if fewer than 16 are left: no branch.
@@ -42,10 +42,11 @@
 .endm
 
 @ The next token's first symbol: its table entry into r8, its bits taken,
-@ then on to its handler, at 64 bytes times the entry's top 4 bits after
-@ \handlers (the slots: 0 literal, 1 near byte, 2 zero byte, 3 a length
-@ with extra bits, 4 a length beyond those, 5 a longer code, 6 a length of
-@ 2 to 8). \dispatch names the jump, for a longer code's second look.
+@ then on to its handler, the entry's bits 22-31 bytes after \handlers
+@ (tpack_tables.cpp's Handler lists the places: a literal 0, a near byte
+@ 40, a zero byte 64, a length with extra bits 84, a length beyond those
+@ 132, a longer code 136, a length of 2 to 8 192). \dispatch names the
+@ jump, for a longer code's second look.
 .macro FIRST dispatch, handlers
     mov r7, r3, lsr #24
     ldr r8, [r10, r7, lsl #2]
@@ -57,7 +58,7 @@
 \handlers:
 .endm
 
-@ Handler slot 3: a length of base (bits 9-21) and extra bits (4-8) into r6.
+@ The handler at 84: a length of base (bits 9-21) and extra bits (4-8) into r6.
 .macro LONG_LENGTH
     and r9, r8, #0x1F0
     mov r9, r9, lsr #4
@@ -68,7 +69,7 @@
     add r6, r7, r6, lsr #19
 .endm
 
-@ Handler slot 4, the lengths of 12,293 bytes and more: the slot from the
+@ The handler at 132, the lengths of 12,293 bytes and more: the slot from the
 @ symbol (bits 4-21), its extra bits (12 to 22) read in two parts.
 .macro HUGE_LENGTH
     mov r9, r8, lsl #10
@@ -91,7 +92,7 @@
     add r6, r6, r7
 .endm
 
-@ Handler slot 5: a first symbol of more than 8 bits, by the 4 after them
+@ The handler at 136: a first symbol of more than 8 bits, by the 4 after them
 @ in the 16 entries the escape's index (bits 4-21) names.
 .macro FURTHER dispatch
     mov r7, r3, lsl #8
@@ -146,34 +147,36 @@
     b \finished
 .endm
 
+    .section .iwram.tpack_unpack, "ax", %progbits
+    .align 2
     .global tpack_unpack
     .type tpack_unpack, %function
 tpack_unpack:
     START "r4-r11, lr"
 next:
     FIRST dispatch, handlers
-    .org handlers + 0 * 64       @ a literal: the next 8 bits
+    .org handlers + 0       @ a literal: the next 8 bits
     mov r7, r3, lsr #24
     strb r7, [r0], #1
     TAKE #8
     NEXT next, finished
-    .org handlers + 1 * 64       @ the byte 1 to 15 back (bits 4-7)
+    .org handlers + 40       @ the byte 1 to 15 back (bits 4-7)
     and r5, r8, #0xF0
     ldrb r7, [r0, -r5, lsr #4]
     strb r7, [r0], #1
     NEXT next, finished
-    .org handlers + 2 * 64       @ a zero byte
+    .org handlers + 64       @ a zero byte
     mov r7, #0
     strb r7, [r0], #1
     NEXT next, finished
-    .org handlers + 3 * 64
+    .org handlers + 84
     LONG_LENGTH
     b distance
-    .org handlers + 4 * 64
+    .org handlers + 132
     b hugeLength
-    .org handlers + 5 * 64
+    .org handlers + 136
     FURTHER dispatch
-    .org handlers + 6 * 64       @ 2 to 8 bytes (bits 4-7), on to the distance
+    .org handlers + 192       @ 2 to 8 bytes (bits 4-7), on to the distance
     and r6, r8, #0xF0
     mov r6, r6, lsr #4
 distance:
@@ -300,41 +303,49 @@ finished:
     add r0, r0, #1
 .endm
 
+    .section .iwram.tpack_unpack_vram, "ax", %progbits
+    .align 2
     .global tpack_unpack_vram
     .type tpack_unpack_vram, %function
 tpack_unpack_vram:
     START "r4-r11, lr"
 vnext:
     FIRST vdispatch, vhandlers
-    .org vhandlers + 0 * 64
+    .org vhandlers + 0
     mov r7, r3, lsr #24
     TAKE #8
     b vput
-    .org vhandlers + 1 * 64
+    .org vhandlers + 40
     and r5, r8, #0xF0
     ldrb r7, [r0, -r5, lsr #4]
     b vput
-    .org vhandlers + 2 * 64
+    .org vhandlers + 64
     mov r7, #0
     b vput
-    .org vhandlers + 3 * 64
+    .org vhandlers + 84
     LONG_LENGTH
     b vdistance
-    .org vhandlers + 4 * 64
+    .org vhandlers + 132
     b vhugeLength
-    .org vhandlers + 5 * 64
+    .org vhandlers + 136
     FURTHER vdispatch
-    .org vhandlers + 6 * 64
+    .org vhandlers + 192
     and r6, r8, #0xF0
     mov r6, r6, lsr #4
 vdistance:
     DISTANCE vdistanceFurther, vdistanceFound, vcopy
     sub lr, r0, r5
-@ An even distance to an even destination: halfwords (from 2 back or 1
-@ back, a filling); else a byte at a time.
+@ An even distance: halfwords once the destination is even (from 2 back,
+@ a filling); from 1 back, a filling too; else a byte at a time.
     tst r5, #1
-    tsteq r0, #1
     bne vbytes
+    tst r0, #1
+    beq vhalvesEven
+    ldrb r7, [lr], #1
+    PUT
+    subs r6, r6, #1
+    beq vdone
+vhalvesEven:
     cmp r5, #2
     ldreqh r7, [lr]
     beq vfill

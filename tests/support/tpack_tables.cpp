@@ -12,9 +12,17 @@ namespace {
 
 using namespace compression::tpack;
 
-// The handlers of tpack_arm.s, each at 64 bytes times its number after the
-// decoder's dispatch: an entry's top 4 bits.
-enum Handler : std::uint32_t { literalHandler, nearHandler, zeroHandler, longHandler, hugeHandler, escapeHandler, shortHandler };
+// Where the handlers of tpack_arm.s stand after each decoder's dispatch, in
+// bytes (its .org lines): an entry's bits 22-31.
+enum Handler : std::uint32_t {
+    literalHandler = 0,
+    nearHandler = 40,
+    zeroHandler = 64,
+    longHandler = 84,
+    hugeHandler = 132,
+    escapeHandler = 136,
+    shortHandler = 192
+};
 
 struct Table {
     std::vector<std::uint32_t> first = std::vector<std::uint32_t>(256, 0);  // by the next 8 bits
@@ -66,16 +74,16 @@ std::string tpackArmTables() {
     const Table first = tableOf(
         code.first,
         [](unsigned symbol, unsigned bits) -> std::uint32_t {
-            if (symbol == literal) return literalHandler << 28 | bits;
-            if (symbol == firstNear) return zeroHandler << 28 | bits;
-            if (symbol < firstLength) return nearHandler << 28 | (symbol - firstNear) << 4 | bits;
+            if (symbol == literal) return literalHandler << 22 | bits;
+            if (symbol == firstNear) return zeroHandler << 22 | bits;
+            if (symbol < firstLength) return nearHandler << 22 | (symbol - firstNear) << 4 | bits;
             const unsigned lengthIndex = symbol - firstLength;
             const Slot lengths = lengthSlot(lengthIndex);
-            if (lengths.extra == 0) return shortHandler << 28 | lengths.base << 4 | bits;
-            if (lengths.base < 1u << 13 && lengths.extra < 16) return longHandler << 28 | lengths.base << 9 | lengths.extra << 4 | bits;
-            return hugeHandler << 28 | lengthIndex << 4 | bits;
+            if (lengths.extra == 0) return shortHandler << 22 | lengths.base << 4 | bits;
+            if (lengths.base < 1u << 13 && lengths.extra < 16) return longHandler << 22 | lengths.base << 9 | lengths.extra << 4 | bits;
+            return hugeHandler << 22 | lengthIndex << 4 | bits;
         },
-        [](unsigned index) -> std::uint32_t { return escapeHandler << 28 | index << 4; });
+        [](unsigned index) -> std::uint32_t { return escapeHandler << 22 | index << 4; });
     const Table distances = tableOf(
         code.distance,
         [](unsigned symbol, unsigned bits) -> std::uint32_t {
@@ -90,12 +98,12 @@ std::string tpackArmTables() {
         "@ for each 8 bits a code may begin with, and 16 more for each 8 that begin longer\n"
         "@ codes, by the 4 bits after. Bits 0-3 of an entry are its code's length (0: look\n"
         "@ further).\n"
-        "@ The first code's: bits 28-31 the handler, bits 4-21 its value: a near byte's\n"
+        "@ The first code's: bits 22-31 the handler's place, bits 4-21 its value: a near byte's\n"
         "@ distance; a length; a length's extra bits (4-8) and base (9-21); the length\n"
         "@ symbol; the index of the 16 entries further.\n"
         "@ The distance code's: bits 4-8 the extra bits, bit 9 set for a multiple of 4,\n"
         "@ bits 10-31 the base (times 4 for a multiple of 4; the index further).\n"
-        "    .section .iwram, \"ax\", %progbits\n"
+        "    .section .iwram.tpack_tables, \"a\", %progbits\n"
         "    .align 2\n";
     words(out, "tpack_first_table", first.first);
     words(out, "tpack_first_further", first.second);

@@ -2,8 +2,9 @@
 // BIOS) until it says it is done, and prints each case's row: its sizes and
 // the cycles a byte that unpacking it took into work RAM and into video
 // memory by tpack's ARM decoders, and into work RAM by the BIOS's LZ77;
-// then the median and range of each over the cases. Fails when any case
-// unpacked to bytes other than its data.
+// then the median and range of each over the cases, and the cycles of all
+// the cases over all their bytes. Fails when any case unpacked to bytes
+// other than its data.
 //
 //   tesmo_tpack_check <program.gba> <cases.tsv>
 #include <mgba/core/config.h>
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     }
     int wrong = 0;
     std::vector<double> workRam, video, bios;
+    double cycles[3] = {0, 0, 0}, bytes[3] = {0, 0, 0};
     unsigned long tpackBytes = 0, lz77Bytes = 0;
     std::printf("%-34s %9s %8s %8s %9s %9s %9s\n", "case", "bytes", "tpack", "lz77", "wram c/B", "vram c/B", "bios c/B");
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -107,6 +109,8 @@ int main(int argc, char** argv) {
             } else {
                 std::snprintf(cells[k], sizeof cells[k], "%.2f", perByte(k));
                 if (row.size > 0) (k == 0 ? workRam : k == 1 ? video : bios).push_back(perByte(k));
+                cycles[k] += static_cast<double>(core->busRead32(core, at + 4 * k));
+                bytes[k] += static_cast<double>(row.size);
             }
         }
         tpackBytes += row.tpack;
@@ -117,6 +121,10 @@ int main(int argc, char** argv) {
     summary("tpack, to work RAM", workRam);
     summary("tpack, to video RAM", video);
     summary("BIOS lz77, to work RAM", bios);
+    const char* names[3] = {"tpack, to work RAM", "tpack, to video RAM", "BIOS lz77, to work RAM"};
+    for (unsigned k = 0; k < 3; ++k) {
+        if (bytes[k] > 0) std::printf("%-22s %6.2f cycles a byte over all %.0f bytes\n", names[k], cycles[k] / bytes[k], bytes[k]);
+    }
     mCoreConfigDeinit(&core->config);
     core->deinit(core);
     if (wrong > 0) {
