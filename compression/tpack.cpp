@@ -111,20 +111,19 @@ struct Candidate {
     std::uint32_t distance;
 };
 
-// Earlier positions as a binary search tree of the data from each, ordered
-// by those bytes, and by position as a heap (the newest at the root; each
-// step puts its position there). The walk down to where a position goes
-// meets, for each length, the nearest earlier position with at least that
-// many bytes the same: of all that share a prefix, the newest is the one
-// above the others. With four residues, positions are in one tree per
-// residue mod 4, and the distances found are multiples of 4.
+// Earlier positions as binary search trees of the data from each, ordered
+// by those bytes, and by position as heaps (the newest at the root; each
+// step puts its position there); a tree for each first two bytes, since a
+// match shares them. The walk down to where a position goes meets, for
+// each length, the nearest earlier position with at least that many bytes
+// the same: of all that share a prefix, the newest is the one above the
+// others. With four residues, a tree holds the positions of one residue
+// mod 4, and the distances found are multiples of 4.
 class Tree {
 public:
     Tree(Bytes data, unsigned residues)
         : data_(data.data()), size_(data.size()), mask_(std::bit_ceil(std::min(data.size(), farthest + 1)) - 1), residues_(residues),
-          links_(2 * (mask_ + 1), none) {
-        root_.fill(none);
-    }
+          roots_(std::size_t{residues} << 16, none), links_(2 * (mask_ + 1), none) {}
 
     // Puts `at` in its tree; with `found`, first the nearest position for
     // each length, lengths and distances rising, none longer than
@@ -132,12 +131,13 @@ public:
     // are merged into it).
     void step(std::size_t at, std::vector<Candidate>* found) {
         if (found) found->clear();
-        std::uint32_t& root = root_[at % residues_];
-        std::uint32_t from = root;
-        root = static_cast<std::uint32_t>(at);
+        if (at + shortest > size_) return;
+        const std::size_t key = (std::to_integer<std::size_t>(data_[at]) | std::to_integer<std::size_t>(data_[at + 1]) << 8) * residues_ + at % residues_;
+        std::uint32_t from = roots_[key];
+        roots_[key] = static_cast<std::uint32_t>(at);
         std::uint32_t* smallerLink = &links_[2 * (at & mask_)];
         std::uint32_t* largerLink = smallerLink + 1;
-        std::size_t smallerSame = 0, largerSame = 0;
+        std::size_t smallerSame = shortest, largerSame = shortest;
         std::size_t best = shortest - 1;
         const std::size_t most = std::min(wholeFrom, size_ - at);
         for (unsigned visits = 0;; ++visits) {
@@ -147,11 +147,11 @@ public:
             }
             std::size_t same = std::min(smallerSame, largerSame);
             same += sameBytes(data_ + from + same, data_ + at + same, most - same);
-            std::uint32_t* fromLinks = &links_[2 * (from & mask_)];
             if (found && same > best) {
                 best = same;
                 found->push_back({static_cast<std::uint32_t>(same), static_cast<std::uint32_t>(at - from)});
             }
+            std::uint32_t* fromLinks = &links_[2 * (from & mask_)];
             if (same == most) {
                 *smallerLink = fromLinks[0];
                 *largerLink = fromLinks[1];
@@ -176,7 +176,7 @@ private:
     std::size_t size_;
     std::size_t mask_;
     unsigned residues_;
-    std::array<std::uint32_t, 4> root_;
+    std::vector<std::uint32_t> roots_;  // by the first two bytes and the residue
     std::vector<std::uint32_t> links_;  // the smaller and the larger below each position, by position & mask_
 };
 

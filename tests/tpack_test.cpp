@@ -125,11 +125,8 @@ TEST(TpackTest, EveryStreamUnpacksToItsData) {
         {"FewValues", randomBytes(6000, 3, 2)},
         {"TileLike", tileLike(3000, 3)},
         {"LongRepeat", randomBytes(700, 256, 4) + std::string(300, 'a') + randomBytes(700, 256, 4)},
-        // Far back, past 65,536 bytes; at the farthest, 262,143, and just
-        // past it; and in the second piece of 1 MiB.
+        // Far back, past 65,536 bytes, and in the second piece of 1 MiB.
         {"FarRepeats", randomBytes(70000, 256, 5) + randomBytes(70000, 256, 5)},
-        {"AtTheFarthest", randomBytes(262143, 256, 11) + randomBytes(3000, 256, 11)},
-        {"PastTheFarthest", randomBytes(262144, 256, 12) + randomBytes(3000, 256, 12)},
         {"PastOnePiece", randomBytes(3000, 7, 6) + std::string(1 << 20, 'q') + tileLike(200, 7) + randomBytes(3000, 7, 6)},
     };
     for (const auto& [name, data] : samples) {
@@ -141,6 +138,19 @@ TEST(TpackTest, EveryStreamUnpacksToItsData) {
         EXPECT_EQ(got.result, static_cast<long>(data.size()));
         EXPECT_EQ(got.data, data);
     }
+}
+
+// Random bytes, then their first 3,000 again from 262,143 back (a match
+// that saves most of their bytes), or from 262,144 (none).
+TEST(TpackTest, ReachesTheFarthestAndNoFarther) {
+    std::size_t sizes[2];
+    for (std::size_t back : {262143u, 262144u}) {
+        const std::string data = randomBytes(back, 256, 11) + randomBytes(3000, 256, 11);
+        const std::string stream = tpackOf(data);
+        EXPECT_EQ(decode(stream, data.size()).data, data);
+        sizes[back - 262143] = stream.size();
+    }
+    EXPECT_GT(sizes[1], sizes[0] + 3000);
 }
 
 // The body is its bits in 16-bit units, so the fewest bits make the

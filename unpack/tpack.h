@@ -38,11 +38,13 @@ long tpack_decode(void* dest, size_t dest_size, const void* stream, size_t strea
 #define TPACK_LONG_CALL
 #endif
 
-/* The Game Boy Advance's decoders (tpack_arm.s, in internal work RAM, ARM
- * state), which trust the stream: tpack_unpack writes bytes (work RAM),
- * tpack_unpack_vram 16 bits at a time (video or palette RAM; an odd last
- * byte is written with a zero byte after it). The stream must be 4-byte
- * aligned; dest of tpack_unpack_vram 2-byte aligned. */
+/* The Game Boy Advance's decoders (tpack_arm.s and its tables
+ * tpack_tables.s, in internal work RAM, ARM state), which trust the stream:
+ * tpack_unpack writes bytes (work RAM), tpack_unpack_vram 16 bits at a time
+ * (video or palette RAM; a lone byte by reading its halfword and writing it
+ * back, so past an odd size the byte after stays as it was). The stream
+ * must be 4-byte aligned; dest of tpack_unpack_vram 2-byte aligned. They
+ * may read the 2 bytes after the stream's end. */
 TPACK_LONG_CALL void tpack_unpack(void* dest, const void* stream);
 TPACK_LONG_CALL void tpack_unpack_vram(void* dest, const void* stream);
 
