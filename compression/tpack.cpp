@@ -87,7 +87,7 @@ constexpr std::size_t piece = std::size_t{1} << 20;  // data parsed at once
 constexpr std::uint32_t none = UINT32_MAX;
 // A tree walk visits at most this many earlier positions, a bound that
 // only crafted data reaches.
-constexpr unsigned deepest = 1u << 12;
+constexpr unsigned deepest = 1u << 10;
 
 // How many of the first `most` bytes at `a` and `b` are the same, 8 at a time.
 std::size_t sameBytes(const std::byte* a, const std::byte* b, std::size_t most) {
