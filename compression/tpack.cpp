@@ -114,7 +114,8 @@ struct Candidate {
 // Earlier positions as binary search trees of the data from each, ordered
 // by those bytes, and by position as heaps (the newest at the root; each
 // step puts its position there); a tree for each first two bytes, since a
-// match shares them. The walk down to where a position goes meets, for
+// match shares them (for data smaller than 64 KiB, fewer trees, each for
+// the first two bytes' low bits: a tree may then hold others). The walk down to where a position goes meets, for
 // each length, the nearest earlier position with at least that many bytes
 // the same: of all that share a prefix, the newest is the one above the
 // others. With four residues, a tree holds the positions of one residue
@@ -123,7 +124,8 @@ class Tree {
 public:
     Tree(Bytes data, unsigned residues)
         : data_(data.data()), size_(data.size()), mask_(std::bit_ceil(std::min(data.size(), farthest + 1)) - 1), residues_(residues),
-          roots_(std::size_t{residues} << 16, none), links_(2 * (mask_ + 1), none) {}
+          keyMask_(std::bit_ceil(std::min(data.size(), std::size_t{1} << 16)) - 1), same_(keyMask_ == 0xFFFF ? shortest : 0),
+          roots_(residues * (keyMask_ + 1), none), links_(2 * (mask_ + 1), none) {}
 
     // Puts `at` in its tree; with `found`, first the nearest position for
     // each length, lengths and distances rising, none longer than
@@ -132,12 +134,13 @@ public:
     void step(std::size_t at, std::vector<Candidate>* found) {
         if (found) found->clear();
         if (at + shortest > size_) return;
-        const std::size_t key = (std::to_integer<std::size_t>(data_[at]) | std::to_integer<std::size_t>(data_[at + 1]) << 8) * residues_ + at % residues_;
+        const std::size_t pair = std::to_integer<std::size_t>(data_[at]) | std::to_integer<std::size_t>(data_[at + 1]) << 8;
+        const std::size_t key = (pair & keyMask_) * residues_ + at % residues_;
         std::uint32_t from = roots_[key];
         roots_[key] = static_cast<std::uint32_t>(at);
         std::uint32_t* smallerLink = &links_[2 * (at & mask_)];
         std::uint32_t* largerLink = smallerLink + 1;
-        std::size_t smallerSame = shortest, largerSame = shortest;
+        std::size_t smallerSame = same_, largerSame = same_;
         std::size_t best = shortest - 1;
         const std::size_t most = std::min(wholeFrom, size_ - at);
         for (unsigned visits = 0;; ++visits) {
@@ -176,7 +179,9 @@ private:
     std::size_t size_;
     std::size_t mask_;
     unsigned residues_;
-    std::vector<std::uint32_t> roots_;  // by the first two bytes and the residue
+    std::size_t keyMask_;
+    std::size_t same_;                  // the bytes every position of a tree has the same
+    std::vector<std::uint32_t> roots_;  // by the first two bytes (their low bits) and the residue
     std::vector<std::uint32_t> links_;  // the smaller and the larger below each position, by position & mask_
 };
 
