@@ -5,7 +5,8 @@
 //   tesmo_tpack_cases <folder> [<data file>...]
 // Without files, the cases are art drawn here: 4-bit sprites on a
 // transparent ground, a background of repeated ground tiles with blank sky,
-// 8-bit tiles with dithering, an odd size, runs and noise, a blank sheet
+// 8-bit tiles with dithering, an odd size, no data and a byte alone, runs
+// and noise, a blank sheet
 // (one match of more than 12,293 bytes, the longest lengths' own path) and
 // noise repeated 203,705 bytes later (a distance's widest extra bits; too
 // large for video memory).
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
                  {"background", background(256, 128, 4, 3)},
                  {"background8", background(128, 96, 8, 4)},
                  {"odd", sprites(4, 6).substr(0, 2047)},
+                 {"empty", ""},
+                 {"one", "x"},
                  {"runs", runs},
                  {"noise", noise},
                  {"blank", std::string(20000, '\0') + sprites(1, 7)},
