@@ -40,14 +40,14 @@ std::string lowerCase(std::string_view text) {
 }
 
 // Packed in turn by every method of `chain`.
-std::variant<Stream, TooLarge> packChain(const Chain& chain, Bytes data) {
+std::variant<Stream, TooLarge> packChain(const Chain& chain, Bytes data, const Workers* workers) {
     Stream packed{chain, {}, 0};
     Bytes input = data;
     for (std::size_t at = 0; at < chain.size(); ++at) {
         if (input.size() > largestData) return TooLarge{at, input.size()};
         if (at > 0) packed.bufferBytes += input.size();
         // The stage before is let go only once this one is made from it.
-        std::vector<std::byte> next = stage(chain.methods()[at], input);
+        std::vector<std::byte> next = stage(chain.methods()[at], input, workers);
         packed.bytes = std::move(next);
         input = packed.bytes;
     }
@@ -122,7 +122,7 @@ std::optional<Packing> packingNamed(std::string_view text) {
     return std::nullopt;
 }
 
-std::vector<std::byte> stage(Method method, Bytes data) {
+std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers) {
     assert(data.size() <= largestData);
     std::vector<std::byte> out;
     out.reserve(data.size() + data.size() / 8 + 16);
@@ -131,7 +131,7 @@ std::vector<std::byte> stage(Method method, Bytes data) {
     if (!data.empty()) {
         switch (method) {
             case Method::none: out.insert(out.end(), data.begin(), data.end()); break;
-            case Method::lz77: encodeLz77(data, out); break;
+            case Method::lz77: encodeLz77(data, out, workers); break;
             case Method::rle: encodeRle(data, out); break;
             case Method::huffman4: encodeHuffman(data, 4, out); break;
             case Method::huffman8: encodeHuffman(data, 8, out); break;
@@ -143,7 +143,7 @@ std::vector<std::byte> stage(Method method, Bytes data) {
 
 std::variant<Stream, TooLarge> compress(const Packing& packing, Bytes data, const Workers* workers, std::uint64_t memory) {
     if (data.size() > largestData) return TooLarge{0, data.size()};
-    if (packing.chain) return packChain(*packing.chain, data);
+    if (packing.chain) return packChain(*packing.chain, data, workers);
     return shortestChain(data, packing.maxCalls, workers, memory);
 }
 

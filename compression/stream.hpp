@@ -126,7 +126,8 @@ inline constexpr std::uint64_t searchMemory = 24u << 20;
 std::variant<Stream, TooLarge> compress(const Packing& packing, Bytes data, const Workers* workers = nullptr,
                                         std::uint64_t memory = searchMemory);
 
-// `data` (at most largestData bytes) as one stream of `method`.
-std::vector<std::byte> stage(Method method, Bytes data);
+// `data` (at most largestData bytes) as one stream of `method`, which may
+// spread its work over `workers`.
+std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers = nullptr);
 
 }  // namespace tesmo::compression
