@@ -8,9 +8,11 @@
 
 namespace tesmo::compression {
 
-// The parts LZ77 finds its matches in, how many it finds at once, and what
-// each of its match finders holds.
-inline constexpr std::size_t lz77PartBytes = 32u << 10, lz77PartsFound = 4, lz77FinderBytes = 384u << 10;
+// The parts LZ77 finds its matches in, how many it finds at once, the most
+// steps (nearest places of a length) a part holds for each of its bytes,
+// and what each of its match finders holds.
+inline constexpr std::size_t lz77PartBytes = 32u << 10, lz77PartsFound = 4, lz77StepsPerByte = 4,
+                             lz77FinderBytes = 256u << 10;
 
 // LZ77 (type 0x10): flag bytes for 8 tokens each, bit 7 first, 1 a match of
 // 3 to 18 bytes from 2 to 4096 bytes back, 0 a literal byte; as short as
@@ -39,12 +41,14 @@ void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out)
 // works, for `size` bytes of input: what auto reserves for it.
 constexpr std::uint64_t workBytes(Method method, std::uint64_t size) {
     switch (method) {
-        // The finders' trees and run tables, the steps of the parts found and
-        // not yet parsed (at most one a length at each position), and the
-        // parse not yet written out, which waits only where several ways
-        // are as short.
+        // The finders' trees and run tables, the parts found and not yet
+        // parsed (a count and room for steps of 2 bytes a byte), the
+        // parse's own finder and parts for what a part found short of its
+        // end, and the parse not yet written out, which waits only where
+        // several ways are as short.
         case Method::lz77:
-            return lz77PartsFound * lz77FinderBytes + (2 * lz77PartsFound + 1) * lz77PartBytes * (1 + 2 * 16) + size / 8;
+            return (lz77PartsFound + 1) * lz77FinderBytes +
+                   (2 * lz77PartsFound + 3) * lz77PartBytes * (1 + 2 * lz77StepsPerByte) + size / 8;
         // Each position's choice stands in the stream's own room.
         case Method::rle: return 64u << 10;
         default: return 64u << 10;                           // the counts and codes

@@ -95,8 +95,9 @@ std::size_t longestOf(const Token* steps, unsigned count) { return count == 0 ? 
 // The match of `length` from the nearest place with as many bytes, which
 // the steps hold.
 Token matchOf(const Token* steps, std::size_t length) {
-    while (lengthOf(*steps) < length) ++steps;
-    return static_cast<Token>((*steps & 0xFFF) | (length - shortest) << 12);
+    const auto code = static_cast<unsigned>(length - shortest);  // as a step's top 4 bits hold it
+    while (static_cast<unsigned>(*steps >> 12) < code) ++steps;
+    return static_cast<Token>((*steps & 0xFFF) | code << 12);
 }
 
 // The runs of one byte, each as long as it goes, one after another from the
@@ -121,6 +122,12 @@ public:
             while (end_ < size_ && data_[end_] == value) ++end_;
         }
         return true;
+    }
+    // Makes the run that holds `at`, wherever it starts, the current one.
+    void around(std::size_t at) {
+        start_ = end_ = at;
+        reach(at);
+        while (start_ > 0 && data_[start_ - 1] == data_[at]) --start_;
     }
     // Takes the data from `at` on as if nothing came before it.
     void restart(std::size_t at) { start_ = end_ = at; }
@@ -174,17 +181,18 @@ public:
     explicit MatchFinder(Bytes data)
         : data_(data.data()),
           size_(data.size()),
-          hashBits_(std::clamp(static_cast<unsigned>(std::bit_width(size_)), 8u, 16u)),
+          hashBits_(std::clamp(static_cast<unsigned>(std::bit_width(size_)), 8u, hashBitsAtMost)),
           head_((std::size_t{1} << hashBits_) + 256 * runTrees, none),
           children_(2 * ring, none),
           runs_(data) {
         for (auto& ends : runEnds_) ends.fill(none);
     }
 
-    // Puts the steps of each position from `from` to `to` in `part`, as a
-    // finder of every position from the start would find them: from the
-    // last position found on, or else from `from` less the window, taking
-    // the positions before `from` into its trees without putting them out.
+    // Puts the steps of each position from `from` on to `to`, or to where
+    // the part's room for them runs out, in `part`, as a finder of every
+    // position from the start would find them: from the last position found
+    // on, or else from `from` less the window, taking the positions before
+    // `from` into its trees without putting them out.
     void findPart(std::size_t from, std::size_t to, FoundPart& part);
     // The position after the last one found; 0 before any.
     std::size_t end() const { return end_; }
@@ -193,7 +201,10 @@ private:
     static constexpr std::size_t runTrees = 16;
     static constexpr std::int32_t none = INT32_MIN / 2;  // farther back than any window
     static constexpr std::size_t ring = 8192;            // more slots than farthest + 1
-    static_assert(((std::size_t{1} << 16) + 256 * runTrees + 2 * ring + 256 * (longest + 1)) * sizeof(std::int32_t) <=
+    // The trees of a window of 4096 positions, in as many roots again and
+    // more: a larger table only takes longer to begin.
+    static constexpr unsigned hashBitsAtMost = 15;
+    static_assert(((std::size_t{1} << hashBitsAtMost) + 256 * runTrees + 2 * ring + 256 * (longest + 1)) * sizeof(std::int32_t) <=
                       lz77FinderBytes,
                   "what auto reserves for a finder");
 
@@ -338,21 +349,26 @@ void MatchFinder::findPart(std::size_t from, std::size_t to, FoundPart& part) {
         }
     }
     part.from = from;
-    part.to = to;
     part.counts.resize(to - from);
-    std::size_t used = 0;
-    for (std::size_t at = from; at < to; ++at) {
+    // Room for lz77StepsPerByte steps a byte of the part at most: where a
+    // part has more, it ends short.
+    part.steps.resize(lz77StepsPerByte * (to - from) + lengths);
+    std::size_t used = 0, at = from;
+    for (; at < to; ++at) {
         if (runs_.isDeep(at)) {
-            part.counts[at - from] = FoundPart::deep;
+            // So are the rest of the run but its last 17.
+            const std::size_t end = std::min(runs_.end() + 1 - longest, to);
+            std::memset(&part.counts[at - from], FoundPart::deep, end - at);
+            at = end - 1;
             continue;
         }
-        if (part.steps.size() < used + lengths) part.steps.resize(std::max(2 * part.steps.size(), used + lengths));
+        if (used + lengths > part.steps.size()) break;
         Steps steps(part.steps.data() + used);
         find(at, steps);
         part.counts[at - from] = static_cast<std::uint8_t>(steps.count());
         used += steps.count();
     }
-    end_ = to;
+    part.to = end_ = at;
 }
 
 // The stream's bytes: a flag byte before each 8 tokens.
@@ -369,6 +385,16 @@ public:
         std::byte* next = out + before;
         for (std::size_t at = from; at < to;) {
             if (written_ == 8) {
+                // 8 literals at once, as mostly in noise.
+                std::uint64_t literals[2];
+                if (to - at >= 8) std::memcpy(literals, &tokens[at - from], 16);
+                if (to - at >= 8 && (literals[0] | literals[1]) == 0) {
+                    *next++ = std::byte{0};
+                    std::memcpy(next, &data_[at], 8);
+                    next += 8;
+                    at += 8;
+                    continue;
+                }
                 flags_ = static_cast<std::size_t>(next - out);
                 *next++ = std::byte{0};
                 written_ = 0;
@@ -438,6 +464,9 @@ private:
 
     // Takes the way to at + 1, given the steps at `at`.
     void step(std::size_t at, const Token* steps, unsigned count);
+    // Takes the ways from `from` to `to` by literals alone: no position
+    // among them has a match, and none before reaches past `from`.
+    void literals(std::size_t from, std::size_t to);
     std::size_t skipRun(std::size_t at, std::size_t limit);
     void settle(std::size_t to);
     void writeTo(std::size_t to);
@@ -473,25 +502,44 @@ private:
 
 void ShortestParse::take(const FoundPart& part) {
     const Token* steps = part.steps.data();
+    const std::uint8_t* const counts = part.counts.data() - part.from;  // by position
     for (std::size_t at = part.from; at < part.to;) {
-        runs_.reach(at);
-        const std::uint8_t count = part.counts[at - part.from];
-        if (runs_.isDeep(at)) {
-            assert(count == FoundPart::deep);
+        const std::uint8_t count = counts[at];
+        if (count == FoundPart::deep) {
+            if (at >= runs_.end()) runs_.around(at);
+            assert(runs_.isDeep(at));
             const std::size_t past = skipRun(at, part.to);
             if (past > at) {
                 at = past;
                 continue;
             }
             step(at, &deepStep, 1);
+        } else if (count == 0 && farthest_ <= at) {
+            // No match from here, and none from before reaches past here:
+            // literals, up to the next position with a match.
+            std::size_t end = at + 1;
+            while (end < part.to && counts[end] == 0) ++end;
+            literals(at, end);
+            at = end;
+            if (last_.size() >= settleAt_) settle(at);
+            continue;
         } else {
-            assert(count != FoundPart::deep);
             step(at, steps, count);
             steps += count;
         }
         ++at;
         if (last_.size() >= settleAt_) settle(at);
     }
+}
+
+void ShortestParse::literals(std::size_t from, std::size_t to) {
+    const std::uint32_t bits = bits_[from % ring];
+    for (std::size_t at = std::max(from, to - std::min(to, ring)); at < to; ++at) {
+        setReach(at, at);
+        setBits(at + 1, bits + 9 * static_cast<std::uint32_t>(at + 1 - from));
+    }
+    farthest_ = to - 1;
+    last_.resize(last_.size() + (to - from), 0);
 }
 
 void ShortestParse::step(std::size_t at, const Token* steps, unsigned count) {
@@ -691,13 +739,31 @@ void encodeLz77(Bytes data, std::vector<std::byte>& out, const Workers* workers,
         }
         failures.rethrow();
     };
+    // What a part found short of its end is found by the parse's thread
+    // as it goes, a part's room at a time, each part kept until the next
+    // is taken.
+    std::unique_ptr<MatchFinder> rest;
+    std::array<FoundPart, 2> rests;
+    std::size_t restAt = 0;
+    const auto takePart = [&](std::size_t part) {
+        const FoundPart& taken = found[part % found.size()];
+        parse.take(taken);
+        const std::size_t end = std::min(size, (part + 1) * partBytes);
+        for (std::size_t from = taken.to; from < end;) {
+            if (!rest) rest = std::make_unique<MatchFinder>(data);
+            FoundPart& into = rests[restAt++ % rests.size()];
+            rest->findPart(from, end, into);
+            parse.take(into);
+            from = into.to;
+        }
+    };
     each(std::min(batch, parts), findPart);
     for (std::size_t first = 0; first < parts; first += batch) {
         const std::size_t next = first + batch;
         const std::size_t nextCount = std::min(batch, parts - std::min(parts, next));
         each(1 + nextCount, [&](std::size_t item) {
             if (item > 0) return findPart(next + item - 1);
-            for (std::size_t part = first; part < std::min(next, parts); ++part) parse.take(found[part % found.size()]);
+            for (std::size_t part = first; part < std::min(next, parts); ++part) takePart(part);
         });
     }
     parse.finish();
