@@ -148,7 +148,17 @@ struct FoundPart {
     static constexpr std::uint8_t deep = 0xFF;  // the count of a position deep in a run
     std::size_t from = 0, to = 0;
     std::vector<std::uint8_t> counts;  // each position's steps, or deep
-    std::vector<Token> steps;          // theirs, one position after another, and room beyond
+    // Theirs, one position after another, in room not written before it is
+    // needed: in noise most of it never is.
+    std::unique_ptr<Token[]> steps;
+    std::size_t room = 0;
+
+    void makeRoom(std::size_t tokens) {
+        if (room >= tokens) return;
+        steps.reset();
+        steps.reset(new Token[tokens]);
+        room = tokens;
+    }
 };
 
 // Finds, at every position in turn, the nearest earlier place of each
@@ -352,7 +362,7 @@ void MatchFinder::findPart(std::size_t from, std::size_t to, FoundPart& part) {
     part.counts.resize(to - from);
     // Room for lz77StepsPerByte steps a byte of the part at most: where a
     // part has more, it ends short.
-    part.steps.resize(lz77StepsPerByte * (to - from) + lengths);
+    part.makeRoom(lz77StepsPerByte * (to - from) + lengths);
     std::size_t used = 0, at = from;
     for (; at < to; ++at) {
         if (runs_.isDeep(at)) {
@@ -362,8 +372,8 @@ void MatchFinder::findPart(std::size_t from, std::size_t to, FoundPart& part) {
             at = end - 1;
             continue;
         }
-        if (used + lengths > part.steps.size()) break;
-        Steps steps(part.steps.data() + used);
+        if (used + lengths > part.room) break;
+        Steps steps(part.steps.get() + used);
         find(at, steps);
         part.counts[at - from] = static_cast<std::uint8_t>(steps.count());
         used += steps.count();
@@ -378,17 +388,27 @@ public:
     // Writes the tokens of the way from `from` to `to`, each at
     // tokens[start - from].
     void write(const Token* tokens, std::size_t from, std::size_t to) {
-        // At most a byte a position, and a flag byte for each 8 of them.
+        // A piece at a time, so that the room beyond the stream stays small
+        // where the way is long (a run of megabytes).
+        for (std::size_t at = from; at < to;) at = writePiece(tokens, from, at, std::min(to, at + (std::size_t{1} << 16)));
+    }
+
+private:
+    // Writes the tokens that start from `at` to `end`; returns where the
+    // last one ends.
+    std::size_t writePiece(const Token* tokens, std::size_t from, std::size_t at, std::size_t end) {
+        // At most a byte a position, a flag byte for each 8 of them, and a
+        // byte more for the last token, which may run past the end.
         const std::size_t before = out_.size();
-        out_.resize(before + (to - from) + (to - from) / 8 + 2);
+        out_.resize(before + (end - at) + (end - at) / 8 + 3);
         std::byte* const out = out_.data();
         std::byte* next = out + before;
-        for (std::size_t at = from; at < to;) {
+        while (at < end) {
             if (written_ == 8) {
                 // 8 literals at once, as mostly in noise.
                 std::uint64_t literals[2];
-                if (to - at >= 8) std::memcpy(literals, &tokens[at - from], 16);
-                if (to - at >= 8 && (literals[0] | literals[1]) == 0) {
+                if (end - at >= 8) std::memcpy(literals, &tokens[at - from], 16);
+                if (end - at >= 8 && (literals[0] | literals[1]) == 0) {
                     *next++ = std::byte{0};
                     std::memcpy(next, &data_[at], 8);
                     next += 8;
@@ -411,9 +431,9 @@ public:
             at += lengthOf(token);
         }
         out_.resize(static_cast<std::size_t>(next - out));
+        return at;
     }
 
-private:
     Bytes data_;
     std::vector<std::byte>& out_;
     std::size_t flags_ = 0;  // where the current flag byte stands in `out`
@@ -501,7 +521,7 @@ private:
 };
 
 void ShortestParse::take(const FoundPart& part) {
-    const Token* steps = part.steps.data();
+    const Token* steps = part.steps.get();
     const std::uint8_t* const counts = part.counts.data() - part.from;  // by position
     for (std::size_t at = part.from; at < part.to;) {
         const std::uint8_t count = counts[at];

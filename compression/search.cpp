@@ -154,9 +154,12 @@ public:
     }
 
     // Once every work() has returned: the shortest, or the first failure.
-    Stream result() {
+    Stream result(bool noneAsData, const Workers* workers) {
         if (failure_) std::rethrow_exception(failure_);
+        if (!best_.node && noneAsData) return {best_.chain, {}, 0, true};
         if (!best_.node) return {best_.chain, stage(Method::none, data_), 0};
+        // Let go for a stage that needed the room, it is made again.
+        if (best_.node->bytes.empty()) return std::get<Stream>(compress(Packing{best_.chain}, data_, workers));
         return {best_.chain, std::move(best_.node->bytes), best_.node->bufferBytes};
     }
 
@@ -248,8 +251,11 @@ private:
     // The next task to run: the one of the least input, which takes the
     // least time and finds a short chain soonest, so that more are left
     // unmade; of two as large the deeper (its input goes the sooner), then
-    // the first chain. The first that fits in the memory left while others
-    // run, any while none runs; none when none fits.
+    // the first chain. The first that fits in the memory left; while none
+    // runs and none fits, the deepest, whose stream is let go soonest
+    // (a last stage keeps its stream only if it is the best), so that the
+    // streams waiting for their next stages do not pile up; none when none
+    // fits while others run.
     std::optional<std::size_t> choose() const {
         std::optional<std::size_t> chosen;
         const auto sooner = [&](const Task& a, const Task& b) {
@@ -258,8 +264,15 @@ private:
             return a.chain.before(b.chain);
         };
         for (std::size_t i = 0; i < waiting_.size(); ++i) {
-            if (running_ > 0 && held_ + reserved_ + needOf(waiting_[i]) > memory_) continue;
+            if (held_ + reserved_ + needOf(waiting_[i]) > memory_) continue;
             if (!chosen || sooner(waiting_[i], waiting_[*chosen])) chosen = i;
+        }
+        if (chosen || running_ > 0) return chosen;
+        const auto deeper = [&](const Task& a, const Task& b) {
+            return a.chain.size() != b.chain.size() ? a.chain.size() > b.chain.size() : sooner(a, b);
+        };
+        for (std::size_t i = 0; i < waiting_.size(); ++i) {
+            if (!chosen || deeper(waiting_[i], waiting_[*chosen])) chosen = i;
         }
         return chosen;
     }
@@ -306,6 +319,12 @@ private:
                 continue;
             }
             const std::uint64_t need = needOf(task);
+            // What the best found holds goes where a stage needs the room;
+            // it is made again at the end if it stays the best.
+            if (held_ + reserved_ + need > memory_ && best_.node && best_.node->users == 1) {
+                held_ -= best_.node->bytes.size();
+                std::vector<std::byte>().swap(best_.node->bytes);
+            }
             reserved_ += need;
             ++running_;
             lock.unlock();
@@ -406,7 +425,8 @@ std::uint64_t mostStreamBytes(Method method, std::uint64_t size) {
     }
 }
 
-Stream shortestChain(Bytes data, unsigned maxCalls, const Workers* workers, std::uint64_t memory, std::uint64_t largest) {
+Stream shortestChain(Bytes data, unsigned maxCalls, const Workers* workers, std::uint64_t memory, std::uint64_t largest,
+                     bool noneAsData) {
     // As many threads as there are, though there be fewer tasks: those
     // without one help the stages that spread their work.
     const std::size_t width = workers && data.size() >= sideBySideFrom ? workers->width() : 1;
@@ -416,7 +436,7 @@ Stream shortestChain(Bytes data, unsigned maxCalls, const Workers* workers, std:
     } else {
         search.work();
     }
-    return search.result();
+    return search.result(noneAsData, workers);
 }
 
 }  // namespace tesmo::compression
