@@ -59,16 +59,19 @@ for data in art16 noise16; do
         for ((run = 1; run <= runs; run++)); do
             rm -f "$dir"/*.chr
             result=$(cd "$dir" && "$build/bench/tesmo_measure" ../tesmo.out "$tesmo" -q "${options[@]}" "$input")
-            [[ ${result##* } == 0 ]] || die "$method on $data exited with status ${result##* }"
+            # A chain whose stage is over what a stream holds fails its file (status 1).
+            [[ ${result##* } == 0 || ${result##* } == 1 ]] || die "$method on $data exited with status ${result##* }"
             peaks+=("$(echo "$result" | cut -d' ' -f2)")
+            status=${result##* }
         done
-        awk -v data="$data" -v method="$method" -v limit="$limit" -v runs="${peaks[*]}" 'BEGIN {
+        awk -v data="$data" -v method="$method" -v limit="$limit" -v runs="${peaks[*]}" -v status="$status" 'BEGIN {
             count = split(runs, kib, " "); most = 0; line = ""
             for (i = 1; i <= count; i++) {
                 if (kib[i] > most) most = kib[i]
                 line = line sprintf(" %8.1f", kib[i] / 1024)
             }
-            printf "%-7s %-18s %s   %8.1f %s\n", data, method, line, limit / 1048576, most * 1024 <= limit ? "pass" : "MISS"
+            printf "%-7s %-18s %s   %8.1f %s%s\n", data, method, line, limit / 1048576, most * 1024 <= limit ? "pass" : "MISS",
+                status == 1 ? " (too large for a stream)" : ""
         }'
     done
 done
