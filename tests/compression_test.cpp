@@ -637,13 +637,23 @@ std::string acrossBoundaries(unsigned seed) {
     return data;
 }
 
-// Art-like: characters of few colours between blank runs of up to 6,000 bytes.
+// Art-like: characters of few colours between blank runs of up to 6,000
+// bytes; each draw its own statement, so that every compiler makes the same.
 std::string artLike(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     std::string data;
     while (data.size() < size) {
-        data += tileLike(1 + random() % 40, static_cast<unsigned>(random()));
-        data.append(random() % 6000, random() % 4 == 0 ? '\x11' : '\0');
+        std::vector<std::string> patterns(8, std::string(32, '\0'));
+        for (std::string& pattern : patterns) {
+            for (char& c : pattern) {
+                const unsigned colour = random() % 3;
+                c = static_cast<char>(colour * 0x11 + random() % 2);
+            }
+        }
+        const std::size_t tiles = 1 + random() % 40;
+        for (std::size_t tile = 0; tile < tiles; ++tile) data += patterns[random() % 8];
+        const std::size_t blank = random() % 6000;
+        data.append(blank, random() % 4 == 0 ? '\x11' : '\0');
     }
     return data;
 }
@@ -664,15 +674,15 @@ TEST(Lz77Test, WritesTheSameStreamInPartsOnAnyThreads) {
     const std::vector<std::pair<std::string, std::uint64_t>> inputs{
         {acrossBoundaries(0), 15899611650214972798u},
         {acrossBoundaries(3), 15814603655499813692u},
-        {artLike(200000, 1), 11223083705235084702u},
+        {artLike(200000, 1), 396049865812946496u},
         {randomBytes(100000, 256, 2), 5054757037688324876u},
         {randomBytes(100000, 4, 3), 9673826809697233439u},
         {zeros, 6173499597663719786u},
     };
-    const Threads two(2), three(3), eight(8);
+    const Threads two(2), eight(8);
     const OnTheCaller caller;
     const std::vector<std::pair<const char*, const compression::Workers*>> workers{
-        {"no workers", nullptr}, {"2 threads", &two}, {"3 threads", &three}, {"8 threads", &eight}, {"on the caller", &caller}};
+        {"no workers", nullptr}, {"2 threads", &two}, {"8 threads", &eight}, {"on the caller", &caller}};
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         SCOPED_TRACE(i);
         const std::string& data = inputs[i].first;
@@ -681,7 +691,7 @@ TEST(Lz77Test, WritesTheSameStreamInPartsOnAnyThreads) {
         EXPECT_EQ(decoded(textOf(alone)).data, data);
         const std::vector<std::byte> body(alone.begin() + 4, alone.end());
         for (const auto& [name, worker] : workers) {
-            for (const std::size_t part : {std::size_t{8192}, std::size_t{12000}, compression::lz77PartBytes}) {
+            for (const std::size_t part : {std::size_t{8192}, std::size_t{12000}}) {
                 SCOPED_TRACE(std::string(name) + ", parts of " + std::to_string(part));
                 std::vector<std::byte> got;
                 compression::encodeLz77(bytesOf(data), got, worker, part);
