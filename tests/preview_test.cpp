@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -403,6 +404,57 @@ TEST(PreviewTest, OneThatCannotBeWrittenFailsItsFile) {
     EXPECT_EQ(result.errors, testing::console("tesmo: a.qcg: cannot create a.chr.png: it is a folder\n"));
     EXPECT_EQ(result.console, testing::console(testing::chrConsole));
     EXPECT_EQ(ws.read("a.chr"), testing::chrOutput);
+}
+
+// A large output's picture is drawn beside it, yet each fails apart: a
+// picture that cannot be begun fails its file, and the output stands; an
+// output that cannot be written takes its picture with it, and the old
+// picture stays.
+TEST(PreviewTest, ALargeOutputAndItsPictureFailApart) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
+    const std::string data = pattern(200 * 90 * 64, 5);
+    const std::string input = characterFile(200, 90, 1, data);
+    {
+        Workspace ws;
+        ws.write("a.qcg", input);
+        ws.write("a.chr.png/keep", "");
+        const auto result = ws.run({"-q", "--preview", "a.qcg"});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.errors, "tesmo: a.qcg: cannot create a.chr.png: it is a folder\n");
+        EXPECT_EQ(ws.read("a.chr").size(), 8 + data.size());
+    }
+    {
+        Workspace ws;
+        ws.write("a.qcg", input);
+        ws.write("a.chr.png", "old picture");
+        const auto result = ws.run({"-q", "--preview", "a.qcg"}, {.fileSizeBytes = data.size() / 2});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.errors, "tesmo: a.qcg: cannot write a.chr: File too large\n");
+        EXPECT_FALSE(ws.exists("a.chr"));
+        EXPECT_EQ(ws.read("a.chr.png"), "old picture");
+    }
+}
+
+// A file's output and its picture are written side by side, each under a
+// temporary name here (unnamed files refused): an interrupt once both stand
+// removes both, even when a second one ends the run at once (SIGTERM,
+// delivered as the first's handler returns), and the old ones stay.
+TEST(PreviewTest, AnInterruptRemovesTheOutputAndThePictureBegun) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
+    Workspace ws;
+    ws.write("a.qcg", testing::chrInput);
+    ws.write("a.chr", "old output");
+    ws.write("a.chr.png", "old picture");
+    testing::ToolProcess process(ws, {"--preview", "a.qcg"}, {.stopAt = "made2", .fail = "tmpfile"});
+    ASSERT_TRUE(process.waitUntilStopped());
+    ASSERT_EQ(ws.temporaryFiles().size(), 2u);
+    process.signal(SIGINT);
+    process.signal(SIGTERM);
+    process.signal(SIGCONT);
+    EXPECT_EQ(process.finish().signal, SIGTERM);
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+    EXPECT_EQ(ws.read("a.chr"), "old output");
+    EXPECT_EQ(ws.read("a.chr.png"), "old picture");
 }
 
 struct WrongPreview {
