@@ -17,11 +17,18 @@ namespace {
 // Chosen by measurement on a sheet of tile art (few colours, repeated
 // tiles): level 3 takes what level 1 takes and makes a stream a tenth
 // smaller; level 6 makes it a quarter smaller again but takes 2.5 times as
-// long. On noise every level takes the same.
+// long. A hash of 2^14 entries (memory level 7, not zlib's 8) takes a
+// twentieth less time on that sheet and a tenth less on real art, for
+// streams as long; with 2^13 (memory level 6), noise of 16 colours, whose
+// every string comes back, took a quarter more.
 constexpr int level = 3;
-constexpr int memoryLevel = 8;
+constexpr int memoryLevel = 7;
 constexpr std::size_t blockSize = deflateBlockSize;
-constexpr std::size_t dictionarySize = 32 * 1024;  // deflate's window
+// Each block is primed with the 8 KiB before it, not all of deflate's 32 KiB
+// window: priming hashes every byte, which took a fifth of the time, and
+// what comes back in art mostly comes back within a few rows (the largest
+// pictures of real art grew by 0.1%).
+constexpr std::size_t dictionarySize = 8 * 1024;
 
 // The stream's first two bytes: deflate with a 32 KiB window, the level
 // told in two bits, and a check that makes them a multiple of 31.
@@ -30,6 +37,43 @@ std::array<std::byte, 2> zlibHeader() {
     unsigned flags = levelBits << 6;
     flags += 31 - (0x7800 + flags) % 31;
     return {std::byte{0x78}, std::byte(flags)};
+}
+
+// The Adler-32 of `bytes`, as zlib's adler32(1, ...) gives it, in a third of
+// its time: 32 bytes side by side, each lane summing its bytes (a) and those
+// sums (w), from which both of Adler's sums follow. Over 4,096 rows of 32
+// the lanes could overflow.
+std::uint32_t adler32InLanes(const std::byte* bytes, std::size_t size) {
+    constexpr std::uint64_t modulus = 65521;
+    constexpr std::size_t lanes = 32;
+    constexpr std::size_t mostRows = 4096;  // w <= 255 × rows² / 2 < 2^32
+    std::uint64_t sum = 1;      // of the bytes, and 1
+    std::uint64_t sumOfSums = 0;  // of `sum` after each byte
+    while (size >= lanes) {
+        const std::size_t rows = std::min(size / lanes, mostRows);
+        std::array<std::uint32_t, lanes> a{}, w{};
+        for (std::size_t row = 0; row < rows; ++row, bytes += lanes) {
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
+                w[lane] += a[lane];
+                a[lane] += std::to_integer<std::uint32_t>(bytes[lane]);
+            }
+        }
+        // Byte `lane` of row r counts (rows - r) × lanes - lane times in the sum of sums.
+        std::uint64_t added = 0, addedTwice = 0, weighted = 0;
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            added += a[lane];
+            addedTwice += w[lane];
+            weighted += (lanes - lane) * std::uint64_t{a[lane]};
+        }
+        sumOfSums = (sumOfSums + rows * lanes % modulus * sum + lanes * (addedTwice % modulus) + weighted) % modulus;
+        sum = (sum + added) % modulus;
+        size -= rows * lanes;
+    }
+    for (; size > 0; --size, ++bytes) {
+        sum += std::to_integer<std::uint32_t>(*bytes);
+        sumOfSums += sum;
+    }
+    return static_cast<std::uint32_t>(sumOfSums % modulus << 16 | sum % modulus);
 }
 
 // A block's part of the stream, kept until every block before it is out.
@@ -42,7 +86,7 @@ struct Part {
 };
 
 // One thread's zlib state and the bytes of its block, kept from block to
-// block: some 270 KiB for the state, the block and 32 KiB before it.
+// block: some 200 KiB for the state, the block and 8 KiB before it.
 class BlockState {
 public:
     explicit BlockState(std::size_t room)
@@ -56,7 +100,7 @@ public:
 
     bool ready() const { return ready_; }
 
-    // Makes bytes [from, from + length) and the up to 32 KiB before them, and
+    // Makes bytes [from, from + length) and the up to 8 KiB before them, and
     // deflates them into `part`, primed with those before; the stream's last
     // block ends it, any other ends on a byte.
     Expected<> deflate(const MakeBytes& make, std::uint64_t from, std::size_t length, bool last, Part& part) {
@@ -87,12 +131,12 @@ public:
             if (last ? result == Z_STREAM_END : stream_.avail_in == 0 && stream_.avail_out > 0) break;
         }
         part.length = length;
-        part.adler = static_cast<std::uint32_t>(adler32(1, bytes + dictionary, static_cast<uInt>(length)));
+        part.adler = adler32InLanes(bytes_.get() + dictionary, length);
         return {};
     }
 
 private:
-    std::unique_ptr<std::byte[]> bytes_;  // the 32 KiB before the block, then the block
+    std::unique_ptr<std::byte[]> bytes_;  // the 8 KiB before the block, then the block
     z_stream stream_{};
     bool ready_;
 };

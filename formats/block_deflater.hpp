@@ -1,6 +1,6 @@
 // A zlib stream made of blocks deflated side by side: the bytes to deflate
 // are cut into blocks of a fixed size, each made and deflated by a task of
-// the run's threads, primed with the 32 KiB before it and ended on a byte, so
+// the run's threads, primed with the 8 KiB before it and ended on a byte, so
 // that the blocks join into one stream. The stream is the same however many
 // threads there are and whichever deflates which block.
 #pragma once

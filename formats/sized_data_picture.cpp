@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "formats/sized_data_converter.hpp"
@@ -67,6 +68,13 @@ public:
 
 private:
     void drawCells(Bytes cells, unsigned pixelRow, std::span<std::uint8_t> pixels) const override {
+        if (entrySize_ == 64) {
+            // 8-bit pixels are their bytes: a copy of each cell's row. (The
+            // largest pictures are drawn here, at the pace of the memory.)
+            const std::byte* row = cells.data() + 8 * pixelRow;
+            for (std::size_t at = 0; at < pixels.size(); at += 8, row += 64) std::memcpy(pixels.data() + at, row, 8);
+            return;
+        }
         for (std::size_t i = 0; i < pixels.size() / 8; ++i) {
             drawCharacterRow(cells.subspan(i * entrySize_, entrySize_), entrySize_, pixelRow, slot_, false,
                              pixels.subspan(8 * i).first<8>());
