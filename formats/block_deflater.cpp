@@ -23,6 +23,10 @@ namespace {
 // every string comes back, took a quarter more.
 constexpr int level = 3;
 constexpr int memoryLevel = 7;
+// Level 3's search but for its chain: at most 8 earlier strings are tried
+// for a match, not 32. Small pictures of noise then take a fifth less time,
+// for streams 0.2% longer on the sheet and 1% on real art.
+constexpr int goodLength = 4, lazyMatch = 6, niceLength = 32, chainLength = 8;
 constexpr std::size_t blockSize = deflateBlockSize;
 // Each block is primed with the 8 KiB before it, not all of deflate's 32 KiB
 // window: priming hashes every byte, which took a fifth of the time, and
@@ -107,7 +111,8 @@ public:
         const auto dictionary = static_cast<std::size_t>(std::min<std::uint64_t>(from, dictionarySize));
         make(from - dictionary, std::span(bytes_.get(), dictionary + length));
         auto* bytes = reinterpret_cast<Bytef*>(bytes_.get());
-        deflateReset(&stream_);
+        deflateReset(&stream_);  // which sets the search back to the level's
+        deflateTune(&stream_, goodLength, lazyMatch, niceLength, chainLength);
         if (dictionary > 0) deflateSetDictionary(&stream_, bytes, static_cast<uInt>(dictionary));
         stream_.next_in = bytes + dictionary;
         stream_.avail_in = static_cast<uInt>(length);
