@@ -46,6 +46,9 @@ public:
     // or of a chunk read into memory the input owns, good until the next call.
     Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length) override;
 
+    // Gives back the pages of the mapping that holds `bytes`, if one does.
+    bool giveBack(Bytes bytes) override;
+
 private:
     const platform::Inputs& inputs_;
     platform::Handle handle_ = platform::noHandle;

@@ -30,6 +30,7 @@
 #include "tests/support/compare.hpp"
 #include "tests/support/fake_system_calls.hpp"
 #include "tests/support/in_process.hpp"
+#include "tests/support/stream_decoder.hpp"
 #include "tests/support/one_character.hpp"
 #include "tests/support/tool.hpp"
 
@@ -248,6 +249,33 @@ TEST_F(PlatformTest, AReadErrorFailsAPackedOutputToo) {
     const auto result = convertInProcess(calls, {path("big.qcg")}, {}, compression::Packing{compression::Chain(compression::Method::lz77)});
     EXPECT_EQ(result.errors, "tesmo: " + path("big.qcg") + ": cannot read it: Input/output error\n");
     EXPECT_FALSE(ws.exists("big.chr"));
+}
+
+// A mapped data part's pages go back to the system once a chain's first
+// stage is made, and are read again where auto comes back to the data: the
+// stream is the data's all the same. One method alone keeps them.
+TEST_F(PlatformTest, AMappedDataPartsPagesAreGivenBackOnceNoStageNeedsThem) {
+    const std::string data = fixtures::pattern(600000, 3) + std::string(600000, '\x11');
+    ws.write("big.qcg", fixtures::characterFile(37500, 1, 0, data));
+    for (const char* asked : {"lz77", "rle+lz77", "auto"}) {
+        SCOPED_TRACE(asked);
+        int dropped = 0;
+        calls.onDropPages = [&](void* address, std::size_t length) {
+            ++dropped;
+            EXPECT_GE(length, data.size());
+            return FakeSystemCalls::real().dropPages(address, length);
+        };
+        compression::Packing packing = *compression::packingNamed(asked);
+        packing.maxCalls = 3;
+        const auto result = convertInProcess(calls, {path("big.qcg")}, {}, packing);
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(dropped, std::string(asked) == "lz77" ? 0 : 1);
+        if (!packing.chain) continue;  // auto's chain is its own
+        std::string why;
+        const auto stages = testing::decodeChain(ws.read("big.chr").substr(8), packing.chain->size(), why);
+        ASSERT_TRUE(stages) << why;
+        EXPECT_BYTES_EQ(stages->back().data, data);
+    }
 }
 
 // A named temporary file whose write failed is removed.
