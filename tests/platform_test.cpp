@@ -23,6 +23,7 @@
 #include "diagnostics/console.hpp"
 #include "diagnostics/messages.hpp"
 #include "driver/command_line.hpp"
+#include "driver/run_thread_pool.hpp"
 #include "pass/disk_files.hpp"
 #include "platform/file_system.hpp"
 #include "platform/thread.hpp"
@@ -565,6 +566,28 @@ TEST_F(PlatformTest, NamesInAFolderThatIgnoresCaseAreToldApartWithoutIt) {
         EXPECT_EQ(run({"-q", "--report", at("out/R.JSON"), "--header", at("out/r.json"), at("c/x.qcg")}, errors), folds ? 2 : 0);
         EXPECT_EQ(errors, folds ? "tesmo: --report and --header name one file, " + at("out/R.JSON") + "\n" : "");
     }
+}
+
+// The pool is as large as the cores the process may run on, as taskset or
+// a container's CPU set leaves it, not the machine's.
+TEST(PlatformThreadTest, ThePoolTakesTheCoresTheProcessMayRunOn) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(platform::coresToRunOn(), static_cast<unsigned>(CPU_COUNT(&all)));
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core: no fewer to be pinned to";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int core = 0, taken = 0; taken < 2; ++core) {
+        if (CPU_ISSET(core, &all)) {
+            CPU_SET(core, &two);
+            ++taken;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    const unsigned cores = platform::coresToRunOn(), threads = threadsForThisMachine();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(cores, 2u);
+    EXPECT_EQ(threads, 2u);
 }
 
 TEST(PlatformThreadTest, IsLeftFreeToRunOnEveryCoreItsStarterMay) {
