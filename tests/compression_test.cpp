@@ -723,6 +723,35 @@ TEST(StreamTest, EveryStreamIsMeasuredAsLongAsItIsMade) {
     }
 }
 
+// With no memory to spare, every last stage is measured rather than made
+// and only the winner made at the end: the same chain and stream as where
+// each is made, ties (the small inputs, whose streams round to the same
+// words) broken as before.
+TEST(AutoTest, LastStagesMeasuredChooseAsLastStagesMade) {
+    std::vector<Sample> inputs = samples();
+    inputs.push_back({"ArtLike", artLike(70000, 6)});
+    // Two chains of two as short: rle+huffman8 and huffman8+rle; and
+    // huffman4+lz77 as short as huffman8 alone.
+    inputs.push_back({"TiedChains", std::string(98, 'N') + randomBytes(38, 4, 78)});
+    inputs.push_back({"TiedWithOneMethod", tileLike(2, 37)});
+    const Threads threads(3);
+    for (const Sample& sample : inputs) {
+        for (const unsigned calls : {2u, 3u}) {
+            SCOPED_TRACE(std::string(sample.name) + " auto:" + std::to_string(calls));
+            const Packing packing{std::nullopt, calls};
+            const auto made = compression::compress(packing, bytesOf(sample.data), nullptr, compression::searchMemory);
+            for (const compression::Workers* workers : {static_cast<const compression::Workers*>(nullptr),
+                                                        static_cast<const compression::Workers*>(&threads)}) {
+                const auto measured = compression::compress(packing, bytesOf(sample.data), workers, 0);
+                ASSERT_TRUE(std::holds_alternative<compression::Stream>(made) &&
+                            std::holds_alternative<compression::Stream>(measured));
+                EXPECT_EQ(std::get<compression::Stream>(measured).chain, std::get<compression::Stream>(made).chain);
+                EXPECT_TRUE(std::get<compression::Stream>(measured).bytes == std::get<compression::Stream>(made).bytes);
+            }
+        }
+    }
+}
+
 // The data is let go once no stage needs it, and never read after where it
 // cannot be read again (here it is overwritten when let go): every chain
 // and auto at every bound, in plenty of memory or none, writes what it
