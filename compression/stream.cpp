@@ -6,6 +6,7 @@
 
 #include "compression/encoders.hpp"
 #include "compression/search.hpp"
+#include "compression/tpack.hpp"
 
 namespace tesmo::compression {
 namespace {
@@ -40,14 +41,14 @@ std::string lowerCase(std::string_view text) {
 }
 
 // Packed in turn by every method of `chain`.
-std::variant<Stream, TooLarge> packChain(const Chain& chain, Bytes data) {
+std::variant<Stream, TooLarge> packChain(const Chain& chain, Bytes data, const Workers* workers) {
     Stream packed{chain, {}, 0};
     Bytes input = data;
     for (std::size_t at = 0; at < chain.size(); ++at) {
         if (input.size() > largestData) return TooLarge{at, input.size()};
         if (at > 0) packed.bufferBytes += input.size();
         // The stage before is let go only once this one is made from it.
-        std::vector<std::byte> next = stage(chain.methods()[at], input);
+        std::vector<std::byte> next = stage(chain.methods()[at], input, workers);
         packed.bytes = std::move(next);
         input = packed.bytes;
     }
@@ -122,7 +123,7 @@ std::optional<Packing> packingNamed(std::string_view text) {
     return std::nullopt;
 }
 
-std::vector<std::byte> stage(Method method, Bytes data) {
+std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers) {
     assert(data.size() <= largestData);
     std::vector<std::byte> out;
     out.reserve(data.size() + data.size() / 8 + 16);
@@ -135,6 +136,7 @@ std::vector<std::byte> stage(Method method, Bytes data) {
             case Method::rle: encodeRle(data, out); break;
             case Method::huffman4: encodeHuffman(data, 4, out); break;
             case Method::huffman8: encodeHuffman(data, 8, out); break;
+            case Method::tpack: encodeTpack(data, out, workers); break;
         }
     }
     out.resize((out.size() + 3) / 4 * 4, std::byte{0});
@@ -143,7 +145,7 @@ std::vector<std::byte> stage(Method method, Bytes data) {
 
 std::variant<Stream, TooLarge> compress(const Packing& packing, Bytes data, const Workers* workers, std::uint64_t memory) {
     if (data.size() > largestData) return TooLarge{0, data.size()};
-    if (packing.chain) return packChain(*packing.chain, data);
+    if (packing.chain) return packChain(*packing.chain, data, workers);
     return shortestChain(data, packing.maxCalls, workers, memory);
 }
 

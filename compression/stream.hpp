@@ -126,7 +126,9 @@ inline constexpr std::uint64_t searchMemory = 24u << 20;
 std::variant<Stream, TooLarge> compress(const Packing& packing, Bytes data, const Workers* workers = nullptr,
                                         std::uint64_t memory = searchMemory);
 
-// `data` (at most largestData bytes) as one stream of `method`.
-std::vector<std::byte> stage(Method method, Bytes data);
+// `data` (at most largestData bytes) as one stream of `method`, its
+// encoder's work split among `workers` where it can be (tpack's): the
+// stream is the same on any number of threads.
+std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers = nullptr);
 
 }  // namespace tesmo::compression

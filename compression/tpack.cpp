@@ -512,15 +512,4 @@ void encodeTpack(Bytes data, std::vector<std::byte>& out, const Workers* workers
     writer.finish();
 }
 
-std::vector<std::byte> tpackStream(Bytes data) {
-    assert(data.size() <= largestData);
-    std::vector<std::byte> out;
-    out.reserve(data.size() / 8 + 16);
-    const auto header = static_cast<std::uint32_t>(tpackType | data.size() << 8);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(std::byte((header >> shift) & 0xFF));
-    encodeTpack(data, out);
-    out.resize((out.size() + 3) / 4 * 4, std::byte{0});
-    return out;
-}
-
 }  // namespace tesmo::compression

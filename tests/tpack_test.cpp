@@ -20,7 +20,7 @@ namespace tesmo {
 namespace {
 
 std::string tpackOf(const std::string& data) {
-    const std::vector<std::byte> stream = compression::tpackStream({reinterpret_cast<const std::byte*>(data.data()), data.size()});
+    const std::vector<std::byte> stream = compression::stage(compression::Method::tpack, {reinterpret_cast<const std::byte*>(data.data()), data.size()});
     return std::string(reinterpret_cast<const char*>(stream.data()), stream.size());
 }
 

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string& data = cases[i].second;
         const tesmo::compression::Bytes bytes{reinterpret_cast<const std::byte*>(data.data()), data.size()};
-        const std::string stream = asString(tesmo::compression::tpackStream(bytes));
+        const std::string stream = asString(tesmo::compression::stage(tesmo::compression::Method::tpack, bytes));
         const tesmo::compression::Packing lz77{tesmo::compression::Chain(tesmo::compression::Method::lz77)};
         const std::string lz = asString(std::get<tesmo::compression::Stream>(tesmo::compression::compress(lz77, bytes)).bytes);
         const std::string name = "case" + std::to_string(i);
