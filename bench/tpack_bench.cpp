@@ -4,7 +4,8 @@
 // (its trees then walk beside the parse):
 //
 //   tesmo_tpack_bench [--threads] <file>...
-//   tesmo_tpack_bench [--threads] --tile-like <MiB>
+//   tesmo_tpack_bench [--threads] --tile-like <MiB>   (at most 16 MiB less a byte)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +68,10 @@ int main(int argc, char** argv) {
     const tesmo::compression::Workers* workers = onThreads ? &threads : nullptr;
     std::size_t total = 0;
     if (argc == first + 2 && std::strcmp(argv[first], "--tile-like") == 0) {
-        total = packed(tileLike(static_cast<std::size_t>(std::atoi(argv[first + 1])) << 20), workers);
+        // 16 MiB less a byte at most: the most a stream holds.
+        const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(std::atoi(argv[first + 1])) << 20,
+                                                       tesmo::compression::largestData);
+        total = packed(tileLike(size), workers);
     } else {
         for (int i = first; i < argc; ++i) {
             std::ifstream file(argv[i], std::ios::binary);

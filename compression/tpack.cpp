@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <span>
 
@@ -85,7 +86,7 @@ namespace {
 
 constexpr std::size_t shortest = 2;
 // Matches this long or longer are taken whole (docs/formats.md).
-constexpr std::size_t wholeFrom = 192;
+constexpr std::size_t wholeFrom = 128;
 // Of the positions such a match covers, only the last ones join the trees.
 constexpr std::size_t keptOfWhole = 16;
 constexpr std::size_t piece = std::size_t{1} << 20;  // data parsed at once
@@ -125,17 +126,19 @@ struct Candidate {
 // by those bytes, and by position as heaps (the newest at the root; each
 // step puts its position there); a tree for each first two bytes, since a
 // match shares them (for data smaller than 64 KiB, fewer trees, each for
-// the first two bytes' low bits: a tree may then hold others). The walk down to where a position goes meets, for
-// each length, the nearest earlier position with at least that many bytes
-// the same: of all that share a prefix, the newest is the one above the
-// others. With four residues, a tree holds the positions of one residue
-// mod 4, and the distances found are multiples of 4.
+// the first two bytes' low bits: a tree may then hold others). The walk
+// down to where a position goes meets, for each length, the nearest earlier
+// position with at least that many bytes the same: of all that share a
+// prefix, the newest is the one above the others. With 4 residues, a tree
+// holds the positions of one residue mod 4, and the distances found are
+// multiples of 4.
 class Tree {
 public:
     Tree(Bytes data, unsigned residues)
-        : data_(data.data()), size_(data.size()), mask_(std::bit_ceil(std::min(data.size(), farthest + 1)) - 1), residues_(residues),
+        : data_(data.data()), size_(data.size()), mask_(std::bit_ceil(std::min(data.size(), farthest + 1)) - 1),
+          residueShift_(static_cast<unsigned>(std::countr_zero(residues))),
           keyMask_(std::bit_ceil(std::min(data.size(), std::size_t{1} << 16)) - 1), same_(keyMask_ == 0xFFFF ? shortest : 0),
-          roots_(residues * (keyMask_ + 1), none), links_(2 * (mask_ + 1), none) {}
+          roots_((keyMask_ + 1) << residueShift_, none), links_(new std::uint32_t[2 * (mask_ + 1)]) {}
 
     // Puts `at` in its tree; with `found`, first the nearest position for
     // each length, lengths and distances rising, none longer than
@@ -145,10 +148,10 @@ public:
         if (found) found->clear();
         if (at + shortest > size_) return;
         const std::size_t pair = std::to_integer<std::size_t>(data_[at]) | std::to_integer<std::size_t>(data_[at + 1]) << 8;
-        const std::size_t key = (pair & keyMask_) * residues_ + at % residues_;
+        const std::size_t key = (pair & keyMask_) << residueShift_ | (at & ((std::size_t{1} << residueShift_) - 1));
         std::uint32_t from = roots_[key];
         roots_[key] = static_cast<std::uint32_t>(at);
-        std::uint32_t* smallerLink = &links_[2 * (at & mask_)];
+        std::uint32_t* smallerLink = linksOf(at);
         std::uint32_t* largerLink = smallerLink + 1;
         std::size_t smallerSame = same_, largerSame = same_;
         std::size_t best = shortest - 1;
@@ -164,7 +167,7 @@ public:
                 best = same;
                 found->push_back({static_cast<std::uint32_t>(same), static_cast<std::uint32_t>(at - from)});
             }
-            std::uint32_t* fromLinks = &links_[2 * (from & mask_)];
+            std::uint32_t* fromLinks = linksOf(from);
             if (same == most) {
                 *smallerLink = fromLinks[0];
                 *largerLink = fromLinks[1];
@@ -185,14 +188,18 @@ public:
     }
 
 private:
+    std::uint32_t* linksOf(std::size_t at) { return &links_[2 * (at & mask_)]; }
+
     const std::byte* data_;
     std::size_t size_;
     std::size_t mask_;
-    unsigned residues_;
+    unsigned residueShift_;  // the residues (1 or 4) as a shift
     std::size_t keyMask_;
     std::size_t same_;                  // the bytes every position of a tree has the same
-    std::vector<std::uint32_t> roots_;  // by the first two bytes (their low bits) and the residue
-    std::vector<std::uint32_t> links_;  // the smaller and the larger below each position, by position & mask_
+    std::vector<std::uint32_t> roots_;  // by the first two bytes (their low bits), then the residue
+    // The smaller and the larger below each position, by position & mask_:
+    // each step writes its position's before any walk reads them.
+    std::unique_ptr<std::uint32_t[]> links_;
 };
 
 // The bits of each token under one code.
@@ -451,28 +458,25 @@ std::array<std::uint16_t, count> canonical(const std::array<std::uint8_t, count>
 class BitWriter {
 public:
     explicit BitWriter(std::vector<std::byte>& out) : out_(out) {}
+    // The low `count` bits of `value` (at most 32), the top one first.
     void put(std::uint32_t value, unsigned count) {
-        for (unsigned i = count; i-- > 0;) {
-            unit_ = static_cast<std::uint16_t>(static_cast<unsigned>(unit_) << 1 | (value >> i & 1));
-            if (++used_ == 16) flush();
-        }
+        bits_ = bits_ << count | (value & ((std::uint64_t{1} << count) - 1));
+        held_ += count;
+        for (; held_ >= 16; held_ -= 16) unit(static_cast<unsigned>(bits_ >> (held_ - 16)));
     }
     void finish() {
-        if (used_ == 0) return;
-        unit_ = static_cast<std::uint16_t>(unit_ << (16 - used_));
-        flush();
+        if (held_ > 0) unit(static_cast<unsigned>(bits_ << (16 - held_)));
+        held_ = 0;
     }
 
 private:
-    void flush() {
-        out_.push_back(std::byte(unit_ & 0xFF));
-        out_.push_back(std::byte(unit_ >> 8));
-        unit_ = 0;
-        used_ = 0;
+    void unit(unsigned bits) {
+        out_.push_back(std::byte(bits & 0xFF));
+        out_.push_back(std::byte(bits >> 8 & 0xFF));
     }
     std::vector<std::byte>& out_;
-    std::uint16_t unit_ = 0;
-    unsigned used_ = 0;
+    std::uint64_t bits_ = 0;  // the last `held_` of them not yet written
+    unsigned held_ = 0;       // fewer than 16 between puts
 };
 
 }  // namespace
