@@ -586,7 +586,8 @@ private:
 // more), block by block: the stream is the one of a single thread, past
 // blocks, matches taken whole across them and a piece of 1 MiB.
 TEST(StreamTest, TpackIsTheSameOnAnyNumberOfThreads) {
-    const std::string data = tileLike(20000, 19) + std::string(30000, '\0') + randomBytes(5000, 4, 20) + tileLike(16000, 19);
+    const std::string data =
+        tileLike(600, 19) + randomBytes(60000, 256, 20) + std::string(1 << 20, '\0') + tileLike(300, 21) + randomBytes(3000, 4, 22);
     const compression::Stream alone = packed(Packing{Chain(Method::tpack)}, data);
     EXPECT_EQ(decoded(textOf(alone.bytes)).data, data);
     for (const std::size_t width : {2u, 3u}) {
