@@ -4,19 +4,23 @@
 # that unpacking each takes in the emulator, a row a file (ROM to work RAM,
 # and to video memory 16 bits at a time; the BIOS's LZ77 beside them), with
 # their medians and their totals over all the bytes; the encoder's time
-# against xz -6 on the same data parts (alternating, three runs each); and
-# the encoder's peak memory on 16 MiB of tile-like characters.
+# against xz -6 on the same data parts, as whole processes, alternating,
+# three runs each: the encoder over every file on one thread, the same on a
+# pool of a run's threads, and one run of tesmo -q --compress tpack over the
+# character files (a batch, on up to four of its threads); and the
+# encoder's peak memory on 16 MiB of tile-like characters.
 #   bench/tpack.sh [<folder of .qcg files>]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 corpus=$(cd "${1:-/work/shared/corpus}" && pwd)
 cd "$top"
-cmake --preset bench >/dev/null && cmake --build --preset bench --target tesmo_tpack_bench tesmo_measure >/dev/null
+cmake --preset bench >/dev/null && cmake --build --preset bench --target tesmo tesmo_tpack_bench tesmo_measure >/dev/null
 cmake --preset release >/dev/null && cmake --build --preset release --target tesmo_tpack_cases tesmo_tpack_check >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/data"
+mkdir "$work/data" "$work/art"
 for file in "$corpus"/*.qcg; do tail -c +37 "$file" >"$work/data/$(basename "$file" .qcg)"; done
+cp "$corpus"/*.qcg "$work/art/"
 files=("$work"/data/*)
 echo "data parts: ${#files[@]} files, $(cat "${files[@]}" | wc -c) bytes"
 echo "tpack streams: $(build/bench/bench/tesmo_tpack_bench "${files[@]}") bytes"
@@ -26,10 +30,22 @@ cmake -DWORK="$work/emulator" -DSOURCE_DIR="$top" -DCASES="$top/build/release/te
       -P "$top/tests/hardware/tpack/tpack_hardware_test.cmake" 2>&1 | sed '/^$/d'
 
 measure=build/bench/bench/tesmo_measure
-for run in 1 2 3; do
-  read -r tpack _ _ < <("$measure" /dev/null build/bench/bench/tesmo_tpack_bench "${files[@]}")
+bench=build/bench/bench/tesmo_tpack_bench
+# Each against the xz -6 run just after it.
+against_xz() {
+  local what=$1 run=$2 took xz
+  shift 2
+  read -r took _ _ < <("$measure" /dev/null "$@")
   read -r xz _ _ < <("$measure" /dev/null xz -6 -c "${files[@]}")
-  awk -v t="$tpack" -v x="$xz" -v r="$run" 'BEGIN { printf "encode run %d: tpack %.3f s, xz -6 %.3f s, ratio %.2f\n", r, t / 1e9, x / 1e9, t / x }'
+  awk -v t="$took" -v x="$xz" -v r="$run" -v w="$what" \
+    'BEGIN { printf "encode run %d, %s: %.3f s, xz -6 %.3f s, ratio %.2f\n", r, w, t / 1e9, x / 1e9, t / x }'
+}
+for run in 1 2 3; do
+  against_xz "one thread" "$run" "$bench" "${files[@]}"
+  against_xz "a run's threads" "$run" "$bench" --threads "${files[@]}"
+  against_xz "tesmo -q --compress tpack" "$run" build/bench/tesmo -q --compress tpack "$work"/art/*.qcg
 done
-read -r _ peak _ < <("$measure" /dev/null build/bench/bench/tesmo_tpack_bench --tile-like 16)
-echo "peak memory, 16 MiB of tile-like characters: $((peak / 1024)) MiB (input 16 MiB + 32 MiB = 48 MiB allowed)"
+read -r _ peak _ < <("$measure" /dev/null "$bench" --tile-like 16)
+read -r _ poolPeak _ < <("$measure" /dev/null "$bench" --threads --tile-like 16)
+echo "peak memory, 16 MiB of tile-like characters: $((peak / 1024)) MiB on one thread, $((poolPeak / 1024)) MiB on a run's" \
+     "(input 16 MiB + 32 MiB = 48 MiB allowed)"

@@ -28,18 +28,20 @@
 # two targets that each hold a hero.qcg. A prefix that would begin the names
 # with "__", or with "_" and a capital, is refused: those are the compiler's.
 #
-# COMPRESS packs each output's data as the BIOS unpacks it (tesmo --compress),
-# by one method for every kind (COMPRESS lz77), or by kind, each named by its
-# output's extension (COMPRESS chr=lz77 scn=lz77; a kind not named is not
-# packed). A method is auto (the shortest), none, or 1 to 3 of rle, lz77,
-# huffman4 and huffman8 joined by "+" in packing order (rle+lz77), in any
-# case: the methods of tesmo's own list, methods.def. MAX_CALLS 1, 2 or 3
-# lets auto choose among chains of up to that many methods (tesmo
-# --max-calls). SCREENBLOCKS writes text screens in blocks of 32 x 32 entries
-# (tesmo --screenblocks); ALL_SLOTS writes all 16 slots of each palette
-# (tesmo --all-slots). Each option reaches the outputs it changes only (a
-# kind's COMPRESS its kind, SCREENBLOCKS the screens, ALL_SLOTS the
-# palettes), so that changing it converts those again and nothing else.
+# COMPRESS packs each output's data as a stream that tesmo::unpack unpacks
+# (tesmo --compress), by one method for every kind (COMPRESS lz77), or by
+# kind, each named by its output's extension (COMPRESS chr=lz77 scn=lz77; a
+# kind not named is not packed). A method is auto (the shortest for the
+# BIOS), none, tpack (tesmo's own, which only tesmo::unpack's decoder
+# unpacks), or 1 to 3 of rle, lz77, huffman4 and huffman8 joined by "+" in
+# packing order (rle+lz77), in any case: the methods of tesmo's own list,
+# methods.def. MAX_CALLS 1, 2 or 3 lets auto choose among chains of up to
+# that many methods (tesmo --max-calls). SCREENBLOCKS writes text screens in
+# blocks of 32 x 32 entries (tesmo --screenblocks); ALL_SLOTS writes all 16
+# slots of each palette (tesmo --all-slots). Each option reaches the outputs
+# it changes only (a kind's COMPRESS its kind, SCREENBLOCKS the screens,
+# ALL_SLOTS the palettes), so that changing it converts those again and
+# nothing else.
 #
 # Two inputs whose outputs would be one (hero.qcg and hero.v2.qcg), or one
 # target's arrays that would be one (hero.qcg and Hero.qcg, a-b.qcg and

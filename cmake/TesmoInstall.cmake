@@ -1,5 +1,6 @@
 # What `cmake --install` puts in place, in install components:
-#   tesmo    the tool, the CMake package, tesmo.mk, the loader's sources
+#   tesmo    the tool, the CMake package, tesmo.mk, the loader's and tpack's
+#            decoders' sources
 #   docs     the user's guide (docs/README.md) and formats.md, side by side,
 #            as the guide's links expect
 #   manual   the manual page (not on Windows)
@@ -23,12 +24,15 @@ configure_package_config_file(cmake/tesmoConfig.cmake.in ${PROJECT_BINARY_DIR}/t
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${PROJECT_BINARY_DIR}/tesmoConfig.cmake ${PROJECT_BINARY_DIR}/tesmoConfigVersion.cmake
-              cmake/TesmoAssets.cmake cmake/tesmo_failed.cmake cmake/tesmo_embed.c
+              cmake/TesmoAssets.cmake cmake/TesmoUnpack.cmake cmake/tesmo_failed.cmake cmake/tesmo_embed.c
   DESTINATION ${TESMO_CMAKE_DIR} COMPONENT tesmo)
 install(FILES cmake/tesmo_embed.c DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo COMPONENT tesmo)
 # The loader's sources, which the consumer's own toolchain compiles: for the
-# CMake package's tesmo::unpack, and beside tesmo.mk for make.
-install(FILES unpack/tesmo_unpack.c unpack/tesmo_unpack.h DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo/unpack COMPONENT tesmo)
+# CMake package's tesmo::unpack, and beside tesmo.mk for make; tpack's ARM
+# decoders with their tables, and its plain C decoder.
+install(FILES unpack/tesmo_unpack.c unpack/tesmo_unpack.h unpack/tpack_arm.s unpack/tpack_tables.s unpack/tpack.c
+              unpack/tpack.h
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmo/unpack COMPONENT tesmo)
 # tesmo.mk, with tesmo's kinds and methods written in, and the path of the
 # tesmo that the install puts beside it, known only when the install runs (its
 # prefix may hold spaces, which make cannot take in the path of the file it

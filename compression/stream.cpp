@@ -6,6 +6,7 @@
 
 #include "compression/encoders.hpp"
 #include "compression/search.hpp"
+#include "compression/tpack.hpp"
 
 namespace tesmo::compression {
 namespace {
@@ -148,6 +149,7 @@ std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers) 
             case Method::rle: encodeRle(data, out); break;
             case Method::huffman4: encodeHuffman(data, 4, out); break;
             case Method::huffman8: encodeHuffman(data, 8, out); break;
+            case Method::tpack: encodeTpack(data, out, workers); break;
         }
     }
     out.resize((out.size() + 3) / 4 * 4, std::byte{0});

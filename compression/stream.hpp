@@ -151,8 +151,9 @@ std::variant<Stream, TooLarge> compress(const Packing& packing, Bytes data, cons
                                         std::uint64_t memory = searchMemory, bool noneAsData = false,
                                         const DataRelease& release = {});
 
-// `data` (at most largestData bytes) as one stream of `method`, which may
-// spread its work over `workers`.
+// `data` (at most largestData bytes) as one stream of `method`, its
+// encoder's work spread over `workers` where it can be (lz77's, tpack's):
+// the stream is the same on any number of threads.
 std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers = nullptr);
 
 // The size of the stream stage() makes, found without making it: in no

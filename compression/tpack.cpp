@@ -4,6 +4,10 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <span>
 
 namespace tesmo::compression {
 namespace tpack {
@@ -82,8 +86,15 @@ namespace {
 
 constexpr std::size_t shortest = 2;
 // Matches this long or longer are taken whole (docs/formats.md).
-constexpr std::size_t wholeFrom = 256;
+constexpr std::size_t wholeFrom = 128;
+// Of the positions such a match covers, only the last ones join the trees.
+constexpr std::size_t keptOfWhole = 16;
 constexpr std::size_t piece = std::size_t{1} << 20;  // data parsed at once
+// The positions a tree walks at a time before the parse takes their matches.
+constexpr std::size_t block = std::size_t{1} << 13;
+static_assert(piece % block == 0, "no block spans two pieces");
+// From this size on the trees walk beside the parse, when there are threads.
+constexpr std::size_t sideBySideFrom = std::size_t{64} << 10;
 constexpr std::uint32_t none = UINT32_MAX;
 // A tree walk visits at most this many earlier positions, a bound that
 // only crafted data reaches.
@@ -115,17 +126,19 @@ struct Candidate {
 // by those bytes, and by position as heaps (the newest at the root; each
 // step puts its position there); a tree for each first two bytes, since a
 // match shares them (for data smaller than 64 KiB, fewer trees, each for
-// the first two bytes' low bits: a tree may then hold others). The walk down to where a position goes meets, for
-// each length, the nearest earlier position with at least that many bytes
-// the same: of all that share a prefix, the newest is the one above the
-// others. With four residues, a tree holds the positions of one residue
-// mod 4, and the distances found are multiples of 4.
+// the first two bytes' low bits: a tree may then hold others). The walk
+// down to where a position goes meets, for each length, the nearest earlier
+// position with at least that many bytes the same: of all that share a
+// prefix, the newest is the one above the others. With 4 residues, a tree
+// holds the positions of one residue mod 4, and the distances found are
+// multiples of 4.
 class Tree {
 public:
     Tree(Bytes data, unsigned residues)
-        : data_(data.data()), size_(data.size()), mask_(std::bit_ceil(std::min(data.size(), farthest + 1)) - 1), residues_(residues),
+        : data_(data.data()), size_(data.size()), mask_(std::bit_ceil(std::min(data.size(), farthest + 1)) - 1),
+          residueShift_(static_cast<unsigned>(std::countr_zero(residues))),
           keyMask_(std::bit_ceil(std::min(data.size(), std::size_t{1} << 16)) - 1), same_(keyMask_ == 0xFFFF ? shortest : 0),
-          roots_(residues * (keyMask_ + 1), none), links_(2 * (mask_ + 1), none) {}
+          roots_((keyMask_ + 1) << residueShift_, none), links_(new std::uint32_t[2 * (mask_ + 1)]) {}
 
     // Puts `at` in its tree; with `found`, first the nearest position for
     // each length, lengths and distances rising, none longer than
@@ -135,10 +148,10 @@ public:
         if (found) found->clear();
         if (at + shortest > size_) return;
         const std::size_t pair = std::to_integer<std::size_t>(data_[at]) | std::to_integer<std::size_t>(data_[at + 1]) << 8;
-        const std::size_t key = (pair & keyMask_) * residues_ + at % residues_;
+        const std::size_t key = (pair & keyMask_) << residueShift_ | (at & ((std::size_t{1} << residueShift_) - 1));
         std::uint32_t from = roots_[key];
         roots_[key] = static_cast<std::uint32_t>(at);
-        std::uint32_t* smallerLink = &links_[2 * (at & mask_)];
+        std::uint32_t* smallerLink = linksOf(at);
         std::uint32_t* largerLink = smallerLink + 1;
         std::size_t smallerSame = same_, largerSame = same_;
         std::size_t best = shortest - 1;
@@ -154,7 +167,7 @@ public:
                 best = same;
                 found->push_back({static_cast<std::uint32_t>(same), static_cast<std::uint32_t>(at - from)});
             }
-            std::uint32_t* fromLinks = &links_[2 * (from & mask_)];
+            std::uint32_t* fromLinks = linksOf(from);
             if (same == most) {
                 *smallerLink = fromLinks[0];
                 *largerLink = fromLinks[1];
@@ -175,14 +188,18 @@ public:
     }
 
 private:
+    std::uint32_t* linksOf(std::size_t at) { return &links_[2 * (at & mask_)]; }
+
     const std::byte* data_;
     std::size_t size_;
     std::size_t mask_;
-    unsigned residues_;
+    unsigned residueShift_;  // the residues (1 or 4) as a shift
     std::size_t keyMask_;
     std::size_t same_;                  // the bytes every position of a tree has the same
-    std::vector<std::uint32_t> roots_;  // by the first two bytes (their low bits) and the residue
-    std::vector<std::uint32_t> links_;  // the smaller and the larger below each position, by position & mask_
+    std::vector<std::uint32_t> roots_;  // by the first two bytes (their low bits), then the residue
+    // The smaller and the larger below each position, by position & mask_:
+    // each step writes its position's before any walk reads them.
+    std::unique_ptr<std::uint32_t[]> links_;
 };
 
 // The bits of each token under one code.
@@ -190,7 +207,12 @@ class Costs {
 public:
     explicit Costs(const Code& c) : code_(c) {
         for (std::size_t length = shortest; length <= wholeFrom; ++length) lengths_[length] = static_cast<std::uint8_t>(bitsOfLength(length));
+        for (unsigned back = 0; back <= nearest; ++back) nearOrder_[back] = static_cast<std::uint8_t>(back);
+        std::stable_sort(nearOrder_.begin(), nearOrder_.end(), [&](unsigned a, unsigned b) { return nearBits(a) < nearBits(b); });
     }
+    // The near bytes, the cheapest first; of two as cheap, the nearer (0,
+    // a zero byte, before all).
+    const std::array<std::uint8_t, nearest + 1>& nearOrder() const { return nearOrder_; }
     std::uint32_t literalBits() const { return code_.first[literal] + 8u; }
     std::uint32_t nearBits(unsigned back) const { return code_.first[firstNear + back]; }
     std::uint32_t lengthBits(std::size_t length) const { return length <= wholeFrom ? lengths_[length] : bitsOfLength(length); }
@@ -207,16 +229,16 @@ private:
 
     const Code& code_;
     std::array<std::uint8_t, wholeFrom + 1> lengths_{};
+    std::array<std::uint8_t, nearest + 1> nearOrder_{};
 };
 
 // The cheapest near byte for data[at], or none.
 std::uint32_t nearBack(Bytes data, std::size_t at, const Costs& costs) {
-    std::uint32_t best = none, bits = none;
-    if (data[at] == std::byte{0}) best = 0, bits = costs.nearBits(0);
-    for (unsigned back = 1; back <= nearest && back <= at; ++back) {
-        if (data[at - back] == data[at] && costs.nearBits(back) < bits) best = back, bits = costs.nearBits(back);
+    const std::byte byte = data[at];
+    for (const unsigned back : costs.nearOrder()) {
+        if (back == 0 ? byte == std::byte{0} : back <= at && data[at - back] == byte) return back;
     }
-    return best;
+    return none;
 }
 
 // A candidate taken past wholeFrom: as long as its bytes stay the same,
@@ -226,77 +248,178 @@ Candidate whole(Bytes data, Candidate found, std::size_t at, std::size_t end) {
     return {static_cast<std::uint32_t>(found.length + more), found.distance};
 }
 
-// The shortest parse of `data` for `c`: each token handed to `take` in
-// order; returns the bits they take.
-template <typename Take>
-std::uint64_t parseInto(Bytes data, const Code& c, Take&& take) {
-    assert(exactFor(c));
-    const Costs costs(c);
-    Tree all(data, 1), fours(data, 4);
-    std::vector<std::uint32_t> cost;
-    std::vector<Token> steps;
-    std::vector<Candidate> nearestFound, foursFound;
-    std::uint64_t total = 0;
-    for (std::size_t begin = 0; begin < data.size(); begin += piece) {
-        const std::size_t end = std::min(data.size(), begin + piece), size = end - begin;
-        cost.assign(size + 1, none);
-        steps.assign(size + 1, {});
-        cost[0] = 0;
-        std::size_t wholeUntil = begin;  // positions inside a match taken whole seek none
-        for (std::size_t i = 0; i < size; ++i) {
-            const std::size_t at = begin + i;
-            const std::uint32_t here = cost[i];
-            const auto reach = [&](std::size_t length, std::uint32_t bitsTaken, Token step) {
-                if (here + bitsTaken < cost[i + length]) {
-                    cost[i + length] = here + bitsTaken;
-                    steps[i + length] = step;
-                }
-            };
-            reach(1, costs.literalBits(), {0, 0});
-            if (const std::uint32_t back = nearBack(data, at, costs); back != none) reach(1, costs.nearBits(back), {1, back});
-            if (at < wholeUntil) {
-                all.step(at, nullptr);
-                fours.step(at, nullptr);
+// What one tree found over a block of positions: each position's
+// candidates, as Tree::step gives them (none where it did not look). Each
+// tree's on a cache line of its own: two threads fill them at once.
+struct alignas(64) Found {
+    std::vector<std::uint32_t> first;  // where each position's begin in `candidates`, and where the last one's end
+    std::vector<Candidate> candidates;
+
+    std::span<const Candidate> at(std::size_t index) const {
+        return {candidates.data() + first[index], candidates.data() + first[index + 1]};
+    }
+};
+
+// One tree walked over the data a block at a time. A position inside a
+// match this tree found of wholeFrom bytes or more, taken whole, looks for
+// none, and joins the tree only among the last keptOfWhole of it: the
+// positions before stand for the same bytes farther back, which are there.
+class alignas(64) Finder {
+public:
+    Finder(Bytes data, unsigned residues) : data_(data), tree_(data, residues) {}
+
+    // The positions from `from` to `to`, in the piece that ends at `end`.
+    void walk(std::size_t from, std::size_t to, std::size_t end, Found& out) {
+        out.first.clear();
+        out.candidates.clear();
+        for (std::size_t at = from; at < to; ++at) {
+            out.first.push_back(static_cast<std::uint32_t>(out.candidates.size()));
+            if (at < covered_) {
+                if (at + keptOfWhole >= covered_) tree_.step(at, nullptr);
                 continue;
             }
-            all.step(at, &nearestFound);
-            fours.step(at, &foursFound);
-            // Each length at the cheaper of its nearest distance and its
-            // nearest multiple of 4 (exactFor makes that the cheapest).
-            const std::size_t longest = std::min(end - at, wholeFrom);
+            tree_.step(at, &found_);
+            out.candidates.insert(out.candidates.end(), found_.begin(), found_.end());
+            if (!found_.empty() && found_.back().length >= wholeFrom && at + wholeFrom < end) {
+                covered_ = std::max<std::size_t>(covered_, at + whole(data_, found_.back(), at, end).length);
+            }
+        }
+        out.first.push_back(static_cast<std::uint32_t>(out.candidates.size()));
+    }
+
+private:
+    Bytes data_;
+    Tree tree_;
+    std::size_t covered_ = 0;  // the end of the matches taken whole
+    std::vector<Candidate> found_;
+};
+
+// The shortest path over one piece's positions for the codes' costs, a
+// block at a time: each length of match that the trees found at a
+// position, at the cheaper of its nearest distance and its nearest multiple
+// of 4 (exactFor makes that the cheapest), a literal and the cheapest near
+// byte. A match taken whole ends the search for the positions it covers.
+class Path {
+public:
+    Path(Bytes data, const Costs& costs) : data_(data), costs_(costs) {}
+
+    void begin(std::size_t start, std::size_t end) {
+        start_ = start;
+        end_ = end;
+        wholeUntil_ = start;
+        cost_.assign(end - start + 1, none);
+        steps_.assign(end - start + 1, {});
+        cost_[0] = 0;
+    }
+
+    // The positions from `from` to `to`, by the trees' blocks from `from`.
+    void take(std::size_t from, std::size_t to, const Found& nearest, const Found& fours) {
+        for (std::size_t at = from; at < to; ++at) {
+            const std::size_t i = at - start_;
+            const std::uint32_t here = cost_[i];
+            const auto reach = [&](std::size_t length, std::uint32_t bits, Token step) {
+                if (here + bits < cost_[i + length]) {
+                    cost_[i + length] = here + bits;
+                    steps_[i + length] = step;
+                }
+            };
+            reach(1, costs_.literalBits(), {0, 0});
+            if (const std::uint32_t back = nearBack(data_, at, costs_); back != none) reach(1, costs_.nearBits(back), {1, back});
+            if (at < wholeUntil_) continue;
+            const std::span<const Candidate> nearestFound = nearest.at(at - from), foursFound = fours.at(at - from);
+            // The lengths in runs that take the same two candidates.
+            const std::size_t longest = std::min(end_ - at, wholeFrom);
             std::size_t n = 0, f = 0;
-            std::uint32_t nearestBits = 0, fourBits = 0;
-            if (!nearestFound.empty()) nearestBits = costs.distanceBits(nearestFound[0].distance);
-            if (!foursFound.empty()) fourBits = costs.distanceBits(foursFound[0].distance);
-            for (std::size_t length = shortest; length <= longest; ++length) {
-                while (n < nearestFound.size() && nearestFound[n].length < length) {
-                    if (++n < nearestFound.size()) nearestBits = costs.distanceBits(nearestFound[n].distance);
-                }
-                while (f < foursFound.size() && foursFound[f].length < length) {
-                    if (++f < foursFound.size()) fourBits = costs.distanceBits(foursFound[f].distance);
-                }
+            for (std::size_t length = shortest; length <= longest;) {
+                while (n < nearestFound.size() && nearestFound[n].length < length) ++n;
+                while (f < foursFound.size() && foursFound[f].length < length) ++f;
                 const bool byNearest = n < nearestFound.size(), byFour = f < foursFound.size();
                 if (!byNearest && !byFour) break;
-                const bool four = byFour && (!byNearest || fourBits < nearestBits);
-                reach(length, costs.lengthBits(length) + (four ? fourBits : nearestBits),
-                      {static_cast<std::uint32_t>(length), four ? foursFound[f].distance : nearestFound[n].distance});
+                const std::uint32_t nearestBits = byNearest ? costs_.distanceBits(nearestFound[n].distance) : none;
+                const std::uint32_t fourBits = byFour ? costs_.distanceBits(foursFound[f].distance) : none;
+                const Candidate& taken = fourBits < nearestBits ? foursFound[f] : nearestFound[n];
+                const std::uint32_t bits = std::min(fourBits, nearestBits);
+                const std::size_t last = std::min<std::size_t>({longest, byNearest ? nearestFound[n].length : SIZE_MAX,
+                                                                byFour ? foursFound[f].length : SIZE_MAX});
+                for (; length <= last; ++length) {
+                    reach(length, costs_.lengthBits(length) + bits, {static_cast<std::uint32_t>(length), taken.distance});
+                }
             }
             for (const auto* found : {&nearestFound, &foursFound}) {
-                if (found->empty() || found->back().length < wholeFrom || at + wholeFrom >= end) continue;
-                const Candidate taken = whole(data, found->back(), at, end);
-                reach(taken.length, costs.lengthBits(taken.length) + costs.distanceBits(taken.distance), {taken.length, taken.distance});
-                wholeUntil = std::max<std::size_t>(wholeUntil, at + taken.length);
+                if (found->empty() || found->back().length < wholeFrom || at + wholeFrom >= end_) continue;
+                const Candidate taken = whole(data_, found->back(), at, end_);
+                reach(taken.length, costs_.lengthBits(taken.length) + costs_.distanceBits(taken.distance), {taken.length, taken.distance});
+                wholeUntil_ = std::max<std::size_t>(wholeUntil_, at + taken.length);
             }
         }
-        total += cost[size];
-        // The path back from the end, turned forward in place: cost[i] the
+    }
+
+    // Once every position is taken: the tokens in order, to `take`; returns
+    // the bits they take.
+    template <typename Take>
+    std::uint64_t finish(Take& take) {
+        const std::size_t size = end_ - start_;
+        const std::uint64_t bits = cost_[size];
+        // The path back from the end, turned forward in place: cost_[i] the
         // end of the token that starts at i.
         for (std::size_t i = size; i > 0;) {
-            const std::size_t start = i - std::max<std::size_t>(steps[i].length, 1);
-            cost[start] = static_cast<std::uint32_t>(i);
+            const std::size_t start = i - std::max<std::size_t>(steps_[i].length, 1);
+            cost_[start] = static_cast<std::uint32_t>(i);
             i = start;
         }
-        for (std::size_t i = 0; i < size; i = cost[i]) take(steps[cost[i]]);
+        for (std::size_t i = 0; i < size; i = cost_[i]) take(steps_[cost_[i]]);
+        return bits;
+    }
+
+private:
+    Bytes data_;
+    const Costs& costs_;
+    std::size_t start_ = 0, end_ = 0;
+    std::size_t wholeUntil_ = 0;  // positions inside a match taken whole seek none
+    std::vector<std::uint32_t> cost_;
+    std::vector<Token> steps_;
+};
+
+// The shortest parse of `data` for `c`: each token handed to `take` in
+// order; returns the bits they take. With `workers`, the two trees walk
+// each block while the parse takes the block before; the parse is the same.
+template <typename Take>
+std::uint64_t parseInto(Bytes data, const Code& c, Take&& take, const Workers* workers = nullptr) {
+    assert(exactFor(c));
+    const Costs costs(c);
+    Finder nearest(data, 1), fours(data, 4);
+    Found found[2][2];  // by the block's parity, then nearest and fours
+    Path path(data, costs);
+    std::uint64_t total = 0;
+    const std::size_t blocks = (data.size() + block - 1) / block;
+    const auto pieceEnd = [&](std::size_t at) { return std::min(data.size(), at / piece * piece + piece); };
+    // Round r walks block r and parses block r - 1: three parts that share
+    // nothing, so that they may run at once.
+    std::exception_ptr failure;
+    std::mutex failed;
+    for (std::size_t round = 0; round <= blocks; ++round) {
+        const auto part = [&](std::size_t which) {
+            try {
+                if (which < 2 && round < blocks) {
+                    const std::size_t from = round * block, end = pieceEnd(from);
+                    (which == 0 ? nearest : fours).walk(from, std::min(end, from + block), end, found[round % 2][which]);
+                } else if (which == 2 && round > 0) {
+                    const std::size_t from = (round - 1) * block, end = pieceEnd(from);
+                    if (from % piece == 0) path.begin(from, end);
+                    path.take(from, std::min(end, from + block), found[(round - 1) % 2][0], found[(round - 1) % 2][1]);
+                    if (from + block >= end) total += path.finish(take);
+                }
+            } catch (...) {
+                const std::lock_guard lock(failed);
+                if (!failure) failure = std::current_exception();
+            }
+        };
+        if (workers && workers->width() > 1 && data.size() >= sideBySideFrom) {
+            workers->run(3, part);
+        } else {
+            for (std::size_t which = 0; which < 3; ++which) part(which);
+        }
+        if (failure) std::rethrow_exception(failure);
     }
     return total;
 }
@@ -335,28 +458,25 @@ std::array<std::uint16_t, count> canonical(const std::array<std::uint8_t, count>
 class BitWriter {
 public:
     explicit BitWriter(std::vector<std::byte>& out) : out_(out) {}
+    // The low `count` bits of `value` (at most 32), the top one first.
     void put(std::uint32_t value, unsigned count) {
-        for (unsigned i = count; i-- > 0;) {
-            unit_ = static_cast<std::uint16_t>(static_cast<unsigned>(unit_) << 1 | (value >> i & 1));
-            if (++used_ == 16) flush();
-        }
+        bits_ = bits_ << count | (value & ((std::uint64_t{1} << count) - 1));
+        held_ += count;
+        for (; held_ >= 16; held_ -= 16) unit(static_cast<unsigned>(bits_ >> (held_ - 16)));
     }
     void finish() {
-        if (used_ == 0) return;
-        unit_ = static_cast<std::uint16_t>(unit_ << (16 - used_));
-        flush();
+        if (held_ > 0) unit(static_cast<unsigned>(bits_ << (16 - held_)));
+        held_ = 0;
     }
 
 private:
-    void flush() {
-        out_.push_back(std::byte(unit_ & 0xFF));
-        out_.push_back(std::byte(unit_ >> 8));
-        unit_ = 0;
-        used_ = 0;
+    void unit(unsigned bits) {
+        out_.push_back(std::byte(bits & 0xFF));
+        out_.push_back(std::byte(bits >> 8 & 0xFF));
     }
     std::vector<std::byte>& out_;
-    std::uint16_t unit_ = 0;
-    unsigned used_ = 0;
+    std::uint64_t bits_ = 0;  // the last `held_` of them not yet written
+    unsigned held_ = 0;       // fewer than 16 between puts
 };
 
 }  // namespace
@@ -369,7 +489,7 @@ std::size_t tpackMatchBits(std::size_t length, std::size_t distance) {
            distanceSlot(distanceIndex).extra;
 }
 
-void encodeTpack(Bytes data, std::vector<std::byte>& out) {
+void encodeTpack(Bytes data, std::vector<std::byte>& out, const Workers* workers) {
     static const auto firstCodes = canonical(code.first);
     static const auto distanceCodes = canonical(code.distance);
     BitWriter writer(out);
@@ -392,19 +512,8 @@ void encodeTpack(Bytes data, std::vector<std::byte>& out) {
             writer.put(value - distances.base, distances.extra);
             at += token.length;
         }
-    });
+    }, workers);
     writer.finish();
-}
-
-std::vector<std::byte> tpackStream(Bytes data) {
-    assert(data.size() <= largestData);
-    std::vector<std::byte> out;
-    out.reserve(data.size() / 8 + 16);
-    const auto header = static_cast<std::uint32_t>(tpackType | data.size() << 8);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(std::byte((header >> shift) & 0xFF));
-    encodeTpack(data, out);
-    out.resize((out.size() + 3) / 4 * 4, std::byte{0});
-    return out;
 }
 
 }  // namespace tesmo::compression

@@ -16,16 +16,11 @@
 
 namespace tesmo::compression {
 
-// The type byte of a tpack stream's header.
-inline constexpr unsigned tpackType = 0x70;
-
 // The body of `data`'s tpack stream, appended to `out`: the shortest parse
-// the codes allow (docs/formats.md says where the encoder stops looking).
-void encodeTpack(Bytes data, std::vector<std::byte>& out);
-
-// `data` (at most largestData bytes) as a whole tpack stream: the header,
-// the body and zero bytes to a multiple of 4.
-std::vector<std::byte> tpackStream(Bytes data);
+// the codes allow over the matches its trees find (docs/formats.md says
+// where they stop looking). With `workers`, the trees walk beside the
+// parse; the body is the same on any number of threads.
+void encodeTpack(Bytes data, std::vector<std::byte>& out, const Workers* workers = nullptr);
 
 // The bits a literal, a near byte n back (0: a zero byte) and a match take.
 std::size_t tpackLiteralBits();

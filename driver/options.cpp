@@ -59,8 +59,8 @@ std::string methodList(bool chainsOnly) {
 // --compress's words in the help, from the list of methods, in lines of
 // the help's width.
 const std::string compressHelp = [] {
-    const std::string words = "pack each output's data as the BIOS unpacks it: " + methodList(false) +
-                              ", or auto (the shortest); up to " + std::to_string(compression::mostMethods) + " of " +
+    const std::string words = "pack each output's data as a stream the game unpacks: " + methodList(false) +
+                              ", or auto (the shortest for the BIOS); up to " + std::to_string(compression::mostMethods) + " of " +
                               methodList(true) + " joined by + pack in turn (rle+lz77)";
     constexpr std::size_t width = 48;
     std::string lines, line;

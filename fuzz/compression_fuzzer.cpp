@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (choosable(*packing.chain, maxCalls) && stream.bytes.size() < chosen.bytes.size()) std::abort();
     }
     const tesmo::compression::Bytes in{reinterpret_cast<const std::byte*>(data), size};
-    const std::vector<std::byte> stream = tesmo::compression::tpackStream(in);
+    const std::vector<std::byte> stream = tesmo::compression::stage(tesmo::compression::Method::tpack, in);
     std::string out(size, '\0');
     if (tpack_decode(out.data(), out.size(), stream.data(), stream.size()) != static_cast<long>(size) || out != bytes) std::abort();
     if (size > 0 && size <= 64) {

@@ -53,6 +53,7 @@ TEST(CompressedOutputTest, TheDataPartIsOneStreamAndTheRestStays) {
                                    {{"--compress", "huffman4"}, "huffman4"},
                                    {{"--compress", "huffman8"}, "huffman8"},
                                    {{"--compress", "none"}, "none"},
+                                   {{"--compress", "TPack"}, "tpack"},
                                    {{"--compress", "auto"}, ""},
                                    {{"--compress", "rle+lz77"}, "rle+lz77"},
                                    {{"--compress", "LZ77+Huffman4"}, "lz77+huffman4"},
@@ -126,21 +127,24 @@ TEST(CompressedOutputTest, MethodsAreNamedInAnyCase) {
 // file's size, and the offsets past the stream moved with it.
 TEST(CompressedOutputTest, TheHeaderTellsTheStream) {
     const testing::Kind& cell = testing::kinds()[3];
-    MemoryWorkspace ws;
-    ws.write(cell.input, cell.sample);
-    ws.run({"-q", "--compress", "lz77", "--header", "h.h", "-o", "c.anm", cell.input});
-    const std::string packed = ws.read("c.anm");
-    const std::uint32_t stream = le32At(packed, 0);
-    const std::uint32_t data = le32At(cell.converted, 0);
-    const std::string header = ws.read("h.h");
-    for (const std::string& line :
-         {"#define C_ANM_SIZE " + std::to_string(packed.size()), "#define C_ANM_CHARACTER_BYTES " + std::to_string(data),
-          "#define C_ANM_MASK_OFFSET " + std::to_string(4 + stream), std::string("#define C_ANM_COMPRESSION 0x0010"),
-          "#define C_ANM_DATA_SIZE " + std::to_string(data), "#define C_ANM_STREAM_SIZE " + std::to_string(stream)}) {
-        EXPECT_NE(header.find(line + "\n"), std::string::npos) << line << "\n" << header;
+    for (const auto& [method, type] : {std::pair{"lz77", "0x0010"}, std::pair{"tpack", "0x0070"}}) {
+        SCOPED_TRACE(method);
+        MemoryWorkspace ws;
+        ws.write(cell.input, cell.sample);
+        ws.run({"-q", "--compress", method, "--header", "h.h", "-o", "c.anm", cell.input});
+        const std::string packed = ws.read("c.anm");
+        const std::uint32_t stream = le32At(packed, 0);
+        const std::uint32_t data = le32At(cell.converted, 0);
+        const std::string header = ws.read("h.h");
+        for (const std::string& line :
+             {"#define C_ANM_SIZE " + std::to_string(packed.size()), "#define C_ANM_CHARACTER_BYTES " + std::to_string(data),
+              "#define C_ANM_MASK_OFFSET " + std::to_string(4 + stream), "#define C_ANM_COMPRESSION " + std::string(type),
+              "#define C_ANM_DATA_SIZE " + std::to_string(data), "#define C_ANM_STREAM_SIZE " + std::to_string(stream)}) {
+            EXPECT_NE(header.find(line + "\n"), std::string::npos) << line << "\n" << header;
+        }
+        EXPECT_EQ(header.find("UNPACK_CALLS"), std::string::npos) << header;
+        EXPECT_EQ(header.find("BUFFER_SIZE"), std::string::npos) << header;
     }
-    EXPECT_EQ(header.find("UNPACK_CALLS"), std::string::npos) << header;
-    EXPECT_EQ(header.find("BUFFER_SIZE"), std::string::npos) << header;
 }
 
 // Of a chain, COMPRESSION is the type of the file's stream, the last
@@ -175,20 +179,23 @@ TEST(CompressedOutputTest, TheStreamHoldsTheScreenblocks) {
 }
 
 // From the disk the data part is packed where the input holds it: read in
-// pieces of 256 KiB under 1 MiB, mapped from 1 MiB on.
+// pieces of 256 KiB under 1 MiB, mapped from 1 MiB on; by tpack too, whose
+// trees then walk on the run's threads.
 TEST(CompressedOutputTest, AReadOrMappedDataPartIsPackedWhole) {
     for (const std::int32_t characters : {8000, 20000}) {
-        SCOPED_TRACE(characters);
-        const auto quarter = static_cast<std::size_t>(characters) * 16;
-        const std::string data = fixtures::pattern(3 * quarter, 9) + std::string(quarter, '\0');
-        testing::Workspace ws;
-        ws.write("big.qcg", fixtures::characterFile(characters, 1, 1, data));
-        const auto result = ws.run({"-q", "--compress", "lz77", "big.qcg"});
-        ASSERT_EQ(result.errors, "");
-        std::string why;
-        const auto decoded = testing::decodeStream(ws.read("big.chr").substr(8), why);
-        ASSERT_TRUE(decoded) << why;
-        EXPECT_BYTES_EQ(decoded->data, data);
+        for (const char* method : {"lz77", "tpack"}) {
+            SCOPED_TRACE(std::to_string(characters) + " " + method);
+            const auto quarter = static_cast<std::size_t>(characters) * 16;
+            const std::string data = fixtures::pattern(3 * quarter, 9) + std::string(quarter, '\0');
+            testing::Workspace ws;
+            ws.write("big.qcg", fixtures::characterFile(characters, 1, 1, data));
+            const auto result = ws.run({"-q", "--compress", method, "big.qcg"});
+            ASSERT_EQ(result.errors, "");
+            std::string why;
+            const auto decoded = testing::decodeStream(ws.read("big.chr").substr(8), why);
+            ASSERT_TRUE(decoded) << why;
+            EXPECT_BYTES_EQ(decoded->data, data);
+        }
     }
 }
 

@@ -100,7 +100,8 @@ std::vector<Sample> samples() {
 
 TEST(StreamTest, EveryMethodUnpacksToItsData) {
     const std::vector<std::pair<Method, unsigned>> methods{
-        {Method::none, 0x00}, {Method::lz77, 0x10}, {Method::rle, 0x30}, {Method::huffman4, 0x24}, {Method::huffman8, 0x28}};
+        {Method::none, 0x00}, {Method::lz77, 0x10},     {Method::rle, 0x30},
+        {Method::huffman4, 0x24}, {Method::huffman8, 0x28}, {Method::tpack, 0x70}};
     for (const Sample& sample : samples()) {
         for (const auto& [method, type] : methods) {
             SCOPED_TRACE(std::string(sample.name) + " " + std::string(compression::nameOf(method)));
@@ -137,7 +138,8 @@ TEST(StreamTest, EveryStreamIsWithinItsBounds) {
 }
 
 TEST(StreamTest, NoDataIsTheHeaderAlone) {
-    for (const Method method : {Method::none, Method::lz77, Method::rle, Method::huffman4, Method::huffman8}) {
+    for (const compression::MethodRow& row : compression::methodRows()) {
+        const Method method = row.method;
         const std::string stream = streamOf(method, "");
         EXPECT_EQ(stream, std::string(1, static_cast<char>(compression::typeOf(method))) + std::string(3, '\0'));
     }
@@ -478,8 +480,9 @@ TEST(ChainTest, NamesAreMethodsJoinedByPlus) {
     EXPECT_EQ(compression::chainNamed("RLE+Lz77"), Chain(Method::rle).then(Method::lz77));
     EXPECT_EQ(compression::chainNamed("NONE"), Chain(Method::none));
     EXPECT_EQ(compression::chainNamed("lz77+lz77"), Chain(Method::lz77).then(Method::lz77));
+    EXPECT_EQ(compression::chainNamed("TPack"), Chain(Method::tpack));
     for (const char* wrong : {"", "+", "rle+", "+rle", "rle++lz77", "none+rle", "rle+none", "rle+lz77+rle+lz77", "auto",
-                              "rle+auto", "lz 77", "lz77 "}) {
+                              "rle+auto", "lz 77", "lz77 ", "tpack+lz77", "rle+tpack", "tpack+tpack"}) {
         EXPECT_EQ(compression::chainNamed(wrong), std::nullopt) << wrong;
     }
     EXPECT_EQ(compression::packingNamed("Auto")->chain, std::nullopt);
@@ -551,6 +554,20 @@ TEST(AutoTest, TakesTheShortestOfEveryChain) {
     EXPECT_EQ(textOf(packed(Packing{std::nullopt, 3}, data).bytes), textOf(shortestByHand(data, 3, compression::largestData).bytes));
 }
 
+// auto chooses among the BIOS's streams alone: tpack, much shorter here
+// than any chain, is never taken, since a game needs tesmo's decoder for it.
+TEST(AutoTest, NeverTakesTpack) {
+    for (const Sample& sample : {Sample{"TileLike", tileLike(400, 3)}, Sample{"BlankRunsAndRepeats", blankRunsAndRepeats(2)}}) {
+        SCOPED_TRACE(sample.name);
+        const std::size_t tpack = streamOf(Method::tpack, sample.data).size();
+        for (const unsigned maxCalls : {1u, 3u}) {
+            const compression::Stream chosen = packed(Packing{std::nullopt, maxCalls}, sample.data);
+            EXPECT_LT(tpack, chosen.bytes.size());
+            for (const Method method : chosen.chain.methods()) EXPECT_NE(method, Method::tpack);
+        }
+    }
+}
+
 // Threads for auto's stages, each started for its part.
 class Threads final : public compression::Workers {
 public:
@@ -566,6 +583,20 @@ public:
 private:
     std::size_t width_;
 };
+
+// tpack's trees walk beside its parse on threads (for data of 64 KiB and
+// more), block by block: the stream is the one of a single thread, past
+// blocks, matches taken whole across them and a piece of 1 MiB.
+TEST(StreamTest, TpackIsTheSameOnAnyNumberOfThreads) {
+    const std::string data =
+        tileLike(600, 19) + randomBytes(60000, 256, 20) + std::string(1 << 20, '\0') + tileLike(300, 21) + randomBytes(3000, 4, 22);
+    const compression::Stream alone = packed(Packing{Chain(Method::tpack)}, data);
+    EXPECT_EQ(decoded(textOf(alone.bytes)).data, data);
+    for (const std::size_t width : {2u, 3u}) {
+        const Threads threads(width);
+        EXPECT_TRUE(packed(Packing{Chain(Method::tpack)}, data, &threads).bytes == alone.bytes) << width << " threads";
+    }
+}
 
 // Side by side on any number of threads, in plenty of memory or none to
 // spare (one stage at a time), auto writes the same stream.

@@ -210,7 +210,8 @@ void PrintTo(const WrongCase& c, std::ostream* os) { *os << c.name; }
 
 std::string unknownCompression(const std::string& value) {
     return "unknown compression \"" + value +
-           "\" (use none, rle, lz77, huffman4, huffman8 or auto, or up to 3 of rle, lz77, huffman4, huffman8 joined by \"+\")";
+           "\" (use none, rle, lz77, huffman4, huffman8, tpack or auto, or up to 3 of rle, lz77, huffman4, huffman8 joined by "
+           "\"+\")";
 }
 
 class CommandLineErrorTest : public ::testing::TestWithParam<WrongCase> {};
@@ -271,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"AChainOfFour", {"--compress", "rle+lz77+lz77+huffman4", "a.qcg"},
                   unknownCompression("rle+lz77+lz77+huffman4")},
         WrongCase{"NoneInAChain", {"--compress", "rle+none", "a.qcg"}, unknownCompression("rle+none")},
+        WrongCase{"TpackInAChain", {"--compress", "tpack+lz77", "a.qcg"}, unknownCompression("tpack+lz77")},
         WrongCase{"AChainEndingInPlus", {"--compress", "rle+", "a.qcg"}, unknownCompression("rle+")},
         WrongCase{"MaxCallsOfOneMethod", {"--max-calls", "2", "--compress", "lz77", "a.qcg"},
                   "--max-calls bounds the chains that only --compress auto chooses among"},
@@ -320,10 +322,11 @@ TEST(HelpTest, ListsEachOptionInItsColumn) {
               "                              as the hardware reads them\n"
               "      --all-slots             write all 16 palette slots, in use or not, so\n"
               "                              that the .pal can be copied whole\n"
-              "      --compress METHOD       pack each output's data as the BIOS unpacks it:\n"
-              "                              none, rle, lz77, huffman4, huffman8, or auto\n"
-              "                              (the shortest); up to 3 of rle, lz77, huffman4,\n"
-              "                              huffman8 joined by + pack in turn (rle+lz77)\n"
+              "      --compress METHOD       pack each output's data as a stream the game\n"
+              "                              unpacks: none, rle, lz77, huffman4, huffman8,\n"
+              "                              tpack, or auto (the shortest for the BIOS); up\n"
+              "                              to 3 of rle, lz77, huffman4, huffman8 joined by\n"
+              "                              + pack in turn (rle+lz77)\n"
               "      --max-calls N           the most methods, 1 to 3, of the chains that\n"
               "                              --compress auto chooses among (default 1)\n"
               "      --preview               write a PNG picture beside each output\n"

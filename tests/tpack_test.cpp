@@ -20,7 +20,7 @@ namespace tesmo {
 namespace {
 
 std::string tpackOf(const std::string& data) {
-    const std::vector<std::byte> stream = compression::tpackStream({reinterpret_cast<const std::byte*>(data.data()), data.size()});
+    const std::vector<std::byte> stream = compression::stage(compression::Method::tpack, {reinterpret_cast<const std::byte*>(data.data()), data.size()});
     return std::string(reinterpret_cast<const char*>(stream.data()), stream.size());
 }
 
@@ -154,12 +154,21 @@ TEST(TpackTest, ReachesTheFarthestAndNoFarther) {
 }
 
 // The body is its bits in 16-bit units, so the fewest bits make the
-// fewest units.
+// fewest units. The parse is exact wherever no match reaches 128 bytes, so
+// in all data of at most 128 bytes: a match that long is taken whole
+// (docs/formats.md), and the stream may then be a unit or so longer. Last,
+// the longest match exactness holds for, 128 zero bytes (127 from 1 back),
+// where taking 127 bytes whole would cost a unit.
 TEST(TpackTest, IsAsShortAsTheShortestParse) {
+    std::vector<std::string> cases;
     for (unsigned seed = 0; seed < 300; ++seed) {
-        const std::string data = randomBytes(1 + seed % 160, 2 + seed % 5, seed) + (seed % 3 == 0 ? std::string(40, 'z') : "") +
-                                 (seed % 7 == 0 ? randomBytes(30, 2, seed) : "");
-        SCOPED_TRACE(seed);
+        cases.push_back(randomBytes(1 + seed % 160, 2 + seed % 5, seed) + (seed % 3 == 0 ? std::string(40, 'z') : "") +
+                        (seed % 7 == 0 ? randomBytes(30, 2, seed) : ""));
+    }
+    cases.push_back(std::string("\2\2\2\0\1\2\2", 7) + std::string(128, '\0') + std::string("\1\2\1\1\0\2", 6));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string& data = cases[i];
+        SCOPED_TRACE(i);
         ASSERT_EQ(decode(tpackOf(data), data.size()).data, data);
         std::vector<std::byte> body;
         compression::encodeTpack({reinterpret_cast<const std::byte*>(data.data()), data.size()}, body);

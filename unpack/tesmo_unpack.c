@@ -1,6 +1,11 @@
 /* tesmo_unpack: each stream by the BIOS call of its type (the header's low
- * byte), the streams inside a chain into the buffer, outermost first. */
+ * byte), or tpack's decoder, the streams inside a chain into the buffer,
+ * outermost first. */
 #include "tesmo_unpack.h"
+
+#ifdef TESMO_UNPACK_TPACK
+#include "tpack.h"
+#endif
 
 /* A BIOS call: swi N in Thumb code, swi N << 16 in ARM code; the source in
  * r0, the destination in r1. The calls may change r0 to r3. */
@@ -61,6 +66,14 @@ static int unpackOne(void *dest, const unsigned char *stream) {
     case 0x28:
         TESMO_BIOS(0x13, stream, dest);
         return TESMO_UNPACKED;
+    case 0x70: /* tpack: no BIOS call, tesmo's own decoders */
+#ifdef TESMO_UNPACK_TPACK
+        if (video) tpack_unpack_vram(dest, stream);
+        else tpack_unpack(dest, stream);
+        return TESMO_UNPACKED;
+#else
+        return TESMO_NO_TPACK;
+#endif
     default:
         return TESMO_UNKNOWN_STREAM;
     }

@@ -1,7 +1,9 @@
 /* tesmo_unpack: unpacks what tesmo --compress writes, on the Game Boy
- * Advance, through the BIOS's own calls. C99, for arm-none-eabi; it needs no
- * library. Installed with tesmo: the CMake target tesmo::unpack, and
- * share/tesmo/unpack/ beside tesmo.mk. */
+ * Advance, through the BIOS's own calls, and tpack streams by tpack's ARM
+ * decoders (tpack_arm.s, tpack_tables.s, in internal work RAM) when it is
+ * compiled with TESMO_UNPACK_TPACK defined and linked with them. C99, for
+ * arm-none-eabi; it needs no library. Installed with tesmo: the CMake target
+ * tesmo::unpack, and share/tesmo/unpack/ beside tesmo.mk. */
 #ifndef TESMO_UNPACK_H
 #define TESMO_UNPACK_H
 
@@ -11,8 +13,9 @@ extern "C" {
 
 /* What tesmo_unpack() returns. */
 enum {
-    TESMO_UNPACKED = 0,      /* the data is in place */
-    TESMO_UNKNOWN_STREAM = 1 /* a stream of a type it does not know: nothing more was written */
+    TESMO_UNPACKED = 0,       /* the data is in place */
+    TESMO_UNKNOWN_STREAM = 1, /* a stream of a type it does not know: nothing more was written */
+    TESMO_NO_TPACK = 2        /* a tpack stream, and no tpack decoder built in (TESMO_UNPACK_TPACK): nothing written */
 };
 
 /* Unpacks `stream` into `dest`: a stream of `calls` methods, as the C header
@@ -24,7 +27,9 @@ enum {
  * or object memory (0x05000000 to 0x07FFFFFF) that call writes 16 bits at a
  * time, as that memory takes them, elsewhere a byte at a time; Huffman's
  * call writes 32 bits at a time, so up to 3 bytes past data whose size is
- * not a multiple of 4, and the 16-bit calls leave out an odd last byte. */
+ * not a multiple of 4, and the 16-bit calls leave out an odd last byte.
+ * tpack's 16-bit decoder writes an odd last byte and keeps the byte beside
+ * it (the destination must then be 2-byte aligned). */
 int tesmo_unpack(void *dest, const void *stream, void *buffer, unsigned calls);
 
 #ifdef __cplusplus

@@ -1,5 +1,7 @@
 /* Where the program stands: its code and read-only data (the art among it)
- * in the cartridge's ROM, its variables in internal work RAM. */
+ * in the cartridge's ROM, its variables and the code that runs from internal
+ * work RAM (.iwram sections: tpack's decoders) there, copied by the start-up
+ * as the variables' first values are. */
 ENTRY(start)
 
 MEMORY {
@@ -16,6 +18,7 @@ SECTIONS {
     } > rom
     .data : ALIGN(4) {
         dataStart = .;
+        *(.iwram .iwram.*)
         *(.data .data.*)
         . = ALIGN(4);
         dataEnd = .;

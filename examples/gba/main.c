@@ -1,7 +1,8 @@
 /* Shows the samples' screen: each palette at its slot, the characters in
  * character block 0, the screen in screen block 31 (from 28 when it is
  * written in screenblocks), background 0 on; an affine screen on background 2. Art
- * packed with tesmo --compress is unpacked by tesmo_unpack, through the BIOS.
+ * packed with tesmo --compress is unpacked by tesmo_unpack, through the BIOS
+ * or, for tpack, by tpack's decoders in internal work RAM.
  * Once the screen is set, a marker word in work RAM says so (the tests wait
  * for it before they take the frame). */
 #include "sample.chr.h"

@@ -6,7 +6,8 @@
 # every slot, mirrored, flipped and transparent, a slot dropped; 8-bit
 # characters; the characters packed by each method, and by chains of two and
 # three methods, and unpacked by tesmo_unpack through the BIOS into video
-# memory, and into work RAM; screens of 64 x 32, 32 x 64, 64 x 64 and 45 x 37
+# memory, and into work RAM; a drawn background packed by tpack, unpacked by
+# tesmo_unpack's tpack decoders into both; screens of 64 x 32, 32 x 64, 64 x 64 and 45 x 37
 # entries in screenblocks, scrolled to show every part; affine screens on
 # background 2, of 4-bit characters read at 8 bits and of 8-bit ones.
 #   cmake -DWORK=<scratch> -DPREFIX=<installed tesmo> -DEXAMPLES=<examples/>
@@ -151,6 +152,14 @@ run_case(rle-lz77-work-ram "${WORK}/slots" METHOD rle+lz77 WORK_RAM)
 run_case(huffman8-rle-work-ram "${WORK}/slots" METHOD huffman8+rle WORK_RAM)
 run_case(lz77-huffman8-rle "${WORK}/slots" METHOD lz77+huffman8+rle)
 run_case(rle-lz77-huffman4-work-ram "${WORK}/slots" METHOD rle+lz77+huffman4 WORK_RAM)
+# A drawn background packed by tpack, unpacked by tpack's decoders from
+# internal work RAM, the 16-bit one into video memory, the other into work RAM.
+run_case(tpack "${WORK}/scene" METHOD tpack)
+run_case(tpack-work-ram "${WORK}/scene" METHOD tpack WORK_RAM)
+file(STRINGS "${WORK}/build-tpack/characters/sample.chr.h" type REGEX "COMPRESSION 0x0070$")
+if(NOT type)
+  fail("the scene's characters were not packed by tpack")
+endif()
 # Mostly blank characters, which auto packs by three calls.
 run_case(auto-3-calls "${WORK}/sparse" METHOD auto MAX_CALLS 3)
 file(STRINGS "${WORK}/build-auto-3-calls/characters/sample.chr.h" calls REGEX "UNPACK_CALLS 3$")
@@ -165,4 +174,4 @@ run_case(blocks45x37 "${WORK}/blocks45x37" SCREENBLOCKS SCROLLS "0 0" "120 136")
 run_case(blocks64x64lz77 "${WORK}/blocks64x64" SCREENBLOCKS METHOD lz77 SCROLLS "272 352")
 run_case(affine16 "${WORK}/affine16")
 run_case(affine32 "${WORK}/affine32")
-message(STATUS "package test: the emulator shows the samples as tesmo's picture does, packed by every method and by chains too")
+message(STATUS "package test: the emulator shows the samples as tesmo's picture does, packed by every method, tpack and chains too")

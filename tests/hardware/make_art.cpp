@@ -9,12 +9,16 @@
 //            affine screens: 4-bit characters read at 8 bits, and 8-bit ones
 //   sparse   4-bit characters mostly blank, a few drawn again and again:
 //            what auto packs by a chain
+//   scene    a 240 x 160 background drawn as games draw one (sky, hills,
+//            ground tiles), 600 characters of 4 bits, each at its place on
+//            the screen: real-like art for tpack
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 
 #include "fixtures/fixtures.hpp"
+#include "tests/hardware/drawn_art.hpp"
 
 namespace {
 
@@ -83,6 +87,12 @@ int main(int argc, char** argv) {
     write(root / "sparse/sample.qcg", fixtures::characterFile(48, 1, 0, sparse));
     write(root / "sparse/sample.qcl", fixtures::paletteFile(table));
     write(root / "sparse/sample.qsc", fixtures::screenFile(30, 20, 0, entries(30, 20, 48, 16)));
+
+    std::string scene;
+    for (int i = 0; i < 30 * 20; ++i) scene += fixtures::le16(static_cast<std::int16_t>(i));
+    write(root / "scene/sample.qcg", fixtures::characterFile(30, 20, 0, tesmo::testing::background(240, 160, 4, 28)));
+    write(root / "scene/sample.qcl", fixtures::paletteFile(fixtures::pattern(512, 29)));
+    write(root / "scene/sample.qsc", fixtures::screenFile(30, 20, 0, scene));
 
     write(root / "eight/sample.qcg", fixtures::characterFile(5, 1, 1, fixtures::pattern(5 * 64, 23)));
     write(root / "eight/sample.qcl", fixtures::paletteFile(fixtures::pattern(512, 24)));

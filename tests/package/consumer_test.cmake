@@ -232,8 +232,8 @@ if(DEFINED PREFIX AND NOT DEFINED TOOLCHAIN AND NOT DEFINED HOST_TESMO)
   endfunction()
   set(level "${source}/levels dir/x.qcg.qsc")
   set(level_out "${build}/out dir/levels/x.scn")
-  set(settings "COMPRESS,scn=LZ77" "COMPRESS,scn=lz77,SCREENBLOCKS" "")
-  set(options "--compress,lz77" "--compress,lz77,--screenblocks" "")
+  set(settings "COMPRESS,scn=TPack" "COMPRESS,scn=LZ77" "COMPRESS,scn=lz77,SCREENBLOCKS" "")
+  set(options "--compress,tpack" "--compress,lz77" "--compress,lz77,--screenblocks" "")
   foreach(setting option IN ZIP_LISTS settings options)
     string(REPLACE "," ";" option "${option}")
     reconfigure("" "${setting}")
@@ -295,10 +295,11 @@ if(CHECK_ONCE)
   # "@N@" and "@T@" stand for ";", "[", "]", "\", a line break and a tab.
   set(cases
     Ninja tesmo "FILES a.qcg COMPRESS lz77x"
-      "COMPRESS lz77x is no method: use auto, none, or 1 to 3 of rle, lz77, huffman4, huffman8 joined by \"+\" (rle+lz77)"
+      "COMPRESS lz77x is no method: use auto, none, tpack, or 1 to 3 of rle, lz77, huffman4, huffman8 joined by \"+\" (rle+lz77)"
     Ninja tesmo "FILES a.qcg COMPRESS rle++lz77" "COMPRESS rle++lz77 is no method"
     Ninja tesmo "FILES a.qcg COMPRESS rle+lz77+huffman4+huffman8" "COMPRESS rle+lz77+huffman4+huffman8 is no method"
     Ninja tesmo "FILES a.qcg COMPRESS none+rle" "COMPRESS none+rle is no method"
+    Ninja tesmo "FILES a.qcg COMPRESS rle+tpack" "COMPRESS rle+tpack is no method"
     Ninja tesmo "FILES a.qcg COMPRESS chx=lz77" "COMPRESS chx=lz77 names no kind of output: name scn, chr, pal, anm"
     Ninja tesmo "FILES a.qcg COMPRESS chr=lz77x" "COMPRESS chr=lz77x: lz77x is no method"
     Ninja tesmo "FILES a.qcg COMPRESS lz77 chr=rle" "not both lz77 and chr=rle"
@@ -365,11 +366,6 @@ if(CHECK_ONCE)
     string(REPLACE "@B@" "\\" text "${text}")
     expect_refusal("${PREFIX}/share/cmake/tesmo" "${generator}" "${tesmo}" "${call}" "${text}")
   endforeach()
-  # A method added to tesmo's list is one the module takes, alone if it joins no chain.
-  file(COPY "${PREFIX}/share/cmake/tesmo/" DESTINATION "${WORK}/module")
-  file(APPEND "${WORK}/module/tesmo_methods.def" "TESMO_METHOD(tpack, 0x70, 0)\n")
-  expect_refusal("${WORK}/module" Ninja tesmo "FILES a.qcg COMPRESS rle+tpack"
-    "COMPRESS rle+tpack is no method: use auto, none, tpack, or 1 to 3 of rle, lz77, huffman4, huffman8 joined")
 
   # The same output made of the same input by other settings, in a second
   # target: the configure stops, naming both.

@@ -1,7 +1,7 @@
 # Installs a build into a scratch prefix for the consumer tests, and checks the
 # parts of the install that they do not use: the install says no warning; the
-# user's guide, formats.md, the licence, the samples and the starting program
-# are as in the sources (the guide and formats.md with their links to
+# loader's sources, the user's guide, formats.md, the licence, the samples and
+# the starting program are as in the sources (the guide and formats.md with their links to
 # examples/ made to reach examples/ beside them); every link of the guide and
 # of formats.md reaches a file of the install (and a heading there), as does
 # every picture they show; and the manual page names the installed files by
@@ -21,11 +21,14 @@ if(log MATCHES "Warning|Error")
   fail("cmake --install warns:\n${log}")
 endif()
 
-foreach(file IN ITEMS share/cmake/tesmo/tesmoConfig.cmake share/cmake/tesmo/tesmoConfigVersion.cmake
-                      share/tesmo/tesmo.mk share/tesmo/unpack/tesmo_unpack.c share/tesmo/unpack/tesmo_unpack.h)
+foreach(file IN ITEMS share/cmake/tesmo/tesmoConfig.cmake share/cmake/tesmo/tesmoConfigVersion.cmake share/tesmo/tesmo.mk)
   if(NOT EXISTS "${PREFIX}/${file}")
     fail("not installed: ${PREFIX}/${file}")
   endif()
+endforeach()
+# The loader and tpack's decoders, as in the sources.
+foreach(source IN ITEMS tesmo_unpack.c tesmo_unpack.h tpack_arm.s tpack_tables.s tpack.c tpack.h)
+  expect_same("${PREFIX}/share/tesmo/unpack/${source}" "${SOURCE_DIR}/unpack/${source}")
 endforeach()
 foreach(document IN ITEMS README.md formats.md)
   file(READ "${SOURCE_DIR}/docs/${document}" text)

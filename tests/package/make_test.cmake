@@ -145,8 +145,8 @@ foreach(output want IN ZIP_LISTS outputs expected)
 endforeach()
 
 # A settings change converts again exactly the outputs it reaches, once.
-set(settings "compress=scn=LZ77" "compress=scn=lz77 screenblocks" "")
-set(options "--compress,lz77" "--compress,lz77,--screenblocks" "")
+set(settings "compress=scn=TPack" "compress=scn=LZ77" "compress=scn=lz77 screenblocks" "")
+set(options "--compress,tpack" "--compress,lz77" "--compress,lz77,--screenblocks" "")
 foreach(setting option IN ZIP_LISTS settings options)
   string(REPLACE "," ";" option "${option}")
   expect_build("with the levels' settings [${setting}]" COMMAND ${make_command} "LEVEL_SETTINGS=${setting}"
@@ -162,7 +162,7 @@ set(mistakes "MISTAKE=art/hero.qcg" "MISTAKE=art/notes.txt" "ARRAY_MISTAKE=1"
   "SETTINGS_MISTAKE=headers&PREFIX_MISTAKE=1up" "SETTINGS_MISTAKE=compress=lz77&PREFIX_MISTAKE=lvl_"
   "SETTINGS_MISTAKE=headers&PREFIX_MISTAKE=__x" "SETTINGS_MISTAKE=headers&PREFIX_MISTAKE=_Lvl"
   "SETTINGS_MISTAKE=compress=lz77x" "SETTINGS_MISTAKE=compress=rle++lz77" "SETTINGS_MISTAKE=compress=rle+lz77+rle+lz77"
-  "SETTINGS_MISTAKE=compress=none+rle" "SETTINGS_MISTAKE=headers compress=" "SETTINGS_MISTAKE=compress=chx=lz77"
+  "SETTINGS_MISTAKE=compress=none+rle" "SETTINGS_MISTAKE=compress=tpack+lz77" "SETTINGS_MISTAKE=headers compress=" "SETTINGS_MISTAKE=compress=chx=lz77"
   "SETTINGS_MISTAKE=compress=chr=lz77x" "SETTINGS_MISTAKE=compress=lz77 compress=chr=rle"
   "SETTINGS_MISTAKE=compress=lz77 compress=rle" "SETTINGS_MISTAKE=compress=chr=lz77 compress=CHR=rle"
   "SETTINGS_MISTAKE=compress=auto max-calls=4" "SETTINGS_MISTAKE=compress=chr=lz77 max-calls=2"
@@ -172,9 +172,9 @@ set(texts "art/hero.chr, which another input already gives" "art/notes.txt is no
   "the symbol prefix \"1up\" cannot begin a name of C" "a symbol prefix names arrays, which only \"headers\" declares"
   "the symbol prefix \"__x\" would begin every array's name as only the compiler's own names begin"
   "the symbol prefix \"_Lvl\" would begin every array's name as only the compiler's own names begin"
-  "compress=lz77x: lz77x is no method: use auto, none, or 1 to 3 of rle, lz77, huffman4, huffman8 joined by \"+\" (rle+lz77)"
+  "compress=lz77x: lz77x is no method: use auto, none, tpack, or 1 to 3 of rle, lz77, huffman4, huffman8 joined by \"+\" (rle+lz77)"
   "compress=rle++lz77: rle++lz77 is no method" "compress=rle+lz77+rle+lz77: rle+lz77+rle+lz77 is no method"
-  "compress=none+rle: none+rle is no method" "compress= is empty"
+  "compress=none+rle: none+rle is no method" "compress=tpack+lz77: tpack+lz77 is no method" "compress= is empty"
   "compress=chx=lz77 names no kind of output: name scn, chr, pal, anm"
   "compress=chr=lz77x: lz77x is no method"
   "compress= takes one method for every kind, or <kind>=<method> for each kind, not both"

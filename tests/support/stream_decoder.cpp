@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "unpack/tpack.h"
+
 namespace tesmo::testing {
 namespace {
 
@@ -51,6 +53,15 @@ std::size_t rle(const std::string& s, std::size_t size, std::string& out, std::s
         }
     }
     return at;
+}
+
+// tpack, by the plain C decoder, which checks every rule, the padding
+// among them: the body counts to the stream's end.
+std::size_t tpack(const std::string& s, std::size_t size, std::string& out, std::string& why) {
+    out.assign(size, '\0');
+    const long got = tpack_decode(out.data(), out.size(), s.data(), s.size());
+    if (got != static_cast<long>(size)) return why = "tpack: refused (" + std::to_string(got) + ")", 0;
+    return s.size();
 }
 
 std::size_t huffman(const std::string& s, std::size_t size, unsigned bits, std::string& out, std::size_t& codeBits,
@@ -117,6 +128,7 @@ std::optional<Decoded> decodeStream(const std::string& s, std::string& why) {
         case 0x30: end = rle(s, size, decoded.data, why); break;
         case 0x24: end = huffman(s, size, 4, decoded.data, decoded.codeBits, why); break;
         case 0x28: end = huffman(s, size, 8, decoded.data, decoded.codeBits, why); break;
+        case 0x70: end = tpack(s, size, decoded.data, why); break;
         default: return why = "an unknown type", std::nullopt;
     }
     if (end == 0) return std::nullopt;

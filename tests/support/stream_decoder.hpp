@@ -1,6 +1,7 @@
 // A decoder of the BIOS's compressed streams, written from their rules alone,
 // for the tests to hold tesmo's streams to: it unpacks as the BIOS would and
-// refuses anything the rules do not allow.
+// refuses anything the rules do not allow. tpack's streams go to the plain C
+// decoder of unpack/, which checks every rule of theirs.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,7 @@
 /* Unpacks each case's tpack stream from ROM into work RAM and into video
- * memory with the ARM decoders, and its LZ77 stream into work RAM with the
- * BIOS, checks the bytes and counts the cycles of each with timers 0 and 1
- * cascaded, the ROM's wait states set as games set them. The results go to
+ * memory by tesmo_unpack (tpack's ARM decoders), and its LZ77 stream into
+ * work RAM by it too (the BIOS), checks the bytes and counts the cycles of
+ * each, the call included, with timers 0 and 1 cascaded, the ROM's wait states set as games set them. The results go to
  * internal work RAM, then the marker word says done:
  *   0x03006000: the count of cases, then 4 words a case: the cycles into
  *   work RAM, into video memory, of the BIOS; bits 0-2 set where the bytes
@@ -10,7 +10,7 @@
  * addresses repeat every 256 KiB, and no match reaches that far back, so
  * the last 256 KiB of the data are there at the end, and are checked. Video
  * memory takes what fits it (96 KiB). */
-#include "tpack.h"
+#include "tesmo_unpack.h"
 
 typedef struct {
     const unsigned char* stream;
@@ -62,12 +62,6 @@ static int inWorkRam(const unsigned char* want, unsigned size) {
     return 1;
 }
 
-static void biosLz77(const unsigned char* stream, unsigned char* to) {
-    register const unsigned char* r0 __asm__("r0") = stream;
-    register unsigned char* r1 __asm__("r1") = to;
-    __asm__ volatile("swi 0x110000" : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory");
-}
-
 int main(void) {
     unsigned i, start, idle;
     WAITCNT = 0x4317;
@@ -84,18 +78,18 @@ int main(void) {
         unsigned flags = 0;
         row[0] = row[1] = row[2] = 0;
         start = now();
-        tpack_unpack(WORK_RAM, c->stream);
+        const int packed = tesmo_unpack(WORK_RAM, c->stream, 0, 1);
         row[0] = now() - start - idle;
-        flags |= 0x10 | (inWorkRam(c->data, c->size) ? 1 : 0);
+        flags |= 0x10 | (packed == TESMO_UNPACKED && inWorkRam(c->data, c->size) ? 1 : 0);
         start = now();
-        biosLz77(c->lz77, WORK_RAM);
+        const int bios = tesmo_unpack(WORK_RAM, c->lz77, 0, 1);
         row[2] = now() - start - idle;
-        flags |= 0x40 | (inWorkRam(c->data, c->size) ? 4 : 0);
+        flags |= 0x40 | (bios == TESMO_UNPACKED && inWorkRam(c->data, c->size) ? 4 : 0);
         if (c->size <= VIDEO_ROOM) {
             start = now();
-            tpack_unpack_vram(VIDEO, c->stream);
+            const int video = tesmo_unpack(VIDEO, c->stream, 0, 1);
             row[1] = now() - start - idle;
-            flags |= 0x20 | (same(VIDEO, c->data, c->size) ? 2 : 0);
+            flags |= 0x20 | (video == TESMO_UNPACKED && same(VIDEO, c->data, c->size) ? 2 : 0);
         }
         row[3] = flags;
     }
