@@ -169,6 +169,8 @@ std::uint64_t stageBytes(Method method, Bytes data, const Workers* workers) {
         case Method::rle: body = rleBytes(data); break;
         case Method::huffman4: body = huffmanBytes(data, 4); break;
         case Method::huffman8: body = huffmanBytes(data, 8); break;
+        // Joins no chain, so auto never measures it; made whole when asked.
+        case Method::tpack: return stage(method, data, workers).size();
     }
     return (4 + body + 3) / 4 * 4;
 }
