@@ -6,8 +6,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/error.hpp"
 #include "platform/file_handle.hpp"
@@ -18,6 +21,7 @@ enum class PlaceKind {
     absent,           // nothing: a new file is made there
     regularFile,      // replaced whole
     characterDevice,  // written straight to (/dev/null)
+    unseen,           // not looked at, as nothing stood there when the run looked: a new file is named there only if nothing stands there by then
 };
 
 // Found by OutputPlaces::inspect(). It keeps the folder open, so that every
@@ -31,6 +35,8 @@ public:
     ~OutputPlace();
 
     PlaceKind kind() const { return kind_; }
+    // Nothing at all stood at the name when it was looked at, not even a link.
+    bool vacant() const { return vacant_; }
     const FileIdentity& identity() const { return identity_; }  // of an existing file or device
     unsigned permissions() const { return permissions_; }       // of an existing regular file
     // Why the user may not write the existing regular file, if so: it could
@@ -51,6 +57,7 @@ private:
     Handle folder_ = noHandle;      // POSIX: the folder; Windows: the folder held open, so it cannot move
     NativeName name_;
     PlaceKind kind_ = PlaceKind::absent;
+    bool vacant_ = false;
     FileIdentity identity_;
     unsigned permissions_ = 0;
     std::optional<Error> notWritable_;
@@ -66,6 +73,29 @@ public:
     // a folder, a FIFO, a socket, a block device, and the file that standard
     // output or standard error goes to (but the null device).
     Expected<> inspect(const std::string& name, OutputPlace& place) const;
+
+    // Opens the folder that the output name `name` stands in, as inspect()
+    // does, but leaves the name itself unseen: nothing stood there when the
+    // run looked (inspect(), whichStand()), and a look now would walk the
+    // folder's index once more. Windows looks at the name as inspect() does.
+    Expected<> openFolderOf(const std::string& name, OutputPlace& place) const;
+
+    // Which of `names`, file names in the folder `folder` (the folder part
+    // of a path: empty for the working folder; the kernel follows its
+    // links), stand there, told by one read of the folder's entries where
+    // that costs less than a look at each: the outputs of a batch in their
+    // folder. Nothing where the entries cannot stand in for the looks: on
+    // Windows, in a folder that ignores case or that the user may not read
+    // or search, on a file system not known to match names by their bytes
+    // alone, or in a folder of many more entries than the names asked for.
+    struct Standing {
+        FileIdentity folder;
+        // For each name, where nothing stands there, the name as the folder
+        // tells names apart; nothing where something stands there, or where
+        // its look cannot be spared.
+        std::vector<std::optional<NativeName>> vacant;
+    };
+    std::optional<Standing> whichStand(std::string_view folder, std::span<const std::string_view> names) const;
 
     // Opens the character device at `place` for writing.
     Expected<Handle> openDevice(const OutputPlace& place) const;
@@ -96,6 +126,10 @@ public:
 private:
     Expected<> refuseStandardStreams(const FileIdentity& identity) const;
     bool askFoldsCase(const OutputPlace& place) const;
+    // POSIX: whether the folder open as `folder` (for reading), whose
+    // identity is `identity`, on a file system of type `fileSystem`
+    // (statfs's f_type), ignores case; asked once.
+    bool foldsCase(Handle folder, const FileIdentity& identity, std::uint64_t fileSystem) const;
 
     SystemCalls& calls_;
     // What standard output and standard error go to, and the null device.
