@@ -1,6 +1,6 @@
 #include "driver/run_plan.hpp"
 
-#include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -8,6 +8,7 @@
 
 #include "driver/kinds.hpp"
 #include "pass/output_name.hpp"
+#include "platform/first_by_key.hpp"
 
 namespace tesmo {
 namespace {
@@ -57,6 +58,23 @@ struct Side {
     std::string said() const { return std::string(option) + " " + std::string(file.name); }
 };
 
+// Where every name of the run leads, looked at together: a batch's outputs
+// stand in few folders, each of which may be read once for all of them.
+void findPlaces(Files& files, std::vector<Argument>& arguments, std::vector<Side>& sides) {
+    std::vector<Named*> named;
+    for (Argument& argument : arguments) {
+        named.push_back(&argument.output);
+        named.push_back(&argument.picture);
+    }
+    for (Side& side : sides) named.push_back(&side.file);
+    std::erase_if(named, [](const Named* file) { return file->name.empty(); });
+    std::vector<std::string_view> names;
+    names.reserve(named.size());
+    for (const Named* file : named) names.push_back(file->name);
+    std::vector<std::optional<Place>> places = files.placesOf(names);
+    for (std::size_t i = 0; i < named.size(); ++i) named[i]->place = std::move(places[i]);
+}
+
 bool sameInput(const Argument& a, const Argument& b) {
     return a.argumentName == b.argumentName || (a.input() && b.input() && *a.input() == *b.input());
 }
@@ -94,33 +112,45 @@ Expected<> refuseSideClashes(const std::vector<Side>& sides, const std::vector<A
 // name, so that a batch of thousands is planned in time linear in it.
 class FileIndex {
 public:
+    // For at most `names` names, whose views and places must outlive it.
+    explicit FileIndex(std::size_t names) : byName_(names), byPlace_(names), byFile_(names) {}
+
     void add(const Named& named, std::size_t argument) {
         if (named.name.empty()) return;
-        byName_.emplace(named.name, argument);
+        byName_.add(named.name, argument);
         if (!named.place) return;
-        byPlace_.emplace(std::tuple{named.place->folder.device, named.place->folder.file, named.place->name}, argument);
+        byPlace_.add(PlaceKey{named.place->folder, named.place->name}, argument);
         if (named.place->file) addFile(*named.place->file, argument);
     }
-    void addFile(const platform::FileIdentity& file, std::size_t argument) {
-        byFile_.emplace(std::pair{file.device, file.file}, argument);
-    }
+    void addFile(const platform::FileIdentity& file, std::size_t argument) { byFile_.add(file, argument); }
     // The first argument whose file `named` is, if one is.
     std::optional<std::size_t> find(const Named& named) const {
-        if (const auto at = byName_.find(named.name); at != byName_.end()) return at->second;
-        if (!named.place) return std::nullopt;
-        const auto& place = *named.place;
-        if (const auto at = byPlace_.find(std::tuple{place.folder.device, place.folder.file, place.name}); at != byPlace_.end()) {
-            return at->second;
-        }
-        if (!place.file) return std::nullopt;
-        if (const auto at = byFile_.find(std::pair{place.file->device, place.file->file}); at != byFile_.end()) return at->second;
-        return std::nullopt;
+        const std::size_t* argument = byName_.find(named.name);
+        if (!argument && named.place) argument = byPlace_.find(PlaceKey{named.place->folder, named.place->name});
+        if (!argument && named.place && named.place->file) argument = byFile_.find(*named.place->file);
+        return argument ? std::optional(*argument) : std::nullopt;
     }
 
 private:
-    std::map<std::string_view, std::size_t> byName_;
-    std::map<std::tuple<std::uint64_t, std::uint64_t, platform::NativeName>, std::size_t> byPlace_;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> byFile_;
+    // A name in a folder.
+    struct PlaceKey {
+        platform::FileIdentity folder;
+        platform::NativeNameView name;
+        bool operator==(const PlaceKey&) const = default;
+    };
+    struct Hash {
+        std::size_t operator()(const platform::FileIdentity& file) const {
+            // Inode numbers of one folder's files run close together: spread them.
+            return static_cast<std::size_t>((file.file ^ file.device << 32) * 0x9E3779B97F4A7C15 >> 17);
+        }
+        std::size_t operator()(const PlaceKey& key) const {
+            return (*this)(key.folder) ^ std::hash<platform::NativeNameView>{}(key.name);
+        }
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    platform::FirstByKey<std::string_view, std::size_t, Hash> byName_;
+    platform::FirstByKey<PlaceKey, std::size_t, Hash> byPlace_;
+    platform::FirstByKey<platform::FileIdentity, std::size_t, Hash> byFile_;
 };
 
 // Plans the refusals of the run's files: one whose output would take the
@@ -129,7 +159,7 @@ private:
 // take the place of a file argument, an output or another file's picture is
 // not written.
 void planRefusals(std::vector<PlannedFile>& planned, const std::vector<Argument>& arguments) {
-    FileIndex outputs, pictures, inputs;
+    FileIndex outputs(arguments.size()), pictures(arguments.size()), inputs(arguments.size());
     // Every input by its name; and by the file it is only when a file stands
     // at an output's or picture's name, which may be one: a batch of new
     // outputs looks at no input.
@@ -230,9 +260,10 @@ Expected<RunPlan> planRun(Files& files, const Options& options) {
         }
     }
     RunPlan plan{{}, options.report, options.header, options.palette, options.characters};
+    plan.files.reserve(options.files.size());
     const OutputPlacement placement{options.output, options.outputDirectory};
     for (const std::string_view name : options.files) {
-        PlannedFile& file = plan.files.emplace_back(PlannedFile{name, kindFor(name), {}, {}, {}, {}});
+        PlannedFile& file = plan.files.emplace_back(PlannedFile{name, kindFor(name), {}, {}, false, {}, {}});
         if (!file.kind) continue;
         file.output = outputPath(file.argument, file.kind->naming, placement);
         if (options.preview) file.picture = file.output + ".png";
@@ -243,25 +274,29 @@ Expected<RunPlan> planRun(Files& files, const Options& options) {
     // at the output's place itself.
     if (!sideFiles && !options.preview && plan.files.size() <= 1) return plan;
 
-    const auto named = [&](std::string_view name) {
-        return Named{name, name.empty() ? std::nullopt : files.placeOf(std::string(name))};
-    };
     std::vector<Argument> arguments;
+    arguments.reserve(plan.files.size());
     for (const PlannedFile& file : plan.files) {
         // Standard output (-o -) is no file of the run's: that was looked at above.
-        arguments.emplace_back(files, file.argument, file.output == standardOutputName ? Named{} : named(file.output),
-                               named(file.picture));
+        const std::string_view output = file.output == standardOutputName ? std::string_view() : file.output;
+        arguments.emplace_back(files, file.argument, Named{output, std::nullopt}, Named{file.picture, std::nullopt});
     }
     std::vector<Side> sides;
     for (const auto& [option, name, written] :
          {std::tuple{"--report", plan.report, true}, std::tuple{"--header", plan.header, true},
           std::tuple{"--palette", plan.palette, false}, std::tuple{"--characters", plan.characters, false}}) {
         // Standard output is no file of the run's.
-        if (!name.empty() && !(written && name == standardOutputName)) sides.push_back({option, written, named(name)});
+        if (!name.empty() && !(written && name == standardOutputName)) sides.push_back({option, written, Named{name, std::nullopt}});
     }
+    findPlaces(files, arguments, sides);
     if (Expected<> clear = refuseSideClashes(sides, arguments); !clear) return std::move(clear).error();
 
     planRefusals(plan.files, arguments);
+    // The pass spares its own look where nothing stood.
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+        const std::optional<Place>& output = arguments[i].output.place;
+        plan.files[i].outputVacant = output && output->vacant;
+    }
     return plan;
 }
 

@@ -177,7 +177,7 @@ Expected<Output*> ConversionPass::beginOutput(std::uint64_t size, const DataPart
     Expected<std::unique_ptr<Output>> begun =
         file_.output == standardOutputName
             ? std::unique_ptr<Output>(std::make_unique<StandardOutput>(context_.console, *input_))
-            : context_.files.create(file_.output, packing ? 0 : size, input_.get());
+            : context_.files.create(file_.output, packing ? 0 : size, input_.get(), file_.outputVacant);
     if (!begun) return std::move(begun).error();
     outputBegun_ = true;
     if ((*begun)->writesInPlace() && !takeTurn()) {

@@ -4,6 +4,9 @@
 #include <memory>
 #include <new>
 
+#include "platform/first_by_key.hpp"
+#include "platform/paths.hpp"
+
 #include "pass/input_file.hpp"
 #include "pass/output_file.hpp"
 
@@ -35,9 +38,9 @@ Expected<std::unique_ptr<Input>> DiskFiles::open(const std::string& path, std::s
     return std::unique_ptr<Input>(std::move(input));
 }
 
-Expected<std::unique_ptr<Output>> DiskFiles::create(const std::string& name, std::uint64_t size, Input* input) {
+Expected<std::unique_ptr<Output>> DiskFiles::create(const std::string& name, std::uint64_t size, Input* input, bool vacant) {
     auto output = std::make_unique<OutputFile>(input, files_);
-    if (Expected<> begun = output->begin(name, size); !begun) return std::move(begun).error();
+    if (Expected<> begun = output->begin(name, size, vacant); !begun) return std::move(begun).error();
     return std::unique_ptr<Output>(std::move(output));
 }
 
@@ -61,7 +64,37 @@ std::optional<Place> DiskFiles::placeOf(const std::string& name) {
     // A device is no file of the run's to take the place of: /dev/null may
     // take every output, and Wine tells no identity for one.
     if (place.kind() == platform::PlaceKind::regularFile) found.file = place.identity();
+    found.vacant = place.vacant();
     return found;
+}
+
+std::vector<std::optional<Place>> DiskFiles::placesOf(std::span<const std::string_view> names) {
+    // The names by folder, each folder's in the order given.
+    platform::FirstByKey<std::string_view, std::size_t> groupOf(names.size());
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t group = groupOf.add(names[i].substr(0, platform::fileNameStart(names[i])), groups.size());
+        if (group == groups.size()) groups.emplace_back();
+        groups[group].push_back(i);
+    }
+    std::vector<std::optional<Place>> places(names.size());
+    std::vector<std::string_view> fileNames;
+    for (const std::vector<std::size_t>& group : groups) {
+        const std::size_t folderSize = platform::fileNameStart(names[group.front()]);
+        fileNames.clear();
+        for (const std::size_t i : group) fileNames.push_back(names[i].substr(folderSize));
+        // Where one read of the folder tells which names stand there, only those are looked at.
+        std::optional<platform::OutputPlaces::Standing> standing =
+            files_.places.whichStand(names[group.front()].substr(0, folderSize), fileNames);
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            if (standing && standing->vacant[k]) {
+                places[group[k]] = Place{standing->folder, std::move(*standing->vacant[k]), std::nullopt, true};
+            } else {
+                places[group[k]] = placeOf(std::string(names[group[k]]));
+            }
+        }
+    }
+    return places;
 }
 
 std::optional<platform::FileIdentity> DiskFiles::identityOf(const std::string& path) {

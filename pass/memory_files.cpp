@@ -116,7 +116,7 @@ Expected<std::unique_ptr<Input>> MemoryFiles::open(const std::string& path, std:
     return std::unique_ptr<Input>(std::make_unique<MemoryInput>(file->second, startSize, identityOfName(path), open_));
 }
 
-Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, std::uint64_t, Input* input) {
+Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, std::uint64_t, Input* input, bool) {
     const std::lock_guard lock(mutex_);
     if (input && files.contains(name) && identityOfName(name) == input->identity()) {
         return Failure{FailureKind::outputReachesInput};
@@ -136,6 +136,7 @@ std::optional<Place> MemoryFiles::placeOf(const std::string& name) {
     const std::lock_guard lock(mutex_);
     Place place{identityOfName(folderOf(name) + "/"), platform::NativeName(name.begin(), name.end()), std::nullopt};
     if (files.contains(name)) place.file = identityOfName(name);
+    place.vacant = !place.file;
     return place;
 }
 

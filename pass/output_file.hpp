@@ -33,8 +33,10 @@ public:
     ~OutputFile() override;
 
     // Prepares the output named `name`, which must not reach the input, and
-    // that will hold `size` bytes (0: not known).
-    Expected<> begin(const std::string& name, std::uint64_t size);
+    // that will hold `size` bytes (0: not known); `vacant` where nothing
+    // stood at the name when the plan looked, so that the name is looked at
+    // again only should a file stand there by the time the output takes it.
+    Expected<> begin(const std::string& name, std::uint64_t size, bool vacant = false);
 
     // How many bytes have gone out so far: all of them once committed.
     std::uint64_t size() const override { return size_; }
@@ -54,10 +56,18 @@ private:
     bool failed() const override { return failure_.has_value(); }
     void fail(Failure failure);
     platform::Handle handle() const { return device_ != platform::noHandle ? device_ : temporary_.handle; }
+    // Whether the output may be made at `place`: not over its input, nor
+    // over a file the user may not write.
+    Expected<> refuseUnusable(const platform::OutputPlace& place) const;
+    // Puts the written file in place after all where a file has come to
+    // stand at its unseen place: what stands there now is looked at, and
+    // the bytes go where the look leads.
+    Expected<> placeAfterALook();
 
     Input* input_;
     platform::FileSystem& files_;
     bool begun_ = false;                 // begun, and neither committed nor given up yet
+    std::string unseenName_;             // the name, while its place is unseen
     platform::OutputPlace place_;        // where it goes in the end; outlives the temporary file in it
     platform::TemporaryFile temporary_;
     platform::Handle device_ = platform::noHandle;  // written straight to instead

@@ -16,6 +16,7 @@ struct PlannedFile {
     const Kind* kind = nullptr;  // nullptr: the name holds no extension tesmo converts
     std::string output;          // the output's path; empty without a kind
     std::string picture;         // the picture's path with --preview, else empty
+    bool outputVacant = false;   // nothing stood at the output's name when the plan looked
     std::optional<Failure> refusal;         // why it is not converted at all, if so
     std::optional<Failure> pictureRefusal;  // why its picture is not written, if so
 };
