@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -134,9 +136,12 @@ void TemporaryFiles::unname(TemporaryFile& file, const OutputPlace& place) {
 // where none stands yet, else a temporary one to be renamed over it. EEXIST
 // where a file has come to stand at an unseen place.
 Expected<> TemporaryFiles::nameUnnamed(TemporaryFile& file, const OutputPlace& place) {
-    const std::string self = "/proc/self/fd/" + std::to_string(file.handle);
+    // "/proc/self/fd/" and the handle's digits, built without allocating.
+    char self[32] = "/proc/self/fd/";
+    const std::size_t prefix = std::strlen(self);
+    *std::to_chars(self + prefix, self + sizeof self - 1, file.handle).ptr = '\0';
     const auto link = [&](const NativeName& name) {
-        return calls_.linkAt(AT_FDCWD, self.c_str(), place.folder(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        return calls_.linkAt(AT_FDCWD, self, place.folder(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     };
     if (place.kind() == PlaceKind::absent || place.kind() == PlaceKind::unseen) {
         if (link(place.name())) return {};
