@@ -125,7 +125,8 @@ int run(const Expected<Options>& read, bool noArguments, Files& files, Console& 
         return allConverted;
     }
 
-    const Expected<RunPlan> plan = planRun(files, options);
+    RunThreadPool pool(threads);
+    const Expected<RunPlan> plan = planRun(files, options, &pool);
     if (!plan) {
         reportCommandLine(console, plan.error());
         return commandLineWrong;
@@ -143,7 +144,6 @@ int run(const Expected<Options>& read, bool noArguments, Files& files, Console& 
     std::vector<FileOutcome> outcomes;
     RunContext context{console, files, plan->header, options.symbol, plan->report.empty() ? nullptr : &outcomes,
                        options.preview ? &(*preview)->settings : nullptr, OutputOptions{options.screenblocks, options.allSlots}, options.compress};
-    RunThreadPool pool(threads);
     context.threads = &pool;
 
     if (noArguments) {

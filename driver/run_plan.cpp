@@ -1,9 +1,11 @@
 #include "driver/run_plan.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "driver/kinds.hpp"
@@ -17,7 +19,7 @@ namespace {
 // lead to one place, are one file, whatever stands there.
 struct Named {
     std::string_view name;
-    std::optional<Place> place;
+    const Place* place = nullptr;  // where it leads, if anywhere a file can be written; findPlaces() has it
 
     bool sameAs(const Named& other) const {
         return name == other.name || (place && other.place && place->sameAs(*other.place));
@@ -59,8 +61,9 @@ struct Side {
 };
 
 // Where every name of the run leads, looked at together: a batch's outputs
-// stand in few folders, each of which may be read once for all of them.
-void findPlaces(Files& files, std::vector<Argument>& arguments, std::vector<Side>& sides) {
+// stand in few folders, each of which may be read once for all of them. The
+// places are kept in the vector returned, which the names point into.
+std::vector<std::optional<Place>> findPlaces(Files& files, std::vector<Argument>& arguments, std::vector<Side>& sides) {
     std::vector<Named*> named;
     for (Argument& argument : arguments) {
         named.push_back(&argument.output);
@@ -72,7 +75,8 @@ void findPlaces(Files& files, std::vector<Argument>& arguments, std::vector<Side
     names.reserve(named.size());
     for (const Named* file : named) names.push_back(file->name);
     std::vector<std::optional<Place>> places = files.placesOf(names);
-    for (std::size_t i = 0; i < named.size(); ++i) named[i]->place = std::move(places[i]);
+    for (std::size_t i = 0; i < named.size(); ++i) named[i]->place = places[i] ? &*places[i] : nullptr;
+    return places;
 }
 
 bool sameInput(const Argument& a, const Argument& b) {
@@ -112,20 +116,24 @@ Expected<> refuseSideClashes(const std::vector<Side>& sides, const std::vector<A
 // name, so that a batch of thousands is planned in time linear in it.
 class FileIndex {
 public:
-    // For at most `names` names, whose views and places must outlive it.
-    explicit FileIndex(std::size_t names) : byName_(names), byPlace_(names), byFile_(names) {}
+    // For at most `names` names, whose views and places must outlive it;
+    // with room made at once for names, and for places with `places`.
+    FileIndex(std::size_t names, bool places) : byName_(names), byPlace_(names), byFile_(names) {
+        byName_.makeRoom();
+        if (places) byPlace_.makeRoom();
+    }
 
     void add(const Named& named, std::size_t argument) {
         if (named.name.empty()) return;
-        byName_.add(named.name, argument);
+        byName_.add(named.name, static_cast<Index>(argument));
         if (!named.place) return;
-        byPlace_.add(PlaceKey{named.place->folder, named.place->name}, argument);
+        byPlace_.add(PlaceKey{named.place->folder, named.place->name}, static_cast<Index>(argument));
         if (named.place->file) addFile(*named.place->file, argument);
     }
-    void addFile(const platform::FileIdentity& file, std::size_t argument) { byFile_.add(file, argument); }
+    void addFile(const platform::FileIdentity& file, std::size_t argument) { byFile_.add(file, static_cast<Index>(argument)); }
     // The first argument whose file `named` is, if one is.
     std::optional<std::size_t> find(const Named& named) const {
-        const std::size_t* argument = byName_.find(named.name);
+        const Index* argument = byName_.find(named.name);
         if (!argument && named.place) argument = byPlace_.find(PlaceKey{named.place->folder, named.place->name});
         if (!argument && named.place && named.place->file) argument = byFile_.find(*named.place->file);
         return argument ? std::optional(*argument) : std::nullopt;
@@ -148,63 +156,77 @@ private:
         }
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
-    platform::FirstByKey<std::string_view, std::size_t, Hash> byName_;
-    platform::FirstByKey<PlaceKey, std::size_t, Hash> byPlace_;
-    platform::FirstByKey<platform::FileIdentity, std::size_t, Hash> byFile_;
+    // An argument's index: a command line holds far fewer than 2^32.
+    using Index = std::uint32_t;
+    platform::FirstByKey<std::string_view, Index, Hash> byName_;
+    platform::FirstByKey<PlaceKey, Index, Hash> byPlace_;
+    platform::FirstByKey<platform::FileIdentity, Index, Hash> byFile_;
 };
 
-// Plans the refusals of the run's files: one whose output would take the
-// place of another file argument (with a kind or without), or is an earlier
+// The refusals of the run's files: one whose output would take the place
+// of another file argument (with a kind or without), or is an earlier
 // file's, and is not the same input, is not converted; a picture that would
 // take the place of a file argument, an output or another file's picture is
 // not written.
-void planRefusals(std::vector<PlannedFile>& planned, const std::vector<Argument>& arguments) {
-    FileIndex outputs(arguments.size()), pictures(arguments.size()), inputs(arguments.size());
-    // Every input by its name; and by the file it is only when a file stands
-    // at an output's or picture's name, which may be one: a batch of new
-    // outputs looks at no input.
-    bool filesStand = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const Argument& file = arguments[i];
-        inputs.add(Named{file.argumentName, std::nullopt}, i);
-        filesStand = filesStand || (file.output.place && file.output.place->file) || (file.picture.place && file.picture.place->file);
+class Refusals {
+public:
+    // Made while the run's folders are read: the inputs by their names, and
+    // room for the outputs and pictures.
+    Refusals(const std::vector<Argument>& arguments, bool pictures)
+        : arguments_(arguments), outputs_(arguments.size(), true), pictures_(arguments.size(), pictures),
+          inputs_(arguments.size(), false) {
+        for (std::size_t i = 0; i < arguments.size(); ++i) inputs_.add(Named{arguments[i].argumentName}, i);
     }
-    if (filesStand) {
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            if (arguments[i].input()) inputs.addFile(*arguments[i].input(), i);
+
+    // Plans them once every name's place is known.
+    void plan(std::vector<PlannedFile>& planned) {
+        // Every input by the file it is too, only when a file stands at an
+        // output's or picture's name, which may be one: a batch of new
+        // outputs looks at no input.
+        const auto stands = [](const Named& named) { return named.place && named.place->file; };
+        if (std::any_of(arguments_.begin(), arguments_.end(), [&](const Argument& file) { return stands(file.output) || stands(file.picture); })) {
+            for (std::size_t i = 0; i < arguments_.size(); ++i) {
+                if (arguments_[i].input()) inputs_.addFile(*arguments_[i].input(), i);
+            }
         }
+        for (std::size_t i = 0; i < arguments_.size(); ++i) planOutput(i, planned[i]);
+        for (std::size_t i = 0; i < arguments_.size(); ++i) planPicture(i, planned[i]);
     }
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const Argument& file = arguments[i];
-        if (file.output.name.empty()) continue;
+
+private:
+    void planOutput(std::size_t i, PlannedFile& planned) {
+        const Argument& file = arguments_[i];
+        if (file.output.name.empty()) return;
         // Its own input the pass refuses, as it does for a single file.
-        if (const auto input = inputs.find(file.output); input && !sameInput(file, arguments[*input])) {
-            planned[i].refusal = Failure{FailureKind::outputIsAnInput, std::string(arguments[*input].argumentName)};
-            continue;
+        if (const auto input = inputs_.find(file.output); input && !sameInput(file, arguments_[*input])) {
+            planned.refusal = Failure{FailureKind::outputIsAnInput, std::string(arguments_[*input].argumentName)};
+            return;
         }
-        const std::optional<std::size_t> earlier = outputs.find(file.output);
-        if (earlier && !sameInput(file, arguments[*earlier])) {
-            planned[i].refusal = Failure{FailureKind::sameOutput, std::string(arguments[*earlier].argumentName) + " too"};
-            continue;
+        if (const auto earlier = outputs_.find(file.output); earlier && !sameInput(file, arguments_[*earlier])) {
+            planned.refusal = Failure{FailureKind::sameOutput, std::string(arguments_[*earlier].argumentName) + " too"};
+            return;
         }
-        outputs.add(file.output, i);
-        pictures.add(file.picture, i);
+        outputs_.add(file.output, i);
+        pictures_.add(file.picture, i);
     }
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const Argument& file = arguments[i];
-        if (file.picture.name.empty() || planned[i].refusal) continue;
+    void planPicture(std::size_t i, PlannedFile& planned) {
+        const Argument& file = arguments_[i];
+        if (file.picture.name.empty() || planned.refusal) return;
         const auto said = [&](std::string_view what, std::size_t other) {
-            planned[i].pictureRefusal = Failure{FailureKind::pictureTakesPlace, std::string(what) + std::string(arguments[other].argumentName)};
+            planned.pictureRefusal = Failure{FailureKind::pictureTakesPlace, std::string(what) + std::string(arguments_[other].argumentName)};
         };
-        if (const auto other = inputs.find(file.picture)) {
+        if (const auto other = inputs_.find(file.picture)) {
             said("the input ", *other);
-        } else if (const auto output = outputs.find(file.picture)) {
+        } else if (const auto output = outputs_.find(file.picture)) {
             said("the output of ", *output);
-        } else if (const auto picture = pictures.find(file.picture); picture && !sameInput(file, arguments[*picture])) {
+        } else if (const auto picture = pictures_.find(file.picture); picture && !sameInput(file, arguments_[*picture])) {
             said("the picture of ", *picture);
         }
     }
-}
+
+    const std::vector<Argument>& arguments_;
+    FileIndex outputs_, pictures_, inputs_;
+};
 
 // Data on standard output (-o -, --report -, --header -) that would go into
 // a file of the run, an input or a --palette or --characters file: the
@@ -248,7 +270,34 @@ Expected<> requireKind(std::string_view option, std::string_view name, std::stri
 
 }  // namespace
 
-Expected<RunPlan> planRun(Files& files, const Options& options) {
+// Reads the folders that the run's outputs will stand in on another thread,
+// while the outputs are named: reading them is much of what planning a
+// batch costs.
+class FoldersReadAhead {
+public:
+    FoldersReadAhead(Files& files, const Options& options, ThreadPool* threads) : files_(files), side_(threads) {
+        // One file and nothing beside it is looked at by the pass alone.
+        if (options.files.size() <= 1) return;
+        const OutputPlacement placement{options.output, options.outputDirectory};
+        for (const std::string_view name : options.files) {
+            // The output and its picture, in one folder.
+            if (kindFor(name)) folders_[outputFolder(name, placement)] += options.preview ? 2 : 1;
+        }
+        side_.spawn(read_);
+    }
+    void wait() { side_.wait(); }
+
+private:
+    Files& files_;
+    std::unordered_map<std::string, std::size_t> folders_;  // each with how many names will stand in it
+    std::function<void()> read_ = [this] {
+        for (const auto& [folder, names] : folders_) files_.readFolderAhead(folder, names);
+    };
+    TaskGroup side_;  // waited for before the rest goes
+};
+
+Expected<RunPlan> planRun(Files& files, const Options& options, ThreadPool* threads) {
+    FoldersReadAhead folders(files, options, threads);
     if (Expected<> palette = requireKind("--palette", options.palette, "a palette file", ".qcl"); !palette) return std::move(palette).error();
     if (Expected<> characters = requireKind("--characters", options.characters, "a character file", ".qcg"); !characters) {
         return std::move(characters).error();
@@ -279,22 +328,24 @@ Expected<RunPlan> planRun(Files& files, const Options& options) {
     for (const PlannedFile& file : plan.files) {
         // Standard output (-o -) is no file of the run's: that was looked at above.
         const std::string_view output = file.output == standardOutputName ? std::string_view() : file.output;
-        arguments.emplace_back(files, file.argument, Named{output, std::nullopt}, Named{file.picture, std::nullopt});
+        arguments.emplace_back(files, file.argument, Named{output}, Named{file.picture});
     }
     std::vector<Side> sides;
     for (const auto& [option, name, written] :
          {std::tuple{"--report", plan.report, true}, std::tuple{"--header", plan.header, true},
           std::tuple{"--palette", plan.palette, false}, std::tuple{"--characters", plan.characters, false}}) {
         // Standard output is no file of the run's.
-        if (!name.empty() && !(written && name == standardOutputName)) sides.push_back({option, written, Named{name, std::nullopt}});
+        if (!name.empty() && !(written && name == standardOutputName)) sides.push_back({option, written, Named{name}});
     }
-    findPlaces(files, arguments, sides);
+    Refusals refusals(arguments, options.preview);
+    folders.wait();
+    const std::vector<std::optional<Place>> places = findPlaces(files, arguments, sides);
     if (Expected<> clear = refuseSideClashes(sides, arguments); !clear) return std::move(clear).error();
 
-    planRefusals(plan.files, arguments);
+    refusals.plan(plan.files);
     // The pass spares its own look where nothing stood.
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
-        const std::optional<Place>& output = arguments[i].output.place;
+        const Place* output = arguments[i].output.place;
         plan.files[i].outputVacant = output && output->vacant;
     }
     return plan;

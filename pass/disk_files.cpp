@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "platform/first_by_key.hpp"
 #include "platform/paths.hpp"
 
 #include "pass/input_file.hpp"
@@ -68,32 +67,41 @@ std::optional<Place> DiskFiles::placeOf(const std::string& name) {
     return found;
 }
 
+void DiskFiles::readFolderAhead(std::string_view folder, std::size_t names) {
+    try {
+        readAhead_.insert_or_assign(std::string(folder), files_.places.readEntries(folder, names));
+    } catch (const std::bad_alloc&) {
+        // Then placesOf() reads it, or looks at each name.
+    }
+}
+
 std::vector<std::optional<Place>> DiskFiles::placesOf(std::span<const std::string_view> names) {
-    // The names by folder, each folder's in the order given.
-    platform::FirstByKey<std::string_view, std::size_t> groupOf(names.size());
+    // The names by folder, each folder's in the order given: few folders.
+    std::unordered_map<std::string_view, std::size_t> groupOf;
     std::vector<std::vector<std::size_t>> groups;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::size_t group = groupOf.add(names[i].substr(0, platform::fileNameStart(names[i])), groups.size());
+        const std::size_t group = groupOf.try_emplace(names[i].substr(0, platform::fileNameStart(names[i])), groups.size()).first->second;
         if (group == groups.size()) groups.emplace_back();
         groups[group].push_back(i);
     }
     std::vector<std::optional<Place>> places(names.size());
-    std::vector<std::string_view> fileNames;
     for (const std::vector<std::size_t>& group : groups) {
-        const std::size_t folderSize = platform::fileNameStart(names[group.front()]);
-        fileNames.clear();
-        for (const std::size_t i : group) fileNames.push_back(names[i].substr(folderSize));
+        const std::string_view folder = names[group.front()].substr(0, platform::fileNameStart(names[group.front()]));
         // Where one read of the folder tells which names stand there, only those are looked at.
-        std::optional<platform::OutputPlaces::Standing> standing =
-            files_.places.whichStand(names[group.front()].substr(0, folderSize), fileNames);
-        for (std::size_t k = 0; k < group.size(); ++k) {
-            if (standing && standing->vacant[k]) {
-                places[group[k]] = Place{standing->folder, std::move(*standing->vacant[k]), std::nullopt, true};
+        const auto ahead = readAhead_.find(std::string(folder));
+        const std::optional<platform::FolderEntries> entries =
+            ahead != readAhead_.end() ? std::move(ahead->second) : files_.places.readEntries(folder, group.size());
+        for (const std::size_t i : group) {
+            const std::string_view name = names[i].substr(folder.size());
+            if (entries && !entries->mayStand(name)) {
+                // A folder's entries are read on POSIX alone, whose names are bytes.
+                places[i] = Place{entries->folder(), platform::NativeName(name.begin(), name.end()), std::nullopt, true};
             } else {
-                places[group[k]] = placeOf(std::string(names[group[k]]));
+                places[i] = placeOf(std::string(names[i]));
             }
         }
     }
+    readAhead_.clear();
     return places;
 }
 

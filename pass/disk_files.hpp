@@ -1,6 +1,10 @@
 // The files of a run of tesmo: on the disk, through the platform.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <unordered_map>
+
 #include "pass/files.hpp"
 #include "platform/file_system.hpp"
 
@@ -15,6 +19,7 @@ public:
     Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input, bool vacant) override;
     Expected<> writeWhole(const std::string& name, std::string_view bytes, bool keepWhenSame) override;
     std::optional<Place> placeOf(const std::string& name) override;
+    void readFolderAhead(std::string_view folder, std::size_t names) override;
     std::vector<std::optional<Place>> placesOf(std::span<const std::string_view> names) override;
     std::optional<platform::FileIdentity> identityOf(const std::string& path) override;
     Expected<> folderStands(const std::string& name) override;
@@ -23,6 +28,9 @@ public:
 
 private:
     platform::FileSystem& files_;
+    // The folders read ahead, by their paths: their entries, where those may
+    // stand in for looks.
+    std::unordered_map<std::string, std::optional<platform::FolderEntries>> readAhead_;
 };
 
 }  // namespace tesmo

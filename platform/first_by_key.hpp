@@ -13,12 +13,15 @@ namespace tesmo::platform {
 template <class Key, class Value, class Hash = std::hash<Key>>
 class FirstByKey {
 public:
-    // For at most `most` keys; room is made at the first.
+    // For at most `most` keys; room is made at the first, or by makeRoom().
     explicit FirstByKey(std::size_t most) : most_(most) {}
 
+    void makeRoom() {
+        if (slots_.empty()) slots_.resize(std::bit_ceil(2 * most_ + 1));
+    }
     // Keeps `value` for `key` unless the key has a value already; the value kept.
     Value& add(const Key& key, const Value& value) {
-        if (slots_.empty()) slots_.resize(std::bit_ceil(2 * most_ + 1));
+        makeRoom();
         Slot& slot = slotOf(key);
         if (!slot.used) slot = Slot{key, value, true};
         return slot.value;

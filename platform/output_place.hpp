@@ -2,11 +2,12 @@
 // the kernel has followed its links, and what stands there now.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,31 @@ private:
     std::optional<Error> notWritable_;
 };
 
+// The names that stand in one folder, as one read of its entries told them:
+// kept as hashes, so that a name whose hash no entry has stands nowhere
+// there, and one whose hash some entry has is to be looked at.
+class FolderEntries {
+public:
+    FolderEntries(const FileIdentity& folder, std::vector<std::uint64_t> hashes, std::size_t longestName)
+        : folder_(folder), hashes_(std::move(hashes)), longestName_(longestName) {
+        std::sort(hashes_.begin(), hashes_.end());
+    }
+
+    const FileIdentity& folder() const { return folder_; }
+    // Whether a file may stand at `name` there, its look to tell; not where
+    // none does. An empty name, or one longer than the folder holds, fails
+    // its look, and so may stand.
+    bool mayStand(std::string_view name) const {
+        return name.empty() || name.size() > longestName_ || std::binary_search(hashes_.begin(), hashes_.end(), hashOf(name));
+    }
+    static std::uint64_t hashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+private:
+    FileIdentity folder_;
+    std::vector<std::uint64_t> hashes_;  // of every entry's name, in order
+    std::size_t longestName_;
+};
+
 class OutputPlaces {
 public:
     // Learns what standard output and standard error go to.
@@ -76,26 +102,18 @@ public:
 
     // Opens the folder that the output name `name` stands in, as inspect()
     // does, but leaves the name itself unseen: nothing stood there when the
-    // run looked (inspect(), whichStand()), and a look now would walk the
+    // run looked (inspect(), readEntries()), and a look now would walk the
     // folder's index once more. Windows looks at the name as inspect() does.
     Expected<> openFolderOf(const std::string& name, OutputPlace& place) const;
 
-    // Which of `names`, file names in the folder `folder` (the folder part
-    // of a path: empty for the working folder; the kernel follows its
-    // links), stand there, told by one read of the folder's entries where
-    // that costs less than a look at each: the outputs of a batch in their
-    // folder. Nothing where the entries cannot stand in for the looks: on
-    // Windows, in a folder that ignores case or that the user may not read
-    // or search, on a file system not known to match names by their bytes
-    // alone, or in a folder of many more entries than the names asked for.
-    struct Standing {
-        FileIdentity folder;
-        // For each name, where nothing stands there, the name as the folder
-        // tells names apart; nothing where something stands there, or where
-        // its look cannot be spared.
-        std::vector<std::optional<NativeName>> vacant;
-    };
-    std::optional<Standing> whichStand(std::string_view folder, std::span<const std::string_view> names) const;
+    // The entries of the folder `folder` (the folder part of a path: empty
+    // for the working folder; the kernel follows its links), read at once,
+    // where they may stand in for looks at `names` of its names, the
+    // outputs of a batch: nothing where they cannot: on Windows, in a
+    // folder that ignores case or that the user may not read or search, on
+    // a file system not known to match names by their bytes alone, or in a
+    // folder of many more entries than the names to be looked for.
+    std::optional<FolderEntries> readEntries(std::string_view folder, std::size_t names) const;
 
     // Opens the character device at `place` for writing.
     Expected<Handle> openDevice(const OutputPlace& place) const;

@@ -12,10 +12,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "platform/first_by_key.hpp"
 #include "platform/output_place.hpp"
 #include "platform/paths.hpp"
 #include "platform/posix_file_kind.hpp"
@@ -176,36 +177,30 @@ bool matchesNamesByBytes(std::uint64_t fileSystem) {
     return std::find(std::begin(namesMatchedByBytes), std::end(namesMatchedByBytes), fileSystem) != std::end(namesMatchedByBytes);
 }
 
-// Which of `names` the open folder's entries hold, read to their end;
-// nothing when they cannot be read, or run past what looks would cost.
-std::optional<std::vector<bool>> entriesAmong(SystemCalls& calls, Handle folder, std::span<const std::string_view> names) {
-    // Whether an entry holds each name, found by the name.
-    FirstByKey<std::string_view, bool> held(names.size());
-    for (const std::string_view name : names) held.add(name, false);
+// The hashes of the names of the open folder's entries, read to their end;
+// nothing when they cannot be read, or there are more than `most`.
+std::optional<std::vector<std::uint64_t>> entryHashes(SystemCalls& calls, Handle folder, std::size_t most) {
     const std::unique_ptr<std::byte[]> entries(new (std::nothrow) std::byte[entriesReadSize]);
     if (!entries) return std::nullopt;
-    const std::size_t mostEntries = names.size() * mostEntriesPerName;
+    std::vector<std::uint64_t> hashes;
     // Each entry as getdents64 lays it out: its length at d_reclen, its name
     // from d_name to a NUL within it.
     constexpr std::size_t lengthAt = offsetof(struct dirent64, d_reclen), nameAt = offsetof(struct dirent64, d_name);
-    for (std::size_t entriesRead = 0;;) {
+    for (;;) {
         const ssize_t got = calls.readEntries(folder, entries.get(), entriesReadSize);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        for (std::size_t at = 0, end = static_cast<std::size_t>(got); at < end; ++entriesRead) {
-            if (entriesRead == mostEntries || end - at <= nameAt) return std::nullopt;
+        if (got == 0) return hashes;
+        for (std::size_t at = 0, end = static_cast<std::size_t>(got); at < end;) {
+            if (hashes.size() == most || end - at <= nameAt) return std::nullopt;
             std::uint16_t length = 0;
             std::memcpy(&length, entries.get() + at + lengthAt, sizeof length);
             if (length <= nameAt || length > end - at) return std::nullopt;
             const auto* text = reinterpret_cast<const char*>(entries.get() + at + nameAt);
-            if (bool* name = held.find(std::string_view(text, strnlen(text, length - nameAt)))) *name = true;
+            hashes.push_back(FolderEntries::hashOf(std::string_view(text, strnlen(text, length - nameAt))));
             at += length;
         }
     }
-    std::vector<bool> stands(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) stands[i] = *held.find(names[i]);
-    return stands;
 }
 
 }  // namespace
@@ -356,32 +351,25 @@ Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) co
     return identityOf(status);
 }
 
-std::optional<OutputPlaces::Standing> OutputPlaces::whichStand(std::string_view folder,
-                                                             std::span<const std::string_view> names) const {
-    if (names.size() < leastNamesListed || !readsEntries) return std::nullopt;
+std::optional<FolderEntries> OutputPlaces::readEntries(std::string_view folder, std::size_t names) const {
+    if (names < leastNamesListed || !readsEntries) return std::nullopt;
     const std::string path = folder.empty() ? std::string(".") : std::string(folder);
     const Handle handle = calls_.openAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) return std::nullopt;
-    std::optional<std::vector<bool>> stands;
+    std::optional<std::vector<std::uint64_t>> hashes;
     struct stat status {};
     struct statfs system {};
     // A look in a folder the user may not search fails, where its entries would show nothing.
     if (calls_.fstat(handle, status) == 0 && calls_.fstatfs(handle, system) == 0 &&
         matchesNamesByBytes(static_cast<std::uint64_t>(system.f_type)) &&
-        static_cast<std::uint64_t>(status.st_size) / mostFolderBytesPerName <= names.size() &&
+        static_cast<std::uint64_t>(status.st_size) / mostFolderBytesPerName <= names &&
         calls_.accessAt(handle, ".", X_OK, AT_EACCESS) == 0 &&
         !foldsCase(handle, identityOf(status), static_cast<std::uint64_t>(system.f_type))) {
-        stands = entriesAmong(calls_, handle, names);
+        hashes = entryHashes(calls_, handle, names * mostEntriesPerName);
     }
     calls_.close(handle);
-    if (!stands) return std::nullopt;
-    std::optional<Standing> standing(Standing{identityOf(status), std::vector<std::optional<NativeName>>(names.size())});
-    const auto longest = static_cast<std::size_t>(system.f_namelen);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        // A name longer than the folder holds fails its look, and an empty one is the folder's own.
-        if (!(*stands)[i] && !names[i].empty() && names[i].size() <= longest) standing->vacant[i].emplace(names[i]);
-    }
-    return standing;
+    if (!hashes) return std::nullopt;
+    return FolderEntries(identityOf(status), std::move(*hashes), static_cast<std::size_t>(system.f_namelen));
 }
 
 bool OutputPlaces::foldsCase(Handle folder, const FileIdentity& identity, std::uint64_t fileSystem) const {

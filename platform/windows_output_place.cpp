@@ -134,9 +134,7 @@ Expected<> OutputPlaces::inspect(const std::string& name, OutputPlace& place) co
 // file is made, and no folder's entries stand in for the looks.
 Expected<> OutputPlaces::openFolderOf(const std::string& name, OutputPlace& place) const { return inspect(name, place); }
 
-std::optional<OutputPlaces::Standing> OutputPlaces::whichStand(std::string_view, std::span<const std::string_view>) const {
-    return std::nullopt;
-}
+std::optional<FolderEntries> OutputPlaces::readEntries(std::string_view, std::size_t) const { return std::nullopt; }
 
 Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) const {
     if (place.folder_ == noHandle) return FileIdentity{};  // a device stands in no folder
