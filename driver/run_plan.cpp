@@ -1,6 +1,7 @@
 #include "driver/run_plan.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "driver/kinds.hpp"
 #include "pass/output_name.hpp"
 #include "platform/first_by_key.hpp"
+#include "platform/paths.hpp"
 
 namespace tesmo {
 namespace {
@@ -278,20 +280,39 @@ public:
     FoldersReadAhead(Files& files, const Options& options, ThreadPool* threads) : files_(files), side_(threads) {
         // One file and nothing beside it is looked at by the pass alone.
         if (options.files.size() <= 1) return;
+        // Quickly, for the read is to begin soon: every argument counted,
+        // whatever its kind, and a run of arguments in one folder at once.
         const OutputPlacement placement{options.output, options.outputDirectory};
+        std::unordered_map<std::string, std::size_t> folderAt;
+        const auto count = [&](std::string_view folder, std::size_t names) {
+            const auto [at, added] = folderAt.try_emplace(outputFolder(folder, placement), folders_.size());
+            if (added) folders_.emplace_back(at->first, 0);
+            folders_[at->second].second += names;
+        };
+        std::string_view last;
+        std::size_t run = 0;
         for (const std::string_view name : options.files) {
-            // The output and its picture, in one folder.
-            if (kindFor(name)) folders_[outputFolder(name, placement)] += options.preview ? 2 : 1;
+            const std::string_view folder = name.substr(0, platform::fileNameStart(name));
+            if (run > 0 && folder != last) count(last, std::exchange(run, 0));
+            last = folder;
+            run += options.preview ? 2 : 1;  // the output and its picture, in one folder
         }
+        count(last, run);
         side_.spawn(read_);
     }
-    void wait() { side_.wait(); }
+    // Reads what the other thread has not begun, then waits for the rest:
+    // a thread slow to start holds nothing up.
+    void wait() {
+        read_();
+        side_.wait();
+    }
 
 private:
     Files& files_;
-    std::unordered_map<std::string, std::size_t> folders_;  // each with how many names will stand in it
+    std::vector<std::pair<std::string, std::size_t>> folders_;  // each with how many names will stand in it
+    std::atomic<std::size_t> next_{0};                          // the next folder not yet begun
     std::function<void()> read_ = [this] {
-        for (const auto& [folder, names] : folders_) files_.readFolderAhead(folder, names);
+        for (std::size_t i; (i = next_++) < folders_.size();) files_.readFolderAhead(folders_[i].first, folders_[i].second);
     };
     TaskGroup side_;  // waited for before the rest goes
 };

@@ -69,7 +69,9 @@ std::optional<Place> DiskFiles::placeOf(const std::string& name) {
 
 void DiskFiles::readFolderAhead(std::string_view folder, std::size_t names) {
     try {
-        readAhead_.insert_or_assign(std::string(folder), files_.places.readEntries(folder, names));
+        std::optional<platform::FolderEntries> entries = files_.places.readEntries(folder, names);
+        const std::lock_guard lock(readAheadMutex_);
+        readAhead_.insert_or_assign(std::string(folder), std::move(entries));
     } catch (const std::bad_alloc&) {
         // Then placesOf() reads it, or looks at each name.
     }

@@ -1,6 +1,7 @@
 // The files of a run of tesmo: on the disk, through the platform.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -29,7 +30,8 @@ public:
 private:
     platform::FileSystem& files_;
     // The folders read ahead, by their paths: their entries, where those may
-    // stand in for looks.
+    // stand in for looks. Two threads may read ahead at once.
+    std::mutex readAheadMutex_;
     std::unordered_map<std::string, std::optional<platform::FolderEntries>> readAhead_;
 };
 
