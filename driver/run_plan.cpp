@@ -185,8 +185,10 @@ public:
         // Every input by the file it is too, only when a file stands at an
         // output's or picture's name, which may be one: a batch of new
         // outputs looks at no input.
-        const auto stands = [](const Named& named) { return named.place && named.place->file; };
-        if (std::any_of(arguments_.begin(), arguments_.end(), [&](const Argument& file) { return stands(file.output) || stands(file.picture); })) {
+        const auto stands = [](const Argument& file) {
+            return (file.output.place && file.output.place->file) || (file.picture.place && file.picture.place->file);
+        };
+        if (std::any_of(arguments_.begin(), arguments_.end(), stands)) {
             for (std::size_t i = 0; i < arguments_.size(); ++i) {
                 if (arguments_[i].input()) inputs_.addFile(*arguments_[i].input(), i);
             }
@@ -270,8 +272,6 @@ Expected<> requireKind(std::string_view option, std::string_view name, std::stri
     return {};
 }
 
-}  // namespace
-
 // Reads the folders that the run's outputs will stand in on another thread,
 // while the outputs are named: reading them is much of what planning a
 // batch costs.
@@ -316,6 +316,8 @@ private:
     };
     TaskGroup side_;  // waited for before the rest goes
 };
+
+}  // namespace
 
 Expected<RunPlan> planRun(Files& files, const Options& options, ThreadPool* threads) {
     FoldersReadAhead folders(files, options, threads);

@@ -4,10 +4,9 @@
 #include <memory>
 #include <new>
 
-#include "platform/paths.hpp"
-
 #include "pass/input_file.hpp"
 #include "pass/output_file.hpp"
+#include "platform/paths.hpp"
 
 namespace tesmo {
 namespace {
@@ -82,7 +81,8 @@ std::vector<std::optional<Place>> DiskFiles::placesOf(std::span<const std::strin
     std::unordered_map<std::string_view, std::size_t> groupOf;
     std::vector<std::vector<std::size_t>> groups;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::size_t group = groupOf.try_emplace(names[i].substr(0, platform::fileNameStart(names[i])), groups.size()).first->second;
+        const std::string_view folder = names[i].substr(0, platform::fileNameStart(names[i]));
+        const std::size_t group = groupOf.try_emplace(folder, groups.size()).first->second;
         if (group == groups.size()) groups.emplace_back();
         groups[group].push_back(i);
     }

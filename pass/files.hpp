@@ -112,8 +112,8 @@ public:
     virtual std::optional<Place> placeOf(const std::string& name) = 0;
     // Gets ready to tell where `names` names of the folder `folder` lead,
     // where that takes work of its own: the folder of a batch's outputs is
-    // read once. A hint, which may run beside the caller's other work and
-    // beside itself for other folders, but beside no other call on these files.
+    // read once. A hint, which may run beside the caller's other work, and
+    // beside itself for another folder, but not beside placesOf().
     virtual void readFolderAhead(std::string_view /*folder*/, std::size_t /*names*/) {}
     // Where each of `names` leads, as placeOf() tells: for the many names of
     // a batch, looked at together where their folder allows it.

@@ -22,7 +22,9 @@ enum class PlaceKind {
     absent,           // nothing: a new file is made there
     regularFile,      // replaced whole
     characterDevice,  // written straight to (/dev/null)
-    unseen,           // not looked at, as nothing stood there when the run looked: a new file is named there only if nothing stands there by then
+    // Not looked at, as nothing stood there when the run looked: a new file
+    // is named there only where nothing stands by then.
+    unseen,
 };
 
 // Found by OutputPlaces::inspect(). It keeps the folder open, so that every

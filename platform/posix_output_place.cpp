@@ -121,11 +121,6 @@ constexpr std::size_t leastNamesListed = 16;
 constexpr std::size_t mostEntriesPerName = 4;
 constexpr std::uint64_t mostFolderBytesPerName = 256;
 constexpr std::size_t entriesReadSize = 32 * 1024;
-#ifdef __linux__
-constexpr bool readsEntries = true;  // getdents64
-#else
-constexpr bool readsEntries = false;
-#endif
 
 // The UTF-8 character at `at`, its length set; nothing, and `length` 1,
 // where a byte begins none.
@@ -180,6 +175,12 @@ bool matchesNamesByBytes(std::uint64_t fileSystem) {
 // The hashes of the names of the open folder's entries, read to their end;
 // nothing when they cannot be read, or there are more than `most`.
 std::optional<std::vector<std::uint64_t>> entryHashes(SystemCalls& calls, Handle folder, std::size_t most) {
+#ifndef __linux__
+    (void)calls;
+    (void)folder;
+    (void)most;
+    return std::nullopt;
+#else
     const std::unique_ptr<std::byte[]> entries(new (std::nothrow) std::byte[entriesReadSize]);
     if (!entries) return std::nullopt;
     std::vector<std::uint64_t> hashes;
@@ -201,6 +202,7 @@ std::optional<std::vector<std::uint64_t>> entryHashes(SystemCalls& calls, Handle
             at += length;
         }
     }
+#endif
 }
 
 }  // namespace
@@ -352,7 +354,7 @@ Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) co
 }
 
 std::optional<FolderEntries> OutputPlaces::readEntries(std::string_view folder, std::size_t names) const {
-    if (names < leastNamesListed || !readsEntries) return std::nullopt;
+    if (names < leastNamesListed) return std::nullopt;
     const std::string path = folder.empty() ? std::string(".") : std::string(folder);
     const Handle handle = calls_.openAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) return std::nullopt;
@@ -365,7 +367,12 @@ std::optional<FolderEntries> OutputPlaces::readEntries(std::string_view folder, 
         static_cast<std::uint64_t>(status.st_size) / mostFolderBytesPerName <= names &&
         calls_.accessAt(handle, ".", X_OK, AT_EACCESS) == 0 &&
         !foldsCase(handle, identityOf(status), static_cast<std::uint64_t>(system.f_type))) {
-        hashes = entryHashes(calls_, handle, names * mostEntriesPerName);
+        try {
+            hashes = entryHashes(calls_, handle, names * mostEntriesPerName);
+        } catch (const std::bad_alloc&) {
+            calls_.close(handle);
+            throw;
+        }
     }
     calls_.close(handle);
     if (!hashes) return std::nullopt;
