@@ -62,24 +62,26 @@ struct Side {
     std::string said() const { return std::string(option) + " " + std::string(file.name); }
 };
 
-// Where every name of the run leads, looked at together: a batch's outputs
-// stand in few folders, each of which may be read once for all of them. The
-// places are kept in the vector returned, which the names point into.
-std::vector<std::optional<Place>> findPlaces(Files& files, std::vector<Argument>& arguments, std::vector<Side>& sides) {
+// The names of the run's outputs and pictures, each beside the Named that
+// is to point at its place.
+struct RunNames {
     std::vector<Named*> named;
-    for (Argument& argument : arguments) {
-        named.push_back(&argument.output);
-        named.push_back(&argument.picture);
-    }
-    for (Side& side : sides) named.push_back(&side.file);
-    std::erase_if(named, [](const Named* file) { return file->name.empty(); });
     std::vector<std::string_view> names;
-    names.reserve(named.size());
-    for (const Named* file : named) names.push_back(file->name);
-    std::vector<std::optional<Place>> places = files.placesOf(names);
-    for (std::size_t i = 0; i < named.size(); ++i) named[i]->place = places[i] ? &*places[i] : nullptr;
-    return places;
-}
+
+    explicit RunNames(std::vector<Argument>& arguments) {
+        for (Argument& argument : arguments) {
+            for (Named* file : {&argument.output, &argument.picture}) {
+                if (file->name.empty()) continue;
+                named.push_back(file);
+                names.push_back(file->name);
+            }
+        }
+    }
+    // Points each name at its place in `places`, which must outlive them.
+    void point(const std::vector<std::optional<Place>>& places) {
+        for (std::size_t i = 0; i < named.size(); ++i) named[i]->place = places[i] ? &*places[i] : nullptr;
+    }
+};
 
 bool sameInput(const Argument& a, const Argument& b) {
     return a.argumentName == b.argumentName || (a.input() && b.input() && *a.input() == *b.input());
@@ -172,16 +174,18 @@ private:
 // not written.
 class Refusals {
 public:
-    // Made while the run's folders are read: the inputs by their names, and
-    // room for the outputs and pictures.
+    // Made while the run's folders are read: the inputs by their names.
     Refusals(const std::vector<Argument>& arguments, bool pictures)
-        : arguments_(arguments), outputs_(arguments.size(), true), pictures_(arguments.size(), pictures),
-          inputs_(arguments.size(), false) {
+        : arguments_(arguments), pictures_(pictures), inputs_(arguments.size(), false) {
         for (std::size_t i = 0; i < arguments.size(); ++i) inputs_.add(Named{arguments[i].argumentName}, i);
     }
 
-    // Plans them once every name's place is known.
-    void plan(std::vector<PlannedFile>& planned) {
+    // Plans them by the places the names point at, anew each time.
+    void plan() {
+        refused_.assign(arguments_.size(), false);
+        outputRefusals_.clear();
+        pictureRefusals_.clear();
+        FileIndex outputs(arguments_.size(), true), pictures(arguments_.size(), pictures_);
         // Every input by the file it is too, only when a file stands at an
         // output's or picture's name, which may be one: a batch of new
         // outputs looks at no input.
@@ -193,43 +197,53 @@ public:
                 if (arguments_[i].input()) inputs_.addFile(*arguments_[i].input(), i);
             }
         }
-        for (std::size_t i = 0; i < arguments_.size(); ++i) planOutput(i, planned[i]);
-        for (std::size_t i = 0; i < arguments_.size(); ++i) planPicture(i, planned[i]);
+        for (std::size_t i = 0; i < arguments_.size(); ++i) planOutput(i, outputs, pictures);
+        for (std::size_t i = 0; i < arguments_.size(); ++i) planPicture(i, outputs, pictures);
+    }
+    // Gives each file planned its refusals.
+    void refuse(std::vector<PlannedFile>& planned) const {
+        for (const auto& [i, failure] : outputRefusals_) planned[i].refusal = failure;
+        for (const auto& [i, failure] : pictureRefusals_) planned[i].pictureRefusal = failure;
     }
 
 private:
-    void planOutput(std::size_t i, PlannedFile& planned) {
+    void planOutput(std::size_t i, FileIndex& outputs, FileIndex& pictures) {
         const Argument& file = arguments_[i];
         if (file.output.name.empty()) return;
+        const auto refuse = [&](Failure failure) {
+            outputRefusals_.emplace_back(i, std::move(failure));
+            refused_[i] = true;
+        };
         // Its own input the pass refuses, as it does for a single file.
         if (const auto input = inputs_.find(file.output); input && !sameInput(file, arguments_[*input])) {
-            planned.refusal = Failure{FailureKind::outputIsAnInput, std::string(arguments_[*input].argumentName)};
-            return;
+            return refuse(Failure{FailureKind::outputIsAnInput, std::string(arguments_[*input].argumentName)});
         }
-        if (const auto earlier = outputs_.find(file.output); earlier && !sameInput(file, arguments_[*earlier])) {
-            planned.refusal = Failure{FailureKind::sameOutput, std::string(arguments_[*earlier].argumentName) + " too"};
-            return;
+        if (const auto earlier = outputs.find(file.output); earlier && !sameInput(file, arguments_[*earlier])) {
+            return refuse(Failure{FailureKind::sameOutput, std::string(arguments_[*earlier].argumentName) + " too"});
         }
-        outputs_.add(file.output, i);
-        pictures_.add(file.picture, i);
+        outputs.add(file.output, i);
+        pictures.add(file.picture, i);
     }
-    void planPicture(std::size_t i, PlannedFile& planned) {
+    void planPicture(std::size_t i, const FileIndex& outputs, const FileIndex& pictures) {
         const Argument& file = arguments_[i];
-        if (file.picture.name.empty() || planned.refusal) return;
+        if (file.picture.name.empty() || refused_[i]) return;
         const auto said = [&](std::string_view what, std::size_t other) {
-            planned.pictureRefusal = Failure{FailureKind::pictureTakesPlace, std::string(what) + std::string(arguments_[other].argumentName)};
+            pictureRefusals_.emplace_back(i, Failure{FailureKind::pictureTakesPlace, std::string(what) + std::string(arguments_[other].argumentName)});
         };
         if (const auto other = inputs_.find(file.picture)) {
             said("the input ", *other);
-        } else if (const auto output = outputs_.find(file.picture)) {
+        } else if (const auto output = outputs.find(file.picture)) {
             said("the output of ", *output);
-        } else if (const auto picture = pictures_.find(file.picture); picture && !sameInput(file, arguments_[*picture])) {
+        } else if (const auto picture = pictures.find(file.picture); picture && !sameInput(file, arguments_[*picture])) {
             said("the picture of ", *picture);
         }
     }
 
     const std::vector<Argument>& arguments_;
-    FileIndex outputs_, pictures_, inputs_;
+    bool pictures_;
+    FileIndex inputs_;
+    std::vector<bool> refused_;  // by its output
+    std::vector<std::pair<std::size_t, Failure>> outputRefusals_, pictureRefusals_;
 };
 
 // Data on standard output (-o -, --report -, --header -) that would go into
@@ -361,11 +375,28 @@ Expected<RunPlan> planRun(Files& files, const Options& options, ThreadPool* thre
         if (!name.empty() && !(written && name == standardOutputName)) sides.push_back({option, written, Named{name}});
     }
     Refusals refusals(arguments, options.preview);
+    // Most often nothing stands at any output's or picture's name, those of
+    // a batch's new outputs: their places and refusals are worked out so
+    // while the folders are read, and again only where something stands.
+    RunNames names(arguments);
+    std::optional<std::vector<std::optional<Place>>> places = files.placesIfVacant(names.names);
+    if (places) {
+        names.point(*places);
+        refusals.plan();
+    }
     folders.wait();
-    const std::vector<std::optional<Place>> places = findPlaces(files, arguments, sides);
+    if (!places || !files.noneStands(names.names, *places)) {
+        places = files.placesOf(names.names);
+        names.point(*places);
+        refusals.plan();
+    }
+    std::vector<std::string_view> sideNames;
+    for (const Side& side : sides) sideNames.push_back(side.file.name);
+    const std::vector<std::optional<Place>> sidePlaces = files.placesOf(sideNames);
+    for (std::size_t i = 0; i < sides.size(); ++i) sides[i].file.place = sidePlaces[i] ? &*sidePlaces[i] : nullptr;
     if (Expected<> clear = refuseSideClashes(sides, arguments); !clear) return std::move(clear).error();
 
-    refusals.plan(plan.files);
+    refusals.refuse(plan.files);
     // The pass spares its own look where nothing stood.
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         const Place* output = arguments[i].output.place;

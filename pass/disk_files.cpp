@@ -11,6 +11,20 @@
 namespace tesmo {
 namespace {
 
+// The indexes of `names` by the folder part of each, each folder's in the
+// order given: a batch's names stand in few folders.
+std::vector<std::pair<std::string_view, std::vector<std::size_t>>> byFolder(std::span<const std::string_view> names) {
+    std::unordered_map<std::string_view, std::size_t> groupOf;
+    std::vector<std::pair<std::string_view, std::vector<std::size_t>>> groups;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view folder = names[i].substr(0, platform::fileNameStart(names[i]));
+        const std::size_t group = groupOf.try_emplace(folder, groups.size()).first->second;
+        if (group == groups.size()) groups.emplace_back(folder, std::vector<std::size_t>());
+        groups[group].second.push_back(i);
+    }
+    return groups;
+}
+
 // Whether the regular file that `name` reaches holds exactly `bytes`.
 bool holds(platform::FileSystem& files, const std::string& name, std::string_view bytes) {
     const platform::Expected<platform::OpenedInput> opened = files.inputs.open(name.c_str());
@@ -76,19 +90,39 @@ void DiskFiles::readFolderAhead(std::string_view folder, std::size_t names) {
     }
 }
 
-std::vector<std::optional<Place>> DiskFiles::placesOf(std::span<const std::string_view> names) {
-    // The names by folder, each folder's in the order given: few folders.
-    std::unordered_map<std::string_view, std::size_t> groupOf;
-    std::vector<std::vector<std::size_t>> groups;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string_view folder = names[i].substr(0, platform::fileNameStart(names[i]));
-        const std::size_t group = groupOf.try_emplace(folder, groups.size()).first->second;
-        if (group == groups.size()) groups.emplace_back();
-        groups[group].push_back(i);
-    }
+std::optional<std::vector<std::optional<Place>>> DiskFiles::placesIfVacant(std::span<const std::string_view> names) {
     std::vector<std::optional<Place>> places(names.size());
-    for (const std::vector<std::size_t>& group : groups) {
-        const std::string_view folder = names[group.front()].substr(0, platform::fileNameStart(names[group.front()]));
+    for (const auto& [folder, group] : byFolder(names)) {
+        // Where names are told apart without case they are looked at, the folder not read.
+        const platform::Expected<platform::OutputPlaces::Folder> found = files_.places.folderAt(folder);
+        if (!found || found->foldsCase) return std::nullopt;
+        for (const std::size_t i : group) {
+            const std::string_view name = names[i].substr(folder.size());
+            // A folder is read on POSIX alone, whose names are bytes.
+            places[i] = Place{found->identity, platform::NativeName(name.begin(), name.end()), std::nullopt, true};
+        }
+    }
+    return places;
+}
+
+bool DiskFiles::noneStands(std::span<const std::string_view> names, const std::vector<std::optional<Place>>& places) {
+    for (const auto& [folder, group] : byFolder(names)) {
+        const auto ahead = readAhead_.find(std::string(folder));
+        if (ahead == readAhead_.end() || !ahead->second) return false;
+        const platform::FolderEntries& entries = *ahead->second;
+        for (const std::size_t i : group) {
+            // The folder read must be the one the place was made in.
+            if (!places[i] || places[i]->folder != entries.folder() || entries.mayStand(names[i].substr(folder.size()))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<std::optional<Place>> DiskFiles::placesOf(std::span<const std::string_view> names) {
+    std::vector<std::optional<Place>> places(names.size());
+    for (const auto& [folder, group] : byFolder(names)) {
         // Where one read of the folder tells which names stand there, only those are looked at.
         const auto ahead = readAhead_.find(std::string(folder));
         const std::optional<platform::FolderEntries> entries =

@@ -21,6 +21,8 @@ public:
     Expected<> writeWhole(const std::string& name, std::string_view bytes, bool keepWhenSame) override;
     std::optional<Place> placeOf(const std::string& name) override;
     void readFolderAhead(std::string_view folder, std::size_t names) override;
+    std::optional<std::vector<std::optional<Place>>> placesIfVacant(std::span<const std::string_view> names) override;
+    bool noneStands(std::span<const std::string_view> names, const std::vector<std::optional<Place>>& places) override;
     std::vector<std::optional<Place>> placesOf(std::span<const std::string_view> names) override;
     std::optional<platform::FileIdentity> identityOf(const std::string& path) override;
     Expected<> folderStands(const std::string& name) override;

@@ -115,6 +115,19 @@ public:
     // read once. A hint, which may run beside the caller's other work, and
     // beside itself for another folder, but not beside placesOf().
     virtual void readFolderAhead(std::string_view /*folder*/, std::size_t /*names*/) {}
+    // Where each of `names` would lead were nothing to stand at any of them,
+    // as placeOf() would tell it, without a look at any: nothing where that
+    // cannot be told so, or noneStands() could not tell whether it holds.
+    virtual std::optional<std::vector<std::optional<Place>>> placesIfVacant(std::span<const std::string_view> /*names*/) {
+        return std::nullopt;
+    }
+    // Whether nothing stands at any of `names`, as the reads of their folders
+    // ahead tell (readFolderAhead()), in the folders of `places`, which
+    // placesIfVacant() made: then those are their places. False where the
+    // reads cannot tell.
+    virtual bool noneStands(std::span<const std::string_view> /*names*/, const std::vector<std::optional<Place>>& /*places*/) {
+        return false;
+    }
     // Where each of `names` leads, as placeOf() tells: for the many names of
     // a batch, looked at together where their folder allows it.
     virtual std::vector<std::optional<Place>> placesOf(std::span<const std::string_view> names) {

@@ -2,7 +2,6 @@
 // the kernel has followed its links, and what stands there now.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +14,7 @@
 
 #include "platform/error.hpp"
 #include "platform/file_handle.hpp"
+#include "platform/first_by_key.hpp"
 
 namespace tesmo::platform {
 
@@ -71,9 +71,9 @@ private:
 // there, and one whose hash some entry has is to be looked at.
 class FolderEntries {
 public:
-    FolderEntries(const FileIdentity& folder, std::vector<std::uint64_t> hashes, std::size_t longestName)
-        : folder_(folder), hashes_(std::move(hashes)), longestName_(longestName) {
-        std::sort(hashes_.begin(), hashes_.end());
+    FolderEntries(const FileIdentity& folder, const std::vector<std::uint64_t>& hashes, std::size_t longestName)
+        : folder_(folder), hashes_(hashes.size()), longestName_(longestName) {
+        for (const std::uint64_t hash : hashes) hashes_.add(hash, true);
     }
 
     const FileIdentity& folder() const { return folder_; }
@@ -81,13 +81,13 @@ public:
     // none does. An empty name, or one longer than the folder holds, fails
     // its look, and so may stand.
     bool mayStand(std::string_view name) const {
-        return name.empty() || name.size() > longestName_ || std::binary_search(hashes_.begin(), hashes_.end(), hashOf(name));
+        return name.empty() || name.size() > longestName_ || hashes_.find(hashOf(name));
     }
     static std::uint64_t hashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
 private:
     FileIdentity folder_;
-    std::vector<std::uint64_t> hashes_;  // of every entry's name, in order
+    FirstByKey<std::uint64_t, bool> hashes_;  // of every entry's name
     std::size_t longestName_;
 };
 
@@ -107,6 +107,17 @@ public:
     // run looked (inspect(), readEntries()), and a look now would walk the
     // folder's index once more. Windows looks at the name as inspect() does.
     Expected<> openFolderOf(const std::string& name, OutputPlace& place) const;
+
+    // The identity of the folder `folder` (the folder part of a path: empty
+    // for the working folder; the kernel follows its links), and whether it
+    // takes names apart without case: what the place of a name in it where
+    // nothing stands is, as inspect(), folderIdentity() and foldsCase()
+    // tell it. POSIX alone, where readEntries() reads folders.
+    struct Folder {
+        FileIdentity identity;
+        bool foldsCase;
+    };
+    Expected<Folder> folderAt(std::string_view folder) const;
 
     // The entries of the folder `folder` (the folder part of a path: empty
     // for the working folder; the kernel follows its links), read at once,

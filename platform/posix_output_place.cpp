@@ -353,6 +353,20 @@ Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) co
     return identityOf(status);
 }
 
+Expected<OutputPlaces::Folder> OutputPlaces::folderAt(std::string_view folder) const {
+    OutputPlace place;  // the folder's, the name in it left empty
+    place.calls_ = &calls_;
+    place.folder_ = AT_FDCWD;
+    if (!folder.empty()) {
+        const Expected<Handle> opened = openFolder(calls_, AT_FDCWD, folder);
+        if (!opened) return opened.error();
+        place.folder_ = *opened;
+    }
+    const Expected<FileIdentity> identity = folderIdentity(place);
+    if (!identity) return identity.error();
+    return Folder{*identity, foldsCase(place, *identity)};
+}
+
 std::optional<FolderEntries> OutputPlaces::readEntries(std::string_view folder, std::size_t names) const {
     if (names < leastNamesListed) return std::nullopt;
     const std::string path = folder.empty() ? std::string(".") : std::string(folder);
@@ -376,7 +390,7 @@ std::optional<FolderEntries> OutputPlaces::readEntries(std::string_view folder, 
     }
     calls_.close(handle);
     if (!hashes) return std::nullopt;
-    return FolderEntries(identityOf(status), std::move(*hashes), static_cast<std::size_t>(system.f_namelen));
+    return FolderEntries(identityOf(status), *hashes, static_cast<std::size_t>(system.f_namelen));
 }
 
 bool OutputPlaces::foldsCase(Handle folder, const FileIdentity& identity, std::uint64_t fileSystem) const {

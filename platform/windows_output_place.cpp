@@ -136,6 +136,8 @@ Expected<> OutputPlaces::openFolderOf(const std::string& name, OutputPlace& plac
 
 std::optional<FolderEntries> OutputPlaces::readEntries(std::string_view, std::size_t) const { return std::nullopt; }
 
+Expected<OutputPlaces::Folder> OutputPlaces::folderAt(std::string_view) const { return Error::system(EOPNOTSUPP); }
+
 Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) const {
     if (place.folder_ == noHandle) return FileIdentity{};  // a device stands in no folder
     const HANDLE folder = windows::osHandle(place.folder_);

@@ -700,6 +700,53 @@ TEST(PlatformPlanTest, WhatStandsAtABatchsOutputsIsFoundAlikeByOneReadOfTheirFol
     EXPECT_BYTES_EQ(left[true]["i1.qcg"], other);
 }
 
+// A batch of new outputs, nothing standing at any of their names: planned
+// while their folder is read, without a look at any output's name, by the
+// plan or by the pass, and refused by their names alone as where each is
+// looked at. (A picture's name the pass looks at still.)
+TEST(PlatformPlanTest, ABatchOfNewOutputsIsPlannedWithoutALookAtTheirNames) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "tests this build's own POSIX calls, not the tool's";
+    std::string said[2];
+    std::map<std::string, std::string> left[2];
+    std::size_t looks[2] = {0, 0};
+    for (const bool listed : {true, false}) {
+        Workspace ws;
+        std::vector<std::string> arguments{"-q", "--preview"};
+        for (int i = 0; i < 20; ++i) {
+            ws.write("n" + std::to_string(i) + ".qcg", chrInput);
+            arguments.push_back((ws.root() / ("n" + std::to_string(i) + ".qcg")).string());
+        }
+        ws.write("n3.b.qcg", chrInput);
+        // Two outputs of one name; an output at another argument's name, and
+        // a picture at one, neither of which stands.
+        for (const char* name : {"n3.b.qcg", "q.qcg", "q.chr", "n5.chr.png"}) arguments.push_back((ws.root() / name).string());
+        FakeSystemCalls calls;
+        calls.onReadEntries = [&](int handle, void* into, std::size_t size) -> ssize_t {
+            return listed ? FakeSystemCalls::real().readEntries(handle, into, size) : fail(ENOSYS);
+        };
+        calls.onFstatAt = [&](int folder, const char* name, struct stat& status, int flags) {
+            if (std::string_view(name).ends_with(".chr")) ++looks[listed];
+            return FakeSystemCalls::real().fstatAt(folder, name, status, flags);
+        };
+        const CommandLineRun run = runInProcess(calls, arguments);
+        said[listed] = run.errors;
+        for (std::size_t at; (at = said[listed].find(ws.root().string())) != std::string::npos;) {
+            said[listed].replace(at, ws.root().string().size(), "R");
+        }
+        left[listed] = ws.files();
+    }
+    EXPECT_EQ(said[true], "tesmo: R/n5.qcg: its picture R/n5.chr.png is the input R/n5.chr.png\n"
+                          "tesmo: R/n3.b.qcg: R/n3.chr is the output of R/n3.qcg too\n"
+                          "tesmo: R/q.qcg: its output name R/q.chr reaches the input R/q.chr\n"
+                          "tesmo: R/q.chr: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n"
+                          "tesmo: R/n5.chr.png: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n");
+    EXPECT_EQ(said[true], said[false]);
+    EXPECT_EQ(left[true], left[false]);
+    EXPECT_EQ(looks[true], 0u);
+    EXPECT_GT(looks[false], 0u);
+    EXPECT_BYTES_EQ(left[true]["n3.chr"], chrOutput);
+}
+
 // A thread started away from this thread's core runs there only at first:
 // once it runs, it may take any core this thread may.
 // A folder that ignores case tells names apart without it: a FAT or exFAT
