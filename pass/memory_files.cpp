@@ -42,6 +42,10 @@ public:
         assert(length > 0 && offset <= file_.size() && length <= file_.size() - offset);
         return file_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
     }
+    Expected<Bytes> wholeAt(std::uint64_t offset, std::uint64_t length) override {
+        assert(offset <= file_.size() && length <= file_.size() - offset);
+        return file_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    }
 
 private:
     const std::string& bytes_;
