@@ -13,6 +13,7 @@
 #include "pass/disk_files.hpp"
 #include "pass/preview_files.hpp"
 #include "pass/report.hpp"
+#include "pass/run_arguments.hpp"
 #include "pass/run_context.hpp"
 #include "platform/file_system.hpp"
 #include "platform/installation.hpp"
@@ -145,6 +146,8 @@ int run(const Expected<Options>& read, bool noArguments, Files& files, Console& 
     RunContext context{console, files, plan->header, options.symbol, plan->report.empty() ? nullptr : &outcomes,
                        options.preview ? &(*preview)->settings : nullptr, OutputOptions{options.screenblocks, options.allSlots}, options.compress};
     context.threads = &pool;
+    const RunArguments arguments(files, plan->files);
+    context.arguments = &arguments;
 
     if (noArguments) {
         console.print(text::usageHeading);

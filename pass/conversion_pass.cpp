@@ -207,7 +207,8 @@ Expected<Output*> ConversionPass::beginOutput(std::uint64_t size, const DataPart
     Expected<std::unique_ptr<Output>> begun =
         file_.output == standardOutputName
             ? std::unique_ptr<Output>(std::make_unique<StandardOutput>(context_.console, *input_))
-            : context_.files.create(file_.output, packing ? 0 : size, input_.get(), file_.outputVacant);
+            : context_.files.create(file_.output, packing ? 0 : size, input_.get(),
+                                    file_.outputVacant ? context_.arguments : nullptr);
     if (!begun) return std::move(begun).error();
     outputBegun_ = true;
     if ((*begun)->writesInPlace() && !takeTurn()) {

@@ -50,7 +50,7 @@ Expected<std::unique_ptr<Input>> DiskFiles::open(const std::string& path, std::s
     return std::unique_ptr<Input>(std::move(input));
 }
 
-Expected<std::unique_ptr<Output>> DiskFiles::create(const std::string& name, std::uint64_t size, Input* input, bool vacant) {
+Expected<std::unique_ptr<Output>> DiskFiles::create(const std::string& name, std::uint64_t size, Input* input, const RunArguments* vacant) {
     auto output = std::make_unique<OutputFile>(input, files_);
     if (Expected<> begun = output->begin(name, size, vacant); !begun) return std::move(begun).error();
     return std::unique_ptr<Output>(std::move(output));

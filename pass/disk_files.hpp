@@ -17,7 +17,7 @@ public:
 
     Expected<std::unique_ptr<Input>> open(const std::string& path, std::size_t startSize) override;
     using Files::create;
-    Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input, bool vacant) override;
+    Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input, const RunArguments* vacant) override;
     Expected<> writeWhole(const std::string& name, std::string_view bytes, bool keepWhenSame) override;
     std::optional<Place> placeOf(const std::string& name) override;
     void readFolderAhead(std::string_view folder, std::size_t names) override;

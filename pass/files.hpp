@@ -83,6 +83,8 @@ struct Place {
     }
 };
 
+class RunArguments;
+
 class Files {
 public:
     virtual ~Files() = default;
@@ -95,13 +97,14 @@ public:
     // reach `input`; its copyInput() takes the bytes of `input`. With no
     // input, an output of bytes written alone.
     Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input) {
-        return create(name, size, input, false);
+        return create(name, size, input, nullptr);
     }
-    // The same, `vacant` where nothing stood at `name` when the plan looked
-    // (its Place): the name is then not looked at again before the new file
-    // takes it, unless a file has come to stand there by then.
+    // The same, `vacant` (the run's arguments) where nothing stood at `name`
+    // when the plan looked (its Place): the name is then not looked at again
+    // before the new file takes it, unless a file has come to stand there
+    // by then, which must then be none of the arguments.
     virtual Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input,
-                                                     bool vacant) = 0;
+                                                     const RunArguments* vacant) = 0;
 
     // Writes `bytes` to `name` as an output is written. With `keepWhenSame`,
     // a file that already holds exactly `bytes` is left as it is, its time included.

@@ -120,7 +120,7 @@ Expected<std::unique_ptr<Input>> MemoryFiles::open(const std::string& path, std:
     return std::unique_ptr<Input>(std::make_unique<MemoryInput>(file->second, startSize, identityOfName(path), open_));
 }
 
-Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, std::uint64_t, Input* input, bool) {
+Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, std::uint64_t, Input* input, const RunArguments*) {
     const std::lock_guard lock(mutex_);
     if (input && files.contains(name) && identityOfName(name) == input->identity()) {
         return Failure{FailureKind::outputReachesInput};

@@ -32,11 +32,18 @@ OutputFile::~OutputFile() {
 Expected<> OutputFile::refuseUnusable(const platform::OutputPlace& place) const {
     const bool stands = place.kind() == PlaceKind::regularFile || place.kind() == PlaceKind::characterDevice;
     if (input_ && stands && place.identity() == input_->identity()) return Failure{FailureKind::outputReachesInput};
+    // A file that came since the plan looked, which the plan has not held to the run's arguments.
+    if (vacant_ && place.kind() == PlaceKind::regularFile) {
+        if (const auto argument = vacant_->argumentOf(place.identity())) {
+            return Failure{FailureKind::outputIsAnInput, std::string(*argument)};
+        }
+    }
     if (place.notWritable()) return Failure::of(FailureKind::createOutput, *place.notWritable());
     return {};
 }
 
-Expected<> OutputFile::begin(const std::string& name, std::uint64_t size, bool vacant) {
+Expected<> OutputFile::begin(const std::string& name, std::uint64_t size, const RunArguments* vacant) {
+    vacant_ = vacant;
     // Where nothing stood, the look is spared: the file takes the name only
     // where nothing stands by then (commit()).
     const bool unseen = vacant && files_.temporaries.namesUnseen();

@@ -514,6 +514,10 @@ TEST_F(PlatformTest, AFileThatComesToStandAtAnOutputsNameIsMetAsAnyThere) {
          }, "", {{"a.chr", chrOutput}}},
         {"the input", [](const Workspace& ws) { fs::create_hard_link(ws.root() / "a.qcg", ws.root() / "a.chr"); },
          "its output name %o reaches the input itself", {{"a.chr", chrInput}}},
+        {"a link to another input", [](const Workspace& ws) { fs::create_symlink("b.qcg", ws.root() / "a.chr"); },
+         "its output name %o reaches the input %b", {{"a.chr", "-> b.qcg"}}},
+        {"a hard link of another input", [](const Workspace& ws) { fs::create_hard_link(ws.root() / "b.qcg", ws.root() / "a.chr"); },
+         "its output name %o reaches the input %b", {{"a.chr", chrInput}}},
         {"a link to the null device", [](const Workspace& ws) { fs::create_symlink("/dev/null", ws.root() / "a.chr"); }, "",
          {{"a.chr", "-> /dev/null"}}},
         {"a folder", [](const Workspace& ws) { fs::create_directory(ws.root() / "a.chr"); },
@@ -551,6 +555,7 @@ TEST_F(PlatformTest, AFileThatComesToStandAtAnOutputsNameIsMetAsAnyThere) {
             if (!comer.errors.empty()) {
                 errors = "tesmo: " + at("a.qcg") + ": " + comer.errors + "\n";
                 errors.replace(errors.find("%o"), 2, at("a.chr"));
+                if (const auto other = errors.find("%b"); other != std::string::npos) errors.replace(other, 2, at("b.qcg"));
             }
             EXPECT_EQ(run.errors, errors);
             std::map<std::string, std::string> files = comer.files;
