@@ -64,6 +64,10 @@ void convertFile(const PlannedFile& file, std::size_t index, RunContext& context
 
 }  // namespace
 
+std::size_t threadsForFiles(std::size_t files, const ThreadPool* threads) {
+    return threads ? std::min({threads->threads(), mostThreadsWorthHaving, files}) : 1;
+}
+
 void convertFiles(const std::vector<PlannedFile>& files, RunContext& context) {
     Turns turns(files.size(), context.console, context.outcomes);
     context.turns = &turns;
@@ -85,7 +89,7 @@ void convertFiles(const std::vector<PlannedFile>& files, RunContext& context) {
     // On up to four of the run's threads, this one among them: fewer when
     // the pool has no more free, and this one converts all the same.
     ThreadPool* const threads = context.threads;
-    const std::size_t width = threads ? std::min({threads->threads(), mostThreadsWorthHaving, files.size()}) : 1;
+    const std::size_t width = threadsForFiles(files.size(), threads);
     Latch helpers;
     std::size_t helping = 0;
     while (helping + 1 < width && threads->tryStart(Task(convert), helpers)) ++helping;

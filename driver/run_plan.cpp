@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 
+#include "driver/file_threads.hpp"
 #include "driver/kinds.hpp"
 #include "pass/output_name.hpp"
 #include "platform/first_by_key.hpp"
@@ -121,10 +123,12 @@ Expected<> refuseSideClashes(const std::vector<Side>& sides, const std::vector<A
 class FileIndex {
 public:
     // For at most `names` names, whose views and places must outlive it;
-    // with room made at once for names, and for places with `places`.
+    // with room made at once for names and places with `places`, else as
+    // the first is added (a run without pictures adds none to their index).
     FileIndex(std::size_t names, bool places) : byName_(names), byPlace_(names), byFile_(names) {
+        if (!places) return;
         byName_.makeRoom();
-        if (places) byPlace_.makeRoom();
+        byPlace_.makeRoom();
     }
 
     void add(const Named& named, std::size_t argument) {
@@ -202,8 +206,8 @@ public:
     }
     // Gives each file planned its refusals.
     void refuse(std::vector<PlannedFile>& planned) const {
-        for (const auto& [i, failure] : outputRefusals_) planned[i].refusal = failure;
-        for (const auto& [i, failure] : pictureRefusals_) planned[i].pictureRefusal = failure;
+        for (const auto& [i, failure] : outputRefusals_) planned[i].refusal = std::make_shared<const Failure>(failure);
+        for (const auto& [i, failure] : pictureRefusals_) planned[i].pictureRefusal = std::make_shared<const Failure>(failure);
     }
 
 private:
@@ -271,7 +275,8 @@ Expected<> refuseStandardOutputOnInputs(Files& files, const Options& options, st
         if (!isStandardOutput(file.argument)) continue;
         if (option != "-o") return commandLineError(std::string(option) + " - is the input " + std::string(file.argument));
         if (file.kind) {
-            file.refusal = Failure{FailureKind::outputReachesInput}.about(file.argument, &file.kind->texts, standardOutputName);
+            file.refusal = std::make_shared<const Failure>(
+                Failure{FailureKind::outputReachesInput}.about(file.argument, &file.kind->texts, standardOutputName));
         }
     }
     return {};
@@ -312,7 +317,12 @@ public:
             run += options.preview ? 2 : 1;  // the output and its picture, in one folder
         }
         count(last, run);
-        side_.spawn(read_);
+        // As many threads as the files will be converted on, this one
+        // aside: those the read does not take are started all the same, so
+        // that they wait ready once the plan is made (a thread took 1 ms
+        // and more to begin where it was started beside the others' work).
+        const std::size_t helpers = threadsForFiles(options.files.size(), threads) - 1;
+        for (std::size_t i = 0; i < helpers; ++i) side_.spawn(read_);
     }
     // Reads what the other thread has not begun, then waits for the rest:
     // a thread slow to start holds nothing up.
