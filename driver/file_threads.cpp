@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -69,7 +70,9 @@ std::size_t threadsForFiles(std::size_t files, const ThreadPool* threads) {
 }
 
 void convertFiles(const std::vector<PlannedFile>& files, RunContext& context) {
-    Turns turns(files.size(), context.console, context.outcomes);
+    // On the heap: its window of files told is some hundreds of KiB.
+    const auto held = std::make_unique<Turns>(files.size(), context.console, context.outcomes);
+    Turns& turns = *held;
     context.turns = &turns;
 
     // Each thread takes the next file not yet taken; once an interrupt has
