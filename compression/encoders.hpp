@@ -28,14 +28,24 @@ inline constexpr std::size_t lz77PartBytes = 32u << 10, lz77PartsFound = 4, lz77
 void encodeLz77(Bytes data, std::vector<std::byte>& out, const Workers* workers = nullptr,
                 std::size_t partBytes = lz77PartBytes);
 
+// The bytes that encodeLz77() appends, found as it finds them but with none
+// written.
+std::uint64_t lz77Bytes(Bytes data, const Workers* workers = nullptr, std::size_t partBytes = lz77PartBytes);
+
 // Run-length (type 0x30): a flag with bit 7 set for 3 to 130 copies of the
 // next byte, clear for 1 to 128 bytes as they are; as short as any parse can be.
 void encodeRle(Bytes data, std::vector<std::byte>& out);
+
+// The bytes that encodeRle() appends, in no room beside the data.
+std::uint64_t rleBytes(Bytes data);
 
 // Huffman (types 0x24, 0x28) of 4- or 8-bit symbols: the tree's size byte
 // and table, then the code in 32-bit little-endian words, bit 31 first; an
 // optimal prefix code, its tree laid out so that every offset fits 6 bits.
 void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out);
+
+// The bytes that encodeHuffman() appends, of the same tree.
+std::uint64_t huffmanBytes(Bytes data, unsigned symbolBits);
 
 // The most each encoder holds beside its input and its output while it
 // works, for `size` bytes of input: what auto reserves for it.

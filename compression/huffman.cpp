@@ -190,4 +190,25 @@ void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out)
     if (filled > 0) put(0, 32 - filled);
 }
 
+std::uint64_t huffmanBytes(Bytes data, unsigned symbolBits) {
+    std::vector<std::uint64_t> counts(std::size_t{1} << symbolBits);
+    forEachSymbol(data, symbolBits, [&](unsigned symbol) { ++counts[symbol]; });
+    const HuffmanTree tree = huffmanTree(counts);
+    if (tree.nodes.empty()) return 0;
+    // Each symbol's count times the depth of its first leaf, as the encoder
+    // codes it.
+    std::vector<bool> seen(counts.size());
+    std::uint64_t bits = 0;
+    std::function<void(int, std::uint64_t)> walk = [&](int node, std::uint64_t depth) {
+        if (!HuffmanTree::isInternal(node)) {
+            if (!seen[HuffmanTree::symbolOf(node)]) bits += counts[HuffmanTree::symbolOf(node)] * depth;
+            seen[HuffmanTree::symbolOf(node)] = true;
+            return;
+        }
+        for (const int child : tree.nodes[static_cast<std::size_t>(node)].children) walk(child, depth + 1);
+    };
+    walk(tree.root, 0);
+    return huffmanTable(tree).size() + (bits + 31) / 32 * 4;
+}
+
 }  // namespace tesmo::compression

@@ -381,27 +381,39 @@ void MatchFinder::findPart(std::size_t from, std::size_t to, FoundPart& part) {
     part.to = end_ = at;
 }
 
-// The stream's bytes: a flag byte before each 8 tokens.
+// The stream's bytes: a flag byte before each 8 tokens. With no `out`, only
+// counted.
 class Writer {
 public:
-    Writer(Bytes data, std::vector<std::byte>& out) : data_(data), out_(out) {}
+    Writer(Bytes data, std::vector<std::byte>* out) : data_(data), out_(out) {}
     // Writes the tokens of the way from `from` to `to`, each at
     // tokens[start - from].
     void write(const Token* tokens, std::size_t from, std::size_t to) {
+        if (!out_) return count(tokens, from, to);
         // A piece at a time, so that the room beyond the stream stays small
         // where the way is long (a run of megabytes).
         for (std::size_t at = from; at < to;) at = writePiece(tokens, from, at, std::min(to, at + (std::size_t{1} << 16)));
     }
+    // With no `out`: the bytes that would have been written.
+    std::uint64_t counted() const { return counted_ + (tokens_ + 7) / 8; }
 
 private:
     // Writes the tokens that start from `at` to `end`; returns where the
     // last one ends.
+    void count(const Token* tokens, std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++tokens_) {
+            const Token token = tokens[at - from];
+            counted_ += token == 0 ? 1 : 2;
+            at += lengthOf(token);
+        }
+    }
+
     std::size_t writePiece(const Token* tokens, std::size_t from, std::size_t at, std::size_t end) {
         // At most a byte a position, a flag byte for each 8 of them, and a
         // byte more for the last token, which may run past the end.
-        const std::size_t before = out_.size();
-        out_.resize(before + (end - at) + (end - at) / 8 + 3);
-        std::byte* const out = out_.data();
+        const std::size_t before = out_->size();
+        out_->resize(before + (end - at) + (end - at) / 8 + 3);
+        std::byte* const out = out_->data();
         std::byte* next = out + before;
         while (at < end) {
             if (written_ == 8) {
@@ -430,14 +442,15 @@ private:
             ++written_;
             at += lengthOf(token);
         }
-        out_.resize(static_cast<std::size_t>(next - out));
+        out_->resize(static_cast<std::size_t>(next - out));
         return at;
     }
 
     Bytes data_;
-    std::vector<std::byte>& out_;
+    std::vector<std::byte>* out_;
     std::size_t flags_ = 0;  // where the current flag byte stands in `out`
     unsigned written_ = 8;   // tokens of the current flag byte
+    std::uint64_t counted_ = 0, tokens_ = 0;  // with no `out`: the bytes of the tokens, and the tokens
 };
 
 // The least of 16 keys less `here` whose reaches are `target` or more;
@@ -462,7 +475,7 @@ private:
 // 8 rounded up, so the fewest bits make the fewest bytes.
 class ShortestParse {
 public:
-    ShortestParse(Bytes data, std::vector<std::byte>& out) : data_(data), runs_(data), writer_(data, out) {
+    ShortestParse(Bytes data, std::vector<std::byte>* out) : data_(data), runs_(data), writer_(data, out) {
         last_.push_back(0);
     }
     // Takes the ways through the positions of `part`, the one after the
@@ -472,6 +485,7 @@ public:
     void finish() {
         if (!data_.empty()) writeTo(data_.size());
     }
+    std::uint64_t counted() const { return writer_.counted(); }
 
 private:
     // Of the last 64 positions: the bits of each; its key, 16 times its
@@ -734,7 +748,10 @@ private:
 
 }  // namespace
 
-void encodeLz77(Bytes data, std::vector<std::byte>& out, const Workers* workers, std::size_t partBytes) {
+namespace {
+
+// The stream appended to `out`; with none, only its bytes counted.
+std::uint64_t parseLz77(Bytes data, std::vector<std::byte>* out, const Workers* workers, std::size_t partBytes) {
     const std::size_t size = data.size();
     const std::size_t parts = (size + partBytes - 1) / partBytes;
     // Parts found side by side, a batch at a time, while the batch before
@@ -787,6 +804,17 @@ void encodeLz77(Bytes data, std::vector<std::byte>& out, const Workers* workers,
         });
     }
     parse.finish();
+    return parse.counted();
+}
+
+}  // namespace
+
+void encodeLz77(Bytes data, std::vector<std::byte>& out, const Workers* workers, std::size_t partBytes) {
+    parseLz77(data, &out, workers, partBytes);
+}
+
+std::uint64_t lz77Bytes(Bytes data, const Workers* workers, std::size_t partBytes) {
+    return parseLz77(data, nullptr, workers, partBytes);
 }
 
 

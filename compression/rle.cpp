@@ -40,6 +40,45 @@ private:
     std::size_t front_ = 0, count_ = 0;
 };
 
+// The shortest parse, from the end: the fewest bytes for the whole, and
+// each position's choice in `choices`, if given. bytes[j]: the fewest bytes
+// for everything from j. A block of literals from `at` to j costs 1 + (j -
+// at) + bytes[j], so the best block ending anywhere in reach is the least
+// j + bytes[j]; a run to j costs 2 + bytes[j].
+std::uint32_t shortestParse(Bytes data, std::byte* choices) {
+    const std::size_t size = data.size();
+    // A block of n literals as n - 1, a run of n copies as 128 + n - 3.
+    const auto literalsOf = [](std::size_t length) { return std::byte(length - 1); };
+    const auto runOf = [](std::size_t length) { return std::byte(mostLiterals + length - fewestCopies); };
+    std::array<std::uint32_t, ring> bytes{};
+    const auto bytesAt = [&](std::size_t j) { return bytes[j % ring]; };
+    const auto literalsTo = [&](std::size_t j) { return static_cast<std::uint32_t>(j) + bytesAt(j); };
+    SlidingLeast literals, runs;
+    std::size_t run = 0;  // equal bytes from `at` on
+    for (std::size_t at = size; at-- > 0;) {
+        literals.add(at + 1, literalsTo);
+        literals.dropAbove(at + mostLiterals);
+        const std::size_t end = literals.least();
+        std::uint32_t best = 1 + literalsTo(end) - static_cast<std::uint32_t>(at);
+        std::byte choice = literalsOf(end - at);
+
+        run = at + 1 < size && data[at] == data[at + 1] ? run + 1 : 1;
+        if (run == 1) runs.clear();
+        if (run >= fewestCopies) {
+            runs.add(at + fewestCopies, bytesAt);
+            runs.dropAbove(at + mostCopies);
+            const std::size_t to = runs.least();
+            if (2 + bytesAt(to) < best) {
+                best = 2 + bytesAt(to);
+                choice = runOf(to - at);
+            }
+        }
+        if (choices) choices[at] = choice;
+        bytes[at % ring] = best;
+    }
+    return bytes[0];
+}
+
 }  // namespace
 
 void encodeRle(Bytes data, std::vector<std::byte>& out) {
@@ -52,39 +91,7 @@ void encodeRle(Bytes data, std::vector<std::byte>& out) {
     const std::size_t start = out.size(), room = size + (size + mostLiterals - 1) / mostLiterals;
     out.resize(start + room);
     std::byte* const choices = out.data() + start + room - size;
-    // A block of n literals as n - 1, a run of n copies as 128 + n - 3.
-    const auto literalsOf = [](std::size_t length) { return std::byte(length - 1); };
-    const auto runOf = [](std::size_t length) { return std::byte(mostLiterals + length - fewestCopies); };
-
-    // The shortest parse, from the end. bytes[j]: the fewest bytes for
-    // everything from j. A block of literals from `at` to j costs 1 + (j -
-    // at) + bytes[j], so the best block ending anywhere in reach is the least
-    // j + bytes[j]; a run to j costs 2 + bytes[j].
-    std::array<std::uint32_t, ring> bytes{};
-    const auto bytesAt = [&](std::size_t j) { return bytes[j % ring]; };
-    const auto literalsTo = [&](std::size_t j) { return static_cast<std::uint32_t>(j) + bytesAt(j); };
-    SlidingLeast literals, runs;
-    std::size_t run = 0;  // equal bytes from `at` on
-    for (std::size_t at = size; at-- > 0;) {
-        literals.add(at + 1, literalsTo);
-        literals.dropAbove(at + mostLiterals);
-        const std::size_t end = literals.least();
-        std::uint32_t best = 1 + literalsTo(end) - static_cast<std::uint32_t>(at);
-        choices[at] = literalsOf(end - at);
-
-        run = at + 1 < size && data[at] == data[at + 1] ? run + 1 : 1;
-        if (run == 1) runs.clear();
-        if (run >= fewestCopies) {
-            runs.add(at + fewestCopies, bytesAt);
-            runs.dropAbove(at + mostCopies);
-            const std::size_t to = runs.least();
-            if (2 + bytesAt(to) < best) {
-                best = 2 + bytesAt(to);
-                choices[at] = runOf(to - at);
-            }
-        }
-        bytes[at % ring] = best;
-    }
+    shortestParse(data, choices);
 
     std::byte* next = out.data() + start;
     for (std::size_t at = 0; at < size;) {
@@ -104,5 +111,7 @@ void encodeRle(Bytes data, std::vector<std::byte>& out) {
     }
     out.resize(static_cast<std::size_t>(next - out.data()));
 }
+
+std::uint64_t rleBytes(Bytes data) { return data.empty() ? 0 : shortestParse(data, nullptr); }
 
 }  // namespace tesmo::compression

@@ -126,15 +126,19 @@ std::uint64_t leastHuffman(Bytes data, unsigned symbolBits) {
 // The chains of a search as a tree: a node is a stream made, its children
 // the streams made of it by one method more. Each stage is a task: a node's
 // stream, or the data, and the method to pack it by. A node's stream is let
-// go as soon as no task waits for it and it is not the shortest found.
+// go as soon as no task waits for it and it is not the shortest found. A
+// last stage whose stream would not fit is only measured, and made only if
+// it is the shortest; the data is let go where it can be (DataRelease).
 class Search {
 public:
-    Search(Bytes data, unsigned maxCalls, std::uint64_t memory, std::uint64_t largest, std::size_t width)
+    Search(Bytes data, unsigned maxCalls, std::uint64_t memory, std::uint64_t largest, std::size_t width,
+           const DataRelease& release)
         : data_(data),
           maxCalls_(maxCalls),
           memory_(memory),
           largest_(largest),
           width_(width),
+          release_(release),
           helpers_(*this),
           best_{Chain(Method::none), roundUp4(4 + data.size()), nullptr} {
         for (const MethodRow& row : methodRows()) {
@@ -159,7 +163,9 @@ public:
         if (!best_.node && noneAsData) return {best_.chain, {}, 0, true};
         if (!best_.node) return {best_.chain, stage(Method::none, data_), 0};
         // Let go for a stage that needed the room, it is made again.
-        if (best_.node->bytes.empty()) return std::get<Stream>(compress(Packing{best_.chain}, data_, workers));
+        if (best_.node->bytes.empty()) {
+            return std::get<Stream>(compress(Packing{best_.chain}, data_, workers, memory_, false, release_));
+        }
         return {best_.chain, std::move(best_.node->bytes), best_.node->bufferBytes};
     }
 
@@ -174,6 +180,11 @@ private:
         Node* input;  // nullptr: the data
         Chain chain;
         std::uint64_t least = 0;  // its stream's least for its own data, once looked at; 0 before
+        bool wins = false;        // measured, and shorter than the best: to be made
+    };
+    struct Choice {
+        std::size_t index;  // in waiting_
+        bool measured;      // its stream's size found, the stream not made
     };
     struct Best {
         Chain chain;
@@ -230,9 +241,55 @@ private:
 
     std::uint64_t inputSize(const Task& task) const { return task.input ? task.input->bytes.size() : data_.size(); }
 
-    // What a task holds while it runs, at most: its stream and its encoder's work.
-    std::uint64_t needOf(const Task& task) const {
-        return mostStreamBytes(task.chain.last(), inputSize(task)) + workBytes(task.chain.last(), inputSize(task));
+    // What a task holds while it runs, at most: its stream and its encoder's
+    // work, or its work alone where it is measured.
+    std::uint64_t needOf(const Task& task, bool measured = false) const {
+        return (measured ? 0 : mostStreamBytes(task.chain.last(), inputSize(task))) +
+               workBytes(task.chain.last(), inputSize(task));
+    }
+
+    // Whether a task's stream is not the input of another, so that it may be
+    // measured rather than made.
+    bool isLast(const Task& task) const { return task.chain.size() == maxCalls_ && !task.wins; }
+
+    // Whether `need` bytes more fit in the memory left, the data counted while
+    // it is held or where a task reads it again; with `alone`, once no
+    // other task runs.
+    bool fits(std::uint64_t need, const Task& task, bool alone = false) const {
+        const std::uint64_t room = memory_ + (dataHeld_ || !task.input ? 0 : data_.size());
+        return held_ + (alone ? 0 : reserved_) + need <= room;
+    }
+
+    // Lets the data go where no running task reads it and it can no longer
+    // be needed, or where it can be read again: with `forRoom`, while tasks
+    // wait to read it.
+    bool letGoOfData(bool forRoom) {
+        if (!release_.letGo || !dataHeld_ || dataReaders_ > 0) return false;
+        const bool waitedFor = std::any_of(waiting_.begin(), waiting_.end(), [](const Task& task) { return !task.input; });
+        // Where it cannot be read again, none left unmade or a best made
+        // again at the end needs it.
+        if (release_.readableAfter ? waitedFor && !forRoom : waitedFor || keepData_ || !best_.node) return false;
+        release_.letGo();
+        dataHeld_ = false;
+        return true;
+    }
+
+    // Whether a best left unmade can be made from the data at the end: then
+    // data that cannot be read again is kept for it.
+    bool canMakeAgain() {
+        if (!release_.letGo || release_.readableAfter) return true;
+        if (!dataHeld_) return false;
+        keepData_ = true;
+        return true;
+    }
+
+    // Lets the best found go for the room it holds, where it is nothing else's
+    // input and it can be made again.
+    bool dropBest() {
+        if (!best_.node || best_.node->users != 1 || best_.node->bytes.empty() || !canMakeAgain()) return false;
+        held_ -= best_.node->bytes.size();
+        std::vector<std::byte>().swap(best_.node->bytes);
+        return true;
     }
 
     // Whether no chain that begins with the task's can be shorter than the
@@ -251,30 +308,40 @@ private:
     // The next task to run: the one of the least input, which takes the
     // least time and finds a short chain soonest, so that more are left
     // unmade; of two as large the deeper (its input goes the sooner), then
-    // the first chain. The first that fits in the memory left; while none
-    // runs and none fits, the deepest, whose stream is let go soonest
-    // (a last stage keeps its stream only if it is the best), so that the
-    // streams waiting for their next stages do not pile up; none when none
-    // fits while others run.
-    std::optional<std::size_t> choose() const {
-        std::optional<std::size_t> chosen;
+    // the first chain. The first that fits in the memory left, a last stage
+    // measured where its stream would not fit even alone; while none runs
+    // and none fits, the data or the best let go for room, else the
+    // deepest, whose stream is let go soonest (a last stage keeps its
+    // stream only if it is the best), so that the streams waiting for their
+    // next stages do not pile up; none when none fits while others run.
+    std::optional<Choice> choose() {
         const auto sooner = [&](const Task& a, const Task& b) {
             if (inputSize(a) != inputSize(b)) return inputSize(a) < inputSize(b);
             if (a.chain.size() != b.chain.size()) return a.chain.size() > b.chain.size();
             return a.chain.before(b.chain);
         };
-        for (std::size_t i = 0; i < waiting_.size(); ++i) {
-            if (held_ + reserved_ + needOf(waiting_[i]) > memory_) continue;
-            if (!chosen || sooner(waiting_[i], waiting_[*chosen])) chosen = i;
+        for (;;) {
+            std::optional<Choice> chosen;
+            for (std::size_t i = 0; i < waiting_.size(); ++i) {
+                const Task& task = waiting_[i];
+                bool measured = false;
+                if (!fits(needOf(task), task)) {
+                    if (!isLast(task) || fits(needOf(task), task, true) || !fits(needOf(task, true), task)) continue;
+                    measured = true;
+                }
+                if (!chosen || sooner(task, waiting_[chosen->index])) chosen = Choice{i, measured};
+            }
+            if (chosen || running_ > 0) return chosen;
+            if (!letGoOfData(true) && !dropBest()) break;
         }
-        if (chosen || running_ > 0) return chosen;
         const auto deeper = [&](const Task& a, const Task& b) {
             return a.chain.size() != b.chain.size() ? a.chain.size() > b.chain.size() : sooner(a, b);
         };
-        for (std::size_t i = 0; i < waiting_.size(); ++i) {
-            if (!chosen || deeper(waiting_[i], waiting_[*chosen])) chosen = i;
+        std::size_t deepest = 0;
+        for (std::size_t i = 1; i < waiting_.size(); ++i) {
+            if (deeper(waiting_[i], waiting_[deepest])) deepest = i;
         }
-        return chosen;
+        return Choice{deepest, isLast(waiting_[deepest])};
     }
 
     void release(Node* node) {
@@ -297,13 +364,14 @@ private:
                 changed_.notify_all();
                 return;
             }
-            const std::optional<std::size_t> chosen = waiting_.empty() ? std::nullopt : choose();
+            letGoOfData(false);
+            const std::optional<Choice> chosen = waiting_.empty() ? std::nullopt : choose();
             if (!chosen) {
                 if (!help(lock)) changed_.wait(lock);
                 continue;
             }
-            Task task = waiting_[*chosen];
-            waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(*chosen));
+            Task task = waiting_[chosen->index];
+            waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(chosen->index));
             // A last stage of a stream is first held to the least of its own
             // data: if its chain cannot win it goes unmade. An earlier stage
             // is not (what later ones may take off its least leaves too
@@ -318,22 +386,46 @@ private:
                 waiting_.push_back(task);
                 continue;
             }
-            const std::uint64_t need = needOf(task);
-            // What the best found holds goes where a stage needs the room;
-            // it is made again at the end if it stays the best.
-            if (held_ + reserved_ + need > memory_ && best_.node && best_.node->users == 1) {
-                held_ -= best_.node->bytes.size();
-                std::vector<std::byte>().swap(best_.node->bytes);
+            const bool measured = chosen->measured;
+            const std::uint64_t need = needOf(task, measured);
+            if (!task.input) {
+                dataHeld_ = true;  // read again, where it was let go
+                ++dataReaders_;
             }
             reserved_ += need;
             ++running_;
             lock.unlock();
             // Its input stays while it runs: the task is among its users.
-            std::vector<std::byte> bytes = stage(task.chain.last(), task.input ? Bytes(task.input->bytes) : data_, &helpers_);
+            const Bytes input = task.input ? Bytes(task.input->bytes) : data_;
+            std::vector<std::byte> bytes;
+            std::uint64_t size = 0;
+            if (measured) {
+                size = stageBytes(task.chain.last(), input, &helpers_);
+            } else {
+                bytes = stage(task.chain.last(), input, &helpers_);
+            }
             lock.lock();
             reserved_ -= need;
             --running_;
-            finish(task, std::move(bytes));
+            if (!task.input) --dataReaders_;
+            if (!measured) {
+                finish(task, std::move(bytes));
+            } else if (shorter(size, task.chain, best_) && canMakeAgain()) {
+                // The shortest yet, made at the end if it stays so.
+                nodes_.push_back(std::make_unique<Node>(Node{task.chain, {}, 0}));
+                Node* before = best_.node;
+                best_ = {task.chain, size, nodes_.back().get()};
+                ++best_.node->users;
+                release(before);
+                release(task.input);
+            } else if (shorter(size, task.chain, best_)) {
+                // Made from its input, still held, unless a shorter one
+                // comes first.
+                task.wins = true;
+                waiting_.push_back(task);
+            } else {
+                release(task.input);
+            }
             changed_.notify_all();
         }
     }
@@ -368,6 +460,7 @@ private:
     const std::uint64_t memory_;
     const std::uint64_t largest_;  // the most data a stage takes
     const std::size_t width_;      // the threads that take tasks
+    const DataRelease& release_;
     const Helpers helpers_;
 
     std::mutex mutex_;
@@ -380,6 +473,9 @@ private:
     std::uint64_t held_ = 0;      // the nodes' streams
     std::uint64_t reserved_ = 0;  // what the running tasks may hold
     std::size_t running_ = 0;
+    bool dataHeld_ = true;         // not let go, or read again since
+    bool keepData_ = false;        // a best let go for room is made again from it
+    std::size_t dataReaders_ = 0;  // running tasks that read the data
     std::exception_ptr failure_;
 };
 
@@ -426,11 +522,11 @@ std::uint64_t mostStreamBytes(Method method, std::uint64_t size) {
 }
 
 Stream shortestChain(Bytes data, unsigned maxCalls, const Workers* workers, std::uint64_t memory, std::uint64_t largest,
-                     bool noneAsData) {
+                     bool noneAsData, const DataRelease& release) {
     // As many threads as there are, though there be fewer tasks: those
     // without one help the stages that spread their work.
     const std::size_t width = workers && data.size() >= sideBySideFrom ? workers->width() : 1;
-    Search search(data, std::clamp(maxCalls, 1u, static_cast<unsigned>(mostMethods)), memory, largest, width);
+    Search search(data, std::clamp(maxCalls, 1u, static_cast<unsigned>(mostMethods)), memory, largest, width, release);
     if (width > 1) {
         workers->run(width, [&](std::size_t) { search.work(); });
     } else {

@@ -12,9 +12,10 @@ namespace tesmo::compression {
 // The shortest stream of none and every chain of methods that join chains,
 // of at most maxCalls methods, whose every stage's data is at most `largest`
 // bytes: of two as short, the one Chain::before() puts first. None is left
-// unmade where `noneAsData` (Stream::isData).
+// unmade where `noneAsData` (Stream::isData). In `memory` bytes beside the
+// data, and the data's size more while `release` has let it go.
 Stream shortestChain(Bytes data, unsigned maxCalls, const Workers* workers, std::uint64_t memory,
-                     std::uint64_t largest = largestData, bool noneAsData = false);
+                     std::uint64_t largest = largestData, bool noneAsData = false, const DataRelease& release = {});
 
 // The fewest bytes a stream of `method` of `size` bytes of data can take,
 // whatever the data: what lets auto leave a chain unmade.

@@ -39,8 +39,9 @@ std::string lowerCase(std::string_view text) {
     return lower;
 }
 
-// Packed in turn by every method of `chain`.
-std::variant<Stream, TooLarge> packChain(const Chain& chain, Bytes data, const Workers* workers) {
+// Packed in turn by every method of `chain`; the data let go once the
+// first stage is made, where another follows.
+std::variant<Stream, TooLarge> packChain(const Chain& chain, Bytes data, const Workers* workers, const DataRelease& release) {
     Stream packed{chain, {}, 0};
     Bytes input = data;
     for (std::size_t at = 0; at < chain.size(); ++at) {
@@ -50,6 +51,7 @@ std::variant<Stream, TooLarge> packChain(const Chain& chain, Bytes data, const W
         std::vector<std::byte> next = stage(chain.methods()[at], input, workers);
         packed.bytes = std::move(next);
         input = packed.bytes;
+        if (at == 0 && chain.size() > 1 && release.letGo) release.letGo();
     }
     return packed;
 }
@@ -156,11 +158,24 @@ std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers) 
     return out;
 }
 
+std::uint64_t stageBytes(Method method, Bytes data, const Workers* workers) {
+    assert(data.size() <= largestData);
+    std::uint64_t body = 0;
+    switch (method) {
+        case Method::none: body = data.size(); break;
+        case Method::lz77: body = data.empty() ? 0 : lz77Bytes(data, workers); break;
+        case Method::rle: body = rleBytes(data); break;
+        case Method::huffman4: body = huffmanBytes(data, 4); break;
+        case Method::huffman8: body = huffmanBytes(data, 8); break;
+    }
+    return (4 + body + 3) / 4 * 4;
+}
+
 std::variant<Stream, TooLarge> compress(const Packing& packing, Bytes data, const Workers* workers, std::uint64_t memory,
-                                        bool noneAsData) {
+                                        bool noneAsData, const DataRelease& release) {
     if (data.size() > largestData) return TooLarge{0, data.size()};
-    if (packing.chain) return packChain(*packing.chain, data, workers);
-    return shortestChain(data, packing.maxCalls, workers, memory, largestData, noneAsData);
+    if (packing.chain) return packChain(*packing.chain, data, workers, release);
+    return shortestChain(data, packing.maxCalls, workers, memory, largestData, noneAsData, release);
 }
 
 }  // namespace tesmo::compression

@@ -121,21 +121,42 @@ protected:
     ~Workers() = default;
 };
 
-// What auto holds at most of the streams it makes and of its encoders'
-// work at once, unless one stage alone needs more.
+// What auto holds at most beside the data, of the streams it makes and of
+// its encoders' work at once, unless one stage alone needs more; and the
+// data's size more once it has let the data go.
 inline constexpr std::uint64_t searchMemory = 22u << 20;
+
+// How the data may be let go once no stage needs it, so that its memory
+// stops counting: a mapped file's pages given back, a copy freed.
+struct DataRelease {
+    std::function<void()> letGo;  // none: the data is kept
+    // Whether the data may still be read once let go, as a mapped file's
+    // pages, read again from the file: then a stage may read it again, and
+    // it may be let go more than once.
+    bool readableAfter = false;
+};
 
 // `data` packed as `packing` asks. A chain whose stages are each the
 // stream stage() makes for its own input, or the first stage whose data is
 // over largestData; auto passes over such chains, and its stages run side by
-// side on `workers`, if given, in at most `memory` bytes: the stream is the
-// same on any number of threads. Where auto chooses none and `noneAsData`,
-// the stream is left unmade (Stream::isData).
+// side on `workers`, if given, in at most `memory` bytes beside the data:
+// the stream is the same on any number of threads. Where auto chooses none
+// and `noneAsData`, the stream is left unmade (Stream::isData). The data
+// is let go by `release` once no stage left needs it: a chain of two or
+// more after its first stage; auto once its first stages are made, or, data
+// that can be read again, where it needs the room. Data that cannot is kept
+// while auto's best is none, or a best it let go for room is to be made
+// again from it.
 std::variant<Stream, TooLarge> compress(const Packing& packing, Bytes data, const Workers* workers = nullptr,
-                                        std::uint64_t memory = searchMemory, bool noneAsData = false);
+                                        std::uint64_t memory = searchMemory, bool noneAsData = false,
+                                        const DataRelease& release = {});
 
 // `data` (at most largestData bytes) as one stream of `method`, which may
 // spread its work over `workers`.
 std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers = nullptr);
+
+// The size of the stream stage() makes, found without making it: in no
+// more memory than its encoder's work.
+std::uint64_t stageBytes(Method method, Bytes data, const Workers* workers = nullptr);
 
 }  // namespace tesmo::compression

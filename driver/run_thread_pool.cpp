@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 #include <system_error>
-#include <thread>
 
 #include "platform/process.hpp"
 
@@ -21,7 +20,7 @@ static_assert(mostThreadsWorthHaving <= platform::mostFileThreads, "each thread 
 }  // namespace
 
 unsigned threadsForThisMachine() {
-    return static_cast<unsigned>(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, mostThreadsWorthHaving));
+    return static_cast<unsigned>(std::clamp<std::size_t>(platform::coresToRunOn(), 1, mostThreadsWorthHaving));
 }
 
 RunThreadPool::RunThreadPool(std::size_t threads)

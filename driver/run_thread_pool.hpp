@@ -17,8 +17,8 @@
 
 namespace tesmo {
 
-// As many threads as are worth having on this machine: as many as it has
-// cores, up to what a batch and a picture gain from.
+// As many threads as are worth having on this machine: as many as the
+// process may run on cores, up to what a batch and a picture gain from.
 unsigned threadsForThisMachine();
 
 class RunThreadPool final : public ThreadPool {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -94,14 +95,34 @@ Expected<> CompressedOutput::pack() {
             data = read;
         }
     }
-    // A copy of the data takes from the memory auto's stages may hold.
-    const std::uint64_t copied = data.data() == read.data() || !partAt_ ? size : 0;
+    // Where a stage packs the stream of another, the data can go before the
+    // stream is whole, so that it stands beside no more than one stage's
+    // input: a copy freed (the rest of the output kept apart), a mapping's
+    // pages given back.
+    std::span<std::byte> head = std::span(bytes_).first(start);
+    Bytes tail = Bytes(bytes_).subspan(partAt_ ? start : start + size);
+    std::vector<std::byte> around;  // the head and the tail, where bytes_ goes
+    compression::DataRelease release;
+    const bool goesOn = packing_.chain ? packing_.chain->size() > 1 : packing_.maxCalls > 1;
+    if (goesOn && size >= givenBackFrom) {
+        if (!partAt_) {
+            around.reserve(bytes_.size() - size);
+            around.insert(around.end(), head.begin(), head.end());
+            around.insert(around.end(), tail.begin(), tail.end());
+            head = std::span(around).first(start);
+            tail = Bytes(around).subspan(start);
+            release.letGo = [this] { std::vector<std::byte>().swap(bytes_); };
+        } else if (data.data() == read.data()) {
+            release.letGo = [&read] { std::vector<std::byte>().swap(read); };
+        } else {
+            release = {[this, data] { input_.giveBack(data); }, true};
+        }
+    }
     const std::optional<OnThreads> workers = threads_ ? std::optional<OnThreads>(*threads_) : std::nullopt;
     if (workers && !packing_.chain && size >= givenBackFrom) platform::giveBackLargeBlocks();
     // auto's none is written from the data as it stands, not copied first.
-    std::variant<compression::Stream, compression::TooLarge> packed =
-        compression::compress(packing_, data, workers ? &*workers : nullptr,
-                              compression::searchMemory - std::min(copied, compression::searchMemory), true);
+    std::variant<compression::Stream, compression::TooLarge> packed = compression::compress(
+        packing_, data, workers ? &*workers : nullptr, compression::searchMemory, true, release);
     if (const auto* refused = std::get_if<compression::TooLarge>(&packed)) {
         packed_->drop();
         return Failure{FailureKind::tooLarge, tooLarge(packing_.chain.value_or(compression::Chain{}), *refused, part_.size)};
@@ -115,9 +136,9 @@ Expected<> CompressedOutput::pack() {
     const std::uint64_t streamBytes = stream.isData ? (4 + size + 3) / 4 * 4 : stream.bytes.size();
     if (part_.sizeBefore) {
         assert(start >= 4);
-        for (std::size_t i = 0; i < 4; ++i) bytes_[start - 4 + i] = std::byte((streamBytes >> (8 * i)) & 0xFF);
+        for (std::size_t i = 0; i < 4; ++i) head[start - 4 + i] = std::byte((streamBytes >> (8 * i)) & 0xFF);
     }
-    packed_->write(Bytes(bytes_).first(start));
+    packed_->write(head);
     if (stream.isData) {
         const std::array<std::byte, 4> header = compression::noneHeader(size);
         const std::array<std::byte, 3> padding{};
@@ -127,7 +148,7 @@ Expected<> CompressedOutput::pack() {
     } else {
         packed_->write(stream.bytes);
     }
-    packed_->write(Bytes(bytes_).subspan(partAt_ ? start : start + size));
+    packed_->write(tail);
     result_ = Packed{stream.chain, part_.size, streamBytes, stream.bufferBytes};
     return {};
 }

@@ -34,6 +34,13 @@ public:
     // Reads bytes [offset, offset + into.size()) of the file, which must lie
     // within it as opened, into `into`.
     virtual Expected<> readInto(std::uint64_t offset, std::span<std::byte> into) = 0;
+    // Gives the memory behind `bytes`, as bytesAt() gave them, back to the
+    // system where it can, as for a mapping's pages: they stay readable, read
+    // from the file again. Whether it did.
+    virtual bool giveBack(Bytes bytes) {
+        (void)bytes;
+        return false;
+    }
 };
 
 // An output that appears whole under its name or not at all.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -61,6 +62,15 @@ Expected<> InputFile::readInto(std::uint64_t offset, std::span<std::byte> into) 
     if (!got) return Failure::of(FailureKind::readForOutput, got.error());
     if (*got != into.size()) return Failure{FailureKind::inputShrankForOutput};
     return {};
+}
+
+bool InputFile::giveBack(Bytes bytes) {
+    const std::less<const std::byte*> before;
+    if (!mapped_.bytes || before(bytes.data(), mapped_.bytes) || before(mapped_.bytes + mapped_.size, bytes.data() + bytes.size())) {
+        return false;
+    }
+    inputs_.giveBack(mapped_);
+    return true;
 }
 
 Expected<Bytes> InputFile::bytesAt(std::uint64_t offset, std::uint64_t length) {

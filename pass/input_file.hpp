@@ -46,6 +46,9 @@ public:
     // or of a chunk read into memory the input owns, good until the next call.
     Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length) override;
 
+    // Gives back the pages of the mapping that holds `bytes`, if one does.
+    bool giveBack(Bytes bytes) override;
+
     // All of bytes [offset, offset + length) at once: a view of the start or
     // of a mapping (made here when none is), or read into memory the input
     // owns; good as long as the input is.

@@ -50,6 +50,10 @@ public:
     // had; reading the bytes then does.
     Expected<MappedFile> map(Handle handle, std::uint64_t offset, std::uint64_t size, MappedFor use) const;
     void unmap(MappedFile& mapped) const;
+    // Gives the memory of a mapping's pages back to the system, so that they
+    // stop counting as the process's; they stay mapped, and are read from
+    // the file again when next read.
+    void giveBack(const MappedFile& mapped) const;
     bool mappingLostBytes() const;
 
     // The size of the file now.

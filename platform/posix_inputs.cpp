@@ -69,6 +69,12 @@ void Inputs::unmap(MappedFile& mapped) const {
     mapped = {};
 }
 
+void Inputs::giveBack(const MappedFile& mapped) const {
+    // A private mapping never written to holds the file's own pages: let go,
+    // they come back from the file.
+    if (mapped.base) calls_.dropPages(const_cast<std::byte*>(mapped.base), mapped.length);
+}
+
 Expected<std::uint64_t> Inputs::sizeOf(Handle handle) const {
     struct stat status {};
     if (calls_.fstat(handle, status) != 0) return Error::system(errno);

@@ -42,6 +42,7 @@ void* SystemCalls::mmap(std::size_t length, int flags, int handle, off_t offset)
     return ::mmap(nullptr, length, PROT_READ, flags, handle, offset);
 }
 int SystemCalls::munmap(void* address, std::size_t length) { return ::munmap(address, length); }
+int SystemCalls::dropPages(void* address, std::size_t length) { return ::madvise(address, length, MADV_DONTNEED); }
 int SystemCalls::linkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
     return ::linkat(fromFolder, from, toFolder, to, flags);
 }

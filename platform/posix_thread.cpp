@@ -1,8 +1,10 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/thread.hpp"
@@ -30,6 +32,14 @@ extern "C" void* runBody(void* argument) {
 }
 
 }  // namespace
+
+unsigned coresToRunOn() {
+#ifdef __linux__
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return static_cast<unsigned>(CPU_COUNT(&cores));
+#endif
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
 
 Thread::Thread(std::function<void()> body) : started_(std::make_unique<Started>()) {
     started_->body = std::move(body);

@@ -52,6 +52,8 @@ public:
     virtual int close(int handle);
     virtual void* mmap(std::size_t length, int flags, int handle, off_t offset);
     virtual int munmap(void* address, std::size_t length);
+    // The pages of a mapping let go (madvise's MADV_DONTNEED).
+    virtual int dropPages(void* address, std::size_t length);
     virtual int linkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     virtual int renameAt(int fromFolder, const char* from, int toFolder, const char* to);
     // A rename that replaces nothing: EEXIST where a file stands at `to`

@@ -11,6 +11,10 @@
 
 namespace tesmo::platform {
 
+// How many cores this thread may run on: those the system lets the process
+// have (taskset, a container's CPU set), not all the machine's. At least 1.
+unsigned coresToRunOn();
+
 class Thread {
 public:
     // Runs body() on a thread of its own; std::system_error when none can

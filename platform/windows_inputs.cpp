@@ -81,6 +81,12 @@ void Inputs::unmap(MappedFile& mapped) const {
     mapped = {};
 }
 
+void Inputs::giveBack(const MappedFile& mapped) const {
+    // Unlocking pages that are not locked takes them out of the working set;
+    // the call then fails with ERROR_NOT_LOCKED, as it is meant to.
+    if (mapped.base) VirtualUnlock(const_cast<std::byte*>(mapped.base), mapped.length);
+}
+
 bool Inputs::mappingLostBytes() const { return false; }
 
 Expected<FileIdentity> Inputs::identityOf(const char* name) const {

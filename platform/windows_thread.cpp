@@ -1,3 +1,8 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <thread>
 #include <utility>
 
@@ -10,6 +15,14 @@ namespace tesmo::platform {
 struct Thread::Started {
     std::thread thread;
 };
+
+unsigned coresToRunOn() {
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+    }
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
 
 Thread::Thread(std::function<void()> body) : started_(std::make_unique<Started>()) {
     started_->thread = std::thread(std::move(body));

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "compression/stream.hpp"
 #include "fixtures/fixtures.hpp"
 #include "tests/support/compare.hpp"
 #include "tests/support/in_memory.hpp"
@@ -226,6 +227,58 @@ TEST(CompressedOutputTest, AutosNoneIsTheDataBehindItsHeader) {
     const auto& entry = std::get<testing::Json::Object>(files.at(0).value);
     EXPECT_EQ(std::get<std::string>(entry.at("compression").value), "none");
     EXPECT_EQ(std::get<std::int64_t>(entry.at("stream_bytes").value), 12);
+}
+
+// A data part of 1 MiB or more goes before the stream of a chain or of
+// auto is whole: a screen's blocks copied from their rows, a cell file's
+// characters with their size before them and the rest after, and a
+// character file's part mapped from the disk. Each file is as the data kept
+// would make it: the stream of the data, the rest as it stands.
+TEST(CompressedOutputTest, ALargeDataPartGoesAndTheRestStays) {
+    struct Large {
+        std::string input, output;
+        std::string contents;
+        std::vector<std::string> options;
+        bool onDisk;
+    };
+    const std::string rows = fixtures::pattern(1024 * 512 * 2, 7).substr(0, 700000) + std::string(1024 * 512 * 2 - 700000, '\x11');
+    const std::vector<Large> larges{
+        {"s.qsc", "s.scn", fixtures::screenFile(1024, 512, 0, rows), {"--screenblocks"}, false},
+        {"k.qce", "k.anm", testing::kinds()[3].large, {}, false},
+        {"c.qcg", "c.chr", fixtures::characterFile(16384, 2, 0, rows), {}, true}};
+    for (const Large& large : larges) {
+        for (const std::vector<std::string>& packing : {std::vector<std::string>{"--compress", "rle+lz77"},
+                                                       {"--compress", "auto", "--max-calls", "3"}}) {
+            SCOPED_TRACE(large.input + " " + packing[1]);
+            const auto convert = [&](auto& ws) {
+                ws.write(large.input, large.contents);
+                std::vector<std::string> arguments = large.options;
+                arguments.insert(arguments.end(), {"-q", "-o", "plain", large.input});
+                EXPECT_EQ(ws.run(arguments).errors, "");
+                arguments.insert(arguments.begin(), packing.begin(), packing.end());
+                arguments[arguments.size() - 2] = "packed";
+                EXPECT_EQ(ws.run(arguments).errors, "");
+                return std::pair{ws.read("plain"), ws.read("packed")};
+            };
+            testing::Workspace disk;
+            MemoryWorkspace memory;
+            const auto [plain, packed] = large.onDisk ? convert(disk) : convert(memory);
+            const Part part = partOf(large.output);
+            const std::size_t dataBytes = part.sizeBefore ? le32At(plain, 0) : plain.size() - part.offset;
+            ASSERT_GE(dataBytes, 1u << 20);
+            const std::string data = plain.substr(part.offset, dataBytes);
+            compression::Packing asked = *compression::packingNamed(packing[1]);
+            if (!asked.chain) asked.maxCalls = 3;
+            const auto stream = compression::compress(
+                asked, {reinterpret_cast<const std::byte*>(data.data()), data.size()}, nullptr, compression::searchMemory, true);
+            ASSERT_TRUE(std::holds_alternative<compression::Stream>(stream));
+            const std::vector<std::byte>& bytes = std::get<compression::Stream>(stream).bytes;
+            std::string head = plain.substr(0, part.offset);
+            if (part.sizeBefore) head = fixtures::le32(static_cast<std::uint32_t>(bytes.size()));
+            EXPECT_BYTES_EQ(packed, head + std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()) +
+                                        plain.substr(part.offset + dataBytes));
+        }
+    }
 }
 
 // A data part over 16777215 bytes fails its file alone; the old output stays.

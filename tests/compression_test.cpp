@@ -705,5 +705,109 @@ TEST(Lz77Test, WritesTheSameStreamInPartsOnAnyThreads) {
     EXPECT_EQ(digestOf(packed(Packing{Chain(Method::lz77)}, art, &eight).bytes), inputs[2].second);
 }
 
+// Measured rather than made, in the encoders' work alone, every stream is
+// as long as when it is made, LZ77's found in parts on the caller too.
+TEST(StreamTest, EveryStreamIsMeasuredAsLongAsItIsMade) {
+    std::vector<Sample> inputs = samples();
+    inputs.push_back({"NoData", ""});
+    inputs.push_back({"ArtLike", artLike(100000, 3)});
+    inputs.push_back({"AcrossBoundaries", acrossBoundaries(1)});
+    const OnTheCaller caller;
+    for (const Sample& sample : inputs) {
+        for (const compression::MethodRow& row : compression::methodRows()) {
+            SCOPED_TRACE(std::string(sample.name) + " " + std::string(row.name));
+            const std::uint64_t made = compression::stage(row.method, bytesOf(sample.data)).size();
+            EXPECT_EQ(compression::stageBytes(row.method, bytesOf(sample.data)), made);
+            EXPECT_EQ(compression::stageBytes(row.method, bytesOf(sample.data), &caller), made);
+        }
+    }
+}
+
+// With no memory to spare, every last stage is measured rather than made
+// and only the winner made at the end: the same chain and stream as where
+// each is made, ties (the small inputs, whose streams round to the same
+// words) broken as before.
+TEST(AutoTest, LastStagesMeasuredChooseAsLastStagesMade) {
+    std::vector<Sample> inputs = samples();
+    inputs.push_back({"ArtLike", artLike(70000, 6)});
+    // Two chains of two as short: rle+huffman8 and huffman8+rle; and
+    // huffman4+lz77 as short as huffman8 alone.
+    inputs.push_back({"TiedChains", std::string(98, 'N') + randomBytes(38, 4, 78)});
+    inputs.push_back({"TiedWithOneMethod", tileLike(2, 37)});
+    const Threads threads(3);
+    for (const Sample& sample : inputs) {
+        for (const unsigned calls : {2u, 3u}) {
+            SCOPED_TRACE(std::string(sample.name) + " auto:" + std::to_string(calls));
+            const Packing packing{std::nullopt, calls};
+            const auto made = compression::compress(packing, bytesOf(sample.data), nullptr, compression::searchMemory);
+            for (const compression::Workers* workers : {static_cast<const compression::Workers*>(nullptr),
+                                                        static_cast<const compression::Workers*>(&threads)}) {
+                const auto measured = compression::compress(packing, bytesOf(sample.data), workers, 0);
+                ASSERT_TRUE(std::holds_alternative<compression::Stream>(made) &&
+                            std::holds_alternative<compression::Stream>(measured));
+                EXPECT_EQ(std::get<compression::Stream>(measured).chain, std::get<compression::Stream>(made).chain);
+                EXPECT_TRUE(std::get<compression::Stream>(measured).bytes == std::get<compression::Stream>(made).bytes);
+            }
+        }
+    }
+}
+
+// The data is let go once no stage needs it, and never read after where it
+// cannot be read again (here it is overwritten when let go): every chain
+// and auto at every bound, in plenty of memory or none, writes what it
+// writes with the data kept; a chain lets it go after its first stage, and
+// auto, where none is left unmade, never.
+TEST(AutoTest, LetsTheDataGoOnceNoStageNeedsIt) {
+    const std::vector<Sample> inputs{{"TileLike", tileLike(2048, 16) + randomBytes(1024, 256, 17)},
+                                     {"ArtLike", artLike(90000, 4)},
+                                     {"RandomBytes", randomBytes(70000, 256, 5)}};
+    const std::vector<Packing> packings{Packing{Chain(Method::lz77)},
+                                        Packing{Chain(Method::rle).then(Method::lz77)},
+                                        Packing{Chain(Method::huffman8).then(Method::rle).then(Method::lz77)},
+                                        Packing{std::nullopt, 1},
+                                        Packing{std::nullopt, 2},
+                                        Packing{std::nullopt, 3}};
+    const Threads threads(3);
+    for (const Sample& sample : inputs) {
+        for (const Packing& packing : packings) {
+            const auto want = compression::compress(packing, bytesOf(sample.data), nullptr, compression::searchMemory, true);
+            ASSERT_TRUE(std::holds_alternative<compression::Stream>(want));
+            const compression::Stream& kept = std::get<compression::Stream>(want);
+            for (const std::uint64_t memory : {compression::searchMemory, std::uint64_t{0}}) {
+                for (const bool readableAfter : {false, true}) {
+                    SCOPED_TRACE(std::string(sample.name) + " " +
+                                 (packing.chain ? std::string(packing.chain->name()) : "auto:" + std::to_string(packing.maxCalls)) +
+                                 ", " + std::to_string(memory) + " bytes" + (readableAfter ? ", readable after" : ""));
+                    std::string data = sample.data;
+                    int letGo = 0;
+                    const compression::DataRelease release{[&] {
+                                                               ++letGo;
+                                                               if (!readableAfter) std::fill(data.begin(), data.end(), 'Z');
+                                                           },
+                                                           readableAfter};
+                    const auto got = compression::compress(packing, bytesOf(data), &threads, memory, true, release);
+                    ASSERT_TRUE(std::holds_alternative<compression::Stream>(got));
+                    const compression::Stream& stream = std::get<compression::Stream>(got);
+                    EXPECT_EQ(stream.chain, kept.chain);
+                    EXPECT_EQ(stream.isData, kept.isData);
+                    EXPECT_EQ(stream.bufferBytes, kept.bufferBytes);
+                    EXPECT_TRUE(stream.bytes == kept.bytes);
+                    if (packing.chain) {
+                        EXPECT_EQ(letGo, packing.chain->size() > 1 ? 1 : 0);
+                    } else if (!readableAfter) {
+                        if (kept.isData) {
+                            EXPECT_EQ(letGo, 0);
+                        } else if (packing.maxCalls > 1 && memory > 0) {
+                            EXPECT_EQ(letGo, 1);  // once its first stages are made
+                        } else {
+                            EXPECT_LE(letGo, 1);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tesmo

@@ -18,9 +18,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "diagnostics/messages.hpp"
+#include "platform/thread.hpp"
 #include "tests/support/compare.hpp"
 #include "fixtures/fixtures.hpp"
 #include "tests/support/kinds.hpp"
@@ -510,7 +510,8 @@ class ShrinkingInputTest : public ::testing::TestWithParam<ShrinkCase> {
 protected:
     void SetUp() override {
         if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
-        if (GetParam().stopAt == "thread" && std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "needs two cores";
+        // The tool starts threads only where it may run on two cores or more.
+        if (GetParam().stopAt == "thread" && platform::coresToRunOn() < 2) GTEST_SKIP() << "needs two cores";
     }
 };
 

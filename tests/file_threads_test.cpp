@@ -6,9 +6,11 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "diagnostics/messages.hpp"
@@ -116,6 +118,37 @@ TEST(FileThreadsTest, TheBinaryTellsEachFileInItsPlace) {
     EXPECT_CONSOLE_EQ(batch.console, console);
     EXPECT_EQ(batch.errors, errors);
     EXPECT_FILES_EQ(ws.files(), leftAlone);
+}
+
+// Pinned to one core, as by taskset, the binary starts no thread beside its
+// main, for a batch nor for auto's stages, and tells and leaves what it
+// does on every core it may use.
+TEST(FileThreadsTest, PinnedToOneCoreTheBinaryStartsNoThread) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "pins the process as Linux does";
+    std::vector<std::string> arguments{"--compress", "auto", "--max-calls", "2"};
+    std::map<std::string, std::string> inputs;
+    for (int i = 0; i < 6; ++i) {
+        // Some large enough for auto's stages to run side by side.
+        const std::int32_t tiles = i % 3 == 0 ? 2048 : 16;
+        inputs[numbered("f", i, ".qcg")] =
+            fixtures::characterFile(tiles, 1, 1, fixtures::pattern(static_cast<std::size_t>(tiles) * 64, static_cast<std::uint8_t>(i + 1)));
+        arguments.push_back(numbered("f", i, ".qcg"));
+    }
+    const auto runPinned = [&](std::optional<unsigned> cores) {
+        Workspace ws;
+        for (const auto& [name, bytes] : inputs) ws.write(name, bytes);
+        testing::ToolProcess process(ws, arguments, {.stopAt = "thread", .pinnedToCores = cores});
+        const bool stopped = process.waitUntilStopped();
+        const testing::RunResult result = process.finish();
+        return std::tuple{stopped, result, ws.files()};
+    };
+    const auto [stoppedOnOne, one, leftOnOne] = runPinned(1);
+    EXPECT_FALSE(stoppedOnOne);
+    EXPECT_EQ(one.exitStatus, 0);
+    EXPECT_EQ(one.errors, "");
+    const auto [stopped, every, left] = runPinned(std::nullopt);
+    EXPECT_CONSOLE_EQ(one.console, every.console);
+    EXPECT_FILES_EQ(leftOnOne, left);
 }
 
 // Interrupted while several threads hold temporary files under names of

@@ -24,6 +24,7 @@
 #include "diagnostics/console.hpp"
 #include "diagnostics/messages.hpp"
 #include "driver/command_line.hpp"
+#include "driver/run_thread_pool.hpp"
 #include "pass/disk_files.hpp"
 #include "platform/file_system.hpp"
 #include "platform/thread.hpp"
@@ -31,6 +32,7 @@
 #include "tests/support/compare.hpp"
 #include "tests/support/fake_system_calls.hpp"
 #include "tests/support/in_process.hpp"
+#include "tests/support/stream_decoder.hpp"
 #include "tests/support/one_character.hpp"
 #include "tests/support/tool.hpp"
 
@@ -269,6 +271,33 @@ TEST_F(PlatformTest, AReadErrorFailsAPackedOutputToo) {
     const auto result = convertInProcess(calls, {path("big.qcg")}, {}, compression::Packing{compression::Chain(compression::Method::lz77)});
     EXPECT_EQ(result.errors, "tesmo: " + path("big.qcg") + ": cannot read it: Input/output error\n");
     EXPECT_FALSE(ws.exists("big.chr"));
+}
+
+// A mapped data part's pages go back to the system once a chain's first
+// stage is made, and are read again where auto comes back to the data: the
+// stream is the data's all the same. One method alone keeps them.
+TEST_F(PlatformTest, AMappedDataPartsPagesAreGivenBackOnceNoStageNeedsThem) {
+    const std::string data = fixtures::pattern(600000, 3) + std::string(600000, '\x11');
+    ws.write("big.qcg", fixtures::characterFile(37500, 1, 0, data));
+    for (const char* asked : {"lz77", "rle+lz77", "auto"}) {
+        SCOPED_TRACE(asked);
+        int dropped = 0;
+        calls.onDropPages = [&](void* address, std::size_t length) {
+            ++dropped;
+            EXPECT_GE(length, data.size());
+            return FakeSystemCalls::real().dropPages(address, length);
+        };
+        compression::Packing packing = *compression::packingNamed(asked);
+        packing.maxCalls = 3;
+        const auto result = convertInProcess(calls, {path("big.qcg")}, {}, packing);
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(dropped, std::string(asked) == "lz77" ? 0 : 1);
+        if (!packing.chain) continue;  // auto's chain is its own
+        std::string why;
+        const auto stages = testing::decodeChain(ws.read("big.chr").substr(8), packing.chain->size(), why);
+        ASSERT_TRUE(stages) << why;
+        EXPECT_BYTES_EQ(stages->back().data, data);
+    }
 }
 
 // A named temporary file whose write failed is removed.
@@ -807,6 +836,28 @@ TEST_F(PlatformTest, NamesInAFolderThatIgnoresCaseAreToldApartWithoutIt) {
         EXPECT_EQ(run({"-q", "--report", at("out/R.JSON"), "--header", at("out/r.json"), at("c/x.qcg")}, errors), folds ? 2 : 0);
         EXPECT_EQ(errors, folds ? "tesmo: --report and --header name one file, " + at("out/R.JSON") + "\n" : "");
     }
+}
+
+// The pool is as large as the cores the process may run on, as taskset or
+// a container's CPU set leaves it, not the machine's.
+TEST(PlatformThreadTest, ThePoolTakesTheCoresTheProcessMayRunOn) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(platform::coresToRunOn(), static_cast<unsigned>(CPU_COUNT(&all)));
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core: no fewer to be pinned to";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int core = 0, taken = 0; taken < 2; ++core) {
+        if (CPU_ISSET(core, &all)) {
+            CPU_SET(core, &two);
+            ++taken;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    const unsigned cores = platform::coresToRunOn(), threads = threadsForThisMachine();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(cores, 2u);
+    EXPECT_EQ(threads, 2u);
 }
 
 TEST(PlatformThreadTest, IsLeftFreeToRunOnEveryCoreItsStarterMay) {

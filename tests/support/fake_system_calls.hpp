@@ -29,6 +29,7 @@ public:
     std::function<int(int, off_t)> onReserve;
     std::function<int(int, struct statfs&)> onFstatfs;
     std::function<int(int, int&)> onInodeFlags;
+    std::function<int(void*, std::size_t)> onDropPages;
 
     int openAt(int folder, const char* path, int flags, mode_t mode) override {
         return onOpenAt ? onOpenAt(folder, path, flags, mode) : real().openAt(folder, path, flags, mode);
@@ -73,6 +74,9 @@ public:
     }
     int inodeFlags(int handle, int& flags) override {
         return onInodeFlags ? onInodeFlags(handle, flags) : real().inodeFlags(handle, flags);
+    }
+    int dropPages(void* address, std::size_t length) override {
+        return onDropPages ? onDropPages(address, length) : real().dropPages(address, length);
     }
 };
 

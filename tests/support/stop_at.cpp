@@ -32,10 +32,12 @@
 //                                thing its main does), each malloc() fails with a
 //                                chance of 1 in N, drawn from the seed S
 // And one makes the machine look other than it is:
-//   TESMO_TEST_CORES=N           the system says N cores are online
+//   TESMO_TEST_CORES=N           the system says N cores are online, and that
+//                                the process may run on N of them
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -95,6 +97,7 @@ struct Real {
     int (*sigaction)(int, const struct sigaction*, struct sigaction*);
     long (*sysconf)(int);
     int (*get_nprocs)();
+    int (*sched_getaffinity)(pid_t, size_t, cpu_set_t*);
 } real;
 
 // TESMO_TEST_FAIL_MALLOC, read before the tool runs.
@@ -124,6 +127,7 @@ __attribute__((constructor)) void findTheRealCalls() {
     found(real.sigaction, "sigaction");
     found(real.sysconf, "sysconf");
     found(real.get_nprocs, "get_nprocs");
+    found(real.sched_getaffinity, "sched_getaffinity");
     if (const char* value = std::getenv("TESMO_TEST_FAIL_MALLOC")) {
         char* end = nullptr;
         randomFailures.seed = std::strtoull(value, &end, 10);
@@ -292,6 +296,23 @@ extern "C" int sigaction(int signal, const struct sigaction* action, struct siga
 extern "C" int get_nprocs() {
     const long cores = coresSaid();
     return cores > 0 ? static_cast<int>(cores) : found(real.get_nprocs, "get_nprocs")();
+}
+
+// The first N of the cores the process may run on.
+extern "C" int sched_getaffinity(pid_t process, size_t size, cpu_set_t* cores) {
+    const int result = found(real.sched_getaffinity, "sched_getaffinity")(process, size, cores);
+    const long said = coresSaid();
+    if (result != 0 || said <= 0) return result;
+    long kept = 0;
+    for (size_t core = 0; core < 8 * size; ++core) {
+        if (!CPU_ISSET_S(core, size, cores)) continue;
+        if (kept < said) {
+            ++kept;
+        } else {
+            CPU_CLR_S(core, size, cores);
+        }
+    }
+    return result;
 }
 
 extern "C" long sysconf(int name) {

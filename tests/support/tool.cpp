@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <termios.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -293,6 +294,15 @@ ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::stri
     if (options.refuseMallocFrom) setenv("TESMO_TEST_REFUSE_MALLOC", std::to_string(*options.refuseMallocFrom).c_str(), 1);
     if (!options.failMallocAtRandom.empty()) setenv("TESMO_TEST_FAIL_MALLOC", options.failMallocAtRandom.c_str(), 1);
     if (options.cores) setenv("TESMO_TEST_CORES", std::to_string(*options.cores).c_str(), 1);
+    if (options.pinnedToCores) {
+        cpu_set_t cores;
+        if (sched_getaffinity(0, sizeof cores, &cores) != 0) _exit(127);
+        unsigned kept = 0;
+        for (int core = 0; core < CPU_SETSIZE; ++core) {
+            if (CPU_ISSET(core, &cores) && kept++ >= *options.pinnedToCores) CPU_CLR(core, &cores);
+        }
+        if (sched_setaffinity(0, sizeof cores, &cores) != 0) _exit(127);
+    }
     if (options.asUnprivilegedUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     if (options.closeStandardStreams) {
         for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) close(descriptor);

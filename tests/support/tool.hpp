@@ -37,6 +37,7 @@ struct RunOptions {
     std::optional<std::size_t> refuseMallocFrom = {};  // malloc() of this many bytes or more fails
     std::string failMallocAtRandom = {};  // "S:N": once its main begins, each malloc() fails with a chance of 1 in N, drawn from S
     std::optional<unsigned> cores = {};   // the cores the system says are online, so the threads a batch takes
+    std::optional<unsigned> pinnedToCores = {};  // runs on the first N of the cores the tests may, as under taskset
     std::optional<unsigned long long> openFiles = {};  // RLIMIT_NOFILE
     bool consoleToTerminal = false;     // standard output a pseudo-terminal that passes bytes unchanged
     std::string consoleFile = {};       // standard output this file of the workspace, made anew (or a device, "/dev/full"); the console then reads empty
