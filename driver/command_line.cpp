@@ -13,6 +13,7 @@
 #include "pass/disk_files.hpp"
 #include "pass/preview_files.hpp"
 #include "pass/report.hpp"
+#include "pass/run_arguments.hpp"
 #include "pass/run_context.hpp"
 #include "platform/file_system.hpp"
 #include "platform/installation.hpp"
@@ -125,7 +126,8 @@ int run(const Expected<Options>& read, bool noArguments, Files& files, Console& 
         return allConverted;
     }
 
-    const Expected<RunPlan> plan = planRun(files, options);
+    RunThreadPool pool(threads);
+    const Expected<RunPlan> plan = planRun(files, options, &pool);
     if (!plan) {
         reportCommandLine(console, plan.error());
         return commandLineWrong;
@@ -143,8 +145,9 @@ int run(const Expected<Options>& read, bool noArguments, Files& files, Console& 
     std::vector<FileOutcome> outcomes;
     RunContext context{console, files, plan->header, options.symbol, plan->report.empty() ? nullptr : &outcomes,
                        options.preview ? &(*preview)->settings : nullptr, OutputOptions{options.screenblocks, options.allSlots}, options.compress};
-    RunThreadPool pool(threads);
     context.threads = &pool;
+    const RunArguments arguments(files, plan->files);
+    context.arguments = &arguments;
 
     if (noArguments) {
         console.print(text::usageHeading);

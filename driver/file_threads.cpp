@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -64,8 +65,14 @@ void convertFile(const PlannedFile& file, std::size_t index, RunContext& context
 
 }  // namespace
 
+std::size_t threadsForFiles(std::size_t files, const ThreadPool* threads) {
+    return threads ? std::min({threads->threads(), mostThreadsWorthHaving, files}) : 1;
+}
+
 void convertFiles(const std::vector<PlannedFile>& files, RunContext& context) {
-    Turns turns(files.size(), context.console, context.outcomes);
+    // On the heap: its window of files told is some hundreds of KiB.
+    const auto held = std::make_unique<Turns>(files.size(), context.console, context.outcomes);
+    Turns& turns = *held;
     context.turns = &turns;
 
     // Each thread takes the next file not yet taken; once an interrupt has
@@ -85,7 +92,7 @@ void convertFiles(const std::vector<PlannedFile>& files, RunContext& context) {
     // On up to four of the run's threads, this one among them: fewer when
     // the pool has no more free, and this one converts all the same.
     ThreadPool* const threads = context.threads;
-    const std::size_t width = threads ? std::min({threads->threads(), mostThreadsWorthHaving, files.size()}) : 1;
+    const std::size_t width = threadsForFiles(files.size(), threads);
     Latch helpers;
     std::size_t helping = 0;
     while (helping + 1 < width && threads->tryStart(Task(convert), helpers)) ++helping;

@@ -17,4 +17,8 @@ namespace tesmo {
 // before the first file begins (memory for its turns).
 void convertFiles(const std::vector<PlannedFile>& files, RunContext& context);
 
+// How many threads convertFiles() takes for `files` files on `threads`,
+// this one among them.
+std::size_t threadsForFiles(std::size_t files, const ThreadPool* threads);
+
 }  // namespace tesmo

@@ -1,13 +1,20 @@
 #include "driver/run_plan.hpp"
 
-#include <map>
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
+#include "driver/file_threads.hpp"
 #include "driver/kinds.hpp"
 #include "pass/output_name.hpp"
+#include "platform/first_by_key.hpp"
+#include "platform/paths.hpp"
 
 namespace tesmo {
 namespace {
@@ -16,7 +23,7 @@ namespace {
 // lead to one place, are one file, whatever stands there.
 struct Named {
     std::string_view name;
-    std::optional<Place> place;
+    const Place* place = nullptr;  // where it leads, if anywhere a file can be written; findPlaces() has it
 
     bool sameAs(const Named& other) const {
         return name == other.name || (place && other.place && place->sameAs(*other.place));
@@ -57,6 +64,27 @@ struct Side {
     std::string said() const { return std::string(option) + " " + std::string(file.name); }
 };
 
+// The names of the run's outputs and pictures, each beside the Named that
+// is to point at its place.
+struct RunNames {
+    std::vector<Named*> named;
+    std::vector<std::string_view> names;
+
+    explicit RunNames(std::vector<Argument>& arguments) {
+        for (Argument& argument : arguments) {
+            for (Named* file : {&argument.output, &argument.picture}) {
+                if (file->name.empty()) continue;
+                named.push_back(file);
+                names.push_back(file->name);
+            }
+        }
+    }
+    // Points each name at its place in `places`, which must outlive them.
+    void point(const std::vector<std::optional<Place>>& places) {
+        for (std::size_t i = 0; i < named.size(); ++i) named[i]->place = places[i] ? &*places[i] : nullptr;
+    }
+};
+
 bool sameInput(const Argument& a, const Argument& b) {
     return a.argumentName == b.argumentName || (a.input() && b.input() && *a.input() == *b.input());
 }
@@ -94,87 +122,133 @@ Expected<> refuseSideClashes(const std::vector<Side>& sides, const std::vector<A
 // name, so that a batch of thousands is planned in time linear in it.
 class FileIndex {
 public:
+    // For at most `names` names, whose views and places must outlive it;
+    // with room made at once for names and places with `places`, else as
+    // the first is added (a run without pictures adds none to their index).
+    FileIndex(std::size_t names, bool places) : byName_(names), byPlace_(names), byFile_(names) {
+        if (!places) return;
+        byName_.makeRoom();
+        byPlace_.makeRoom();
+    }
+
     void add(const Named& named, std::size_t argument) {
         if (named.name.empty()) return;
-        byName_.emplace(named.name, argument);
+        byName_.add(named.name, static_cast<Index>(argument));
         if (!named.place) return;
-        byPlace_.emplace(std::tuple{named.place->folder.device, named.place->folder.file, named.place->name}, argument);
+        byPlace_.add(PlaceKey{named.place->folder, named.place->name}, static_cast<Index>(argument));
         if (named.place->file) addFile(*named.place->file, argument);
     }
-    void addFile(const platform::FileIdentity& file, std::size_t argument) {
-        byFile_.emplace(std::pair{file.device, file.file}, argument);
-    }
+    void addFile(const platform::FileIdentity& file, std::size_t argument) { byFile_.add(file, static_cast<Index>(argument)); }
     // The first argument whose file `named` is, if one is.
     std::optional<std::size_t> find(const Named& named) const {
-        if (const auto at = byName_.find(named.name); at != byName_.end()) return at->second;
-        if (!named.place) return std::nullopt;
-        const auto& place = *named.place;
-        if (const auto at = byPlace_.find(std::tuple{place.folder.device, place.folder.file, place.name}); at != byPlace_.end()) {
-            return at->second;
-        }
-        if (!place.file) return std::nullopt;
-        if (const auto at = byFile_.find(std::pair{place.file->device, place.file->file}); at != byFile_.end()) return at->second;
-        return std::nullopt;
+        const Index* argument = byName_.find(named.name);
+        if (!argument && named.place) argument = byPlace_.find(PlaceKey{named.place->folder, named.place->name});
+        if (!argument && named.place && named.place->file) argument = byFile_.find(*named.place->file);
+        return argument ? std::optional(*argument) : std::nullopt;
     }
 
 private:
-    std::map<std::string_view, std::size_t> byName_;
-    std::map<std::tuple<std::uint64_t, std::uint64_t, platform::NativeName>, std::size_t> byPlace_;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> byFile_;
+    // A name in a folder.
+    struct PlaceKey {
+        platform::FileIdentity folder;
+        platform::NativeNameView name;
+        bool operator==(const PlaceKey&) const = default;
+    };
+    struct Hash {
+        std::size_t operator()(const platform::FileIdentity& file) const {
+            // Inode numbers of one folder's files run close together: spread them.
+            return static_cast<std::size_t>((file.file ^ file.device << 32) * 0x9E3779B97F4A7C15 >> 17);
+        }
+        std::size_t operator()(const PlaceKey& key) const {
+            return (*this)(key.folder) ^ std::hash<platform::NativeNameView>{}(key.name);
+        }
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    // An argument's index: a command line holds far fewer than 2^32.
+    using Index = std::uint32_t;
+    platform::FirstByKey<std::string_view, Index, Hash> byName_;
+    platform::FirstByKey<PlaceKey, Index, Hash> byPlace_;
+    platform::FirstByKey<platform::FileIdentity, Index, Hash> byFile_;
 };
 
-// Plans the refusals of the run's files: one whose output would take the
-// place of another file argument (with a kind or without), or is an earlier
+// The refusals of the run's files: one whose output would take the place
+// of another file argument (with a kind or without), or is an earlier
 // file's, and is not the same input, is not converted; a picture that would
 // take the place of a file argument, an output or another file's picture is
 // not written.
-void planRefusals(std::vector<PlannedFile>& planned, const std::vector<Argument>& arguments) {
-    FileIndex outputs, pictures, inputs;
-    // Every input by its name; and by the file it is only when a file stands
-    // at an output's or picture's name, which may be one: a batch of new
-    // outputs looks at no input.
-    bool filesStand = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const Argument& file = arguments[i];
-        inputs.add(Named{file.argumentName, std::nullopt}, i);
-        filesStand = filesStand || (file.output.place && file.output.place->file) || (file.picture.place && file.picture.place->file);
+class Refusals {
+public:
+    // Made while the run's folders are read: the inputs by their names.
+    Refusals(const std::vector<Argument>& arguments, bool pictures)
+        : arguments_(arguments), pictures_(pictures), inputs_(arguments.size(), false) {
+        for (std::size_t i = 0; i < arguments.size(); ++i) inputs_.add(Named{arguments[i].argumentName}, i);
     }
-    if (filesStand) {
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            if (arguments[i].input()) inputs.addFile(*arguments[i].input(), i);
+
+    // Plans them by the places the names point at, anew each time.
+    void plan() {
+        refused_.assign(arguments_.size(), false);
+        outputRefusals_.clear();
+        pictureRefusals_.clear();
+        FileIndex outputs(arguments_.size(), true), pictures(arguments_.size(), pictures_);
+        // Every input by the file it is too, only when a file stands at an
+        // output's or picture's name, which may be one: a batch of new
+        // outputs looks at no input.
+        const auto stands = [](const Argument& file) {
+            return (file.output.place && file.output.place->file) || (file.picture.place && file.picture.place->file);
+        };
+        if (std::any_of(arguments_.begin(), arguments_.end(), stands)) {
+            for (std::size_t i = 0; i < arguments_.size(); ++i) {
+                if (arguments_[i].input()) inputs_.addFile(*arguments_[i].input(), i);
+            }
         }
+        for (std::size_t i = 0; i < arguments_.size(); ++i) planOutput(i, outputs, pictures);
+        for (std::size_t i = 0; i < arguments_.size(); ++i) planPicture(i, outputs, pictures);
     }
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const Argument& file = arguments[i];
-        if (file.output.name.empty()) continue;
+    // Gives each file planned its refusals.
+    void refuse(std::vector<PlannedFile>& planned) const {
+        for (const auto& [i, failure] : outputRefusals_) planned[i].refusal = std::make_shared<const Failure>(failure);
+        for (const auto& [i, failure] : pictureRefusals_) planned[i].pictureRefusal = std::make_shared<const Failure>(failure);
+    }
+
+private:
+    void planOutput(std::size_t i, FileIndex& outputs, FileIndex& pictures) {
+        const Argument& file = arguments_[i];
+        if (file.output.name.empty()) return;
+        const auto refuse = [&](Failure failure) {
+            outputRefusals_.emplace_back(i, std::move(failure));
+            refused_[i] = true;
+        };
         // Its own input the pass refuses, as it does for a single file.
-        if (const auto input = inputs.find(file.output); input && !sameInput(file, arguments[*input])) {
-            planned[i].refusal = Failure{FailureKind::outputIsAnInput, std::string(arguments[*input].argumentName)};
-            continue;
+        if (const auto input = inputs_.find(file.output); input && !sameInput(file, arguments_[*input])) {
+            return refuse(Failure{FailureKind::outputIsAnInput, std::string(arguments_[*input].argumentName)});
         }
-        const std::optional<std::size_t> earlier = outputs.find(file.output);
-        if (earlier && !sameInput(file, arguments[*earlier])) {
-            planned[i].refusal = Failure{FailureKind::sameOutput, std::string(arguments[*earlier].argumentName) + " too"};
-            continue;
+        if (const auto earlier = outputs.find(file.output); earlier && !sameInput(file, arguments_[*earlier])) {
+            return refuse(Failure{FailureKind::sameOutput, std::string(arguments_[*earlier].argumentName) + " too"});
         }
         outputs.add(file.output, i);
         pictures.add(file.picture, i);
     }
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const Argument& file = arguments[i];
-        if (file.picture.name.empty() || planned[i].refusal) continue;
+    void planPicture(std::size_t i, const FileIndex& outputs, const FileIndex& pictures) {
+        const Argument& file = arguments_[i];
+        if (file.picture.name.empty() || refused_[i]) return;
         const auto said = [&](std::string_view what, std::size_t other) {
-            planned[i].pictureRefusal = Failure{FailureKind::pictureTakesPlace, std::string(what) + std::string(arguments[other].argumentName)};
+            pictureRefusals_.emplace_back(i, Failure{FailureKind::pictureTakesPlace, std::string(what) + std::string(arguments_[other].argumentName)});
         };
-        if (const auto other = inputs.find(file.picture)) {
+        if (const auto other = inputs_.find(file.picture)) {
             said("the input ", *other);
         } else if (const auto output = outputs.find(file.picture)) {
             said("the output of ", *output);
-        } else if (const auto picture = pictures.find(file.picture); picture && !sameInput(file, arguments[*picture])) {
+        } else if (const auto picture = pictures.find(file.picture); picture && !sameInput(file, arguments_[*picture])) {
             said("the picture of ", *picture);
         }
     }
-}
+
+    const std::vector<Argument>& arguments_;
+    bool pictures_;
+    FileIndex inputs_;
+    std::vector<bool> refused_;  // by its output
+    std::vector<std::pair<std::size_t, Failure>> outputRefusals_, pictureRefusals_;
+};
 
 // Data on standard output (-o -, --report -, --header -) that would go into
 // a file of the run, an input or a --palette or --characters file: the
@@ -201,7 +275,8 @@ Expected<> refuseStandardOutputOnInputs(Files& files, const Options& options, st
         if (!isStandardOutput(file.argument)) continue;
         if (option != "-o") return commandLineError(std::string(option) + " - is the input " + std::string(file.argument));
         if (file.kind) {
-            file.refusal = Failure{FailureKind::outputReachesInput}.about(file.argument, &file.kind->texts, standardOutputName);
+            file.refusal = std::make_shared<const Failure>(
+                Failure{FailureKind::outputReachesInput}.about(file.argument, &file.kind->texts, standardOutputName));
         }
     }
     return {};
@@ -216,9 +291,60 @@ Expected<> requireKind(std::string_view option, std::string_view name, std::stri
     return {};
 }
 
+// Reads the folders that the run's outputs will stand in on another thread,
+// while the outputs are named: reading them is much of what planning a
+// batch costs.
+class FoldersReadAhead {
+public:
+    FoldersReadAhead(Files& files, const Options& options, ThreadPool* threads) : files_(files), side_(threads) {
+        // One file and nothing beside it is looked at by the pass alone.
+        if (options.files.size() <= 1) return;
+        // Quickly, for the read is to begin soon: every argument counted,
+        // whatever its kind, and a run of arguments in one folder at once.
+        const OutputPlacement placement{options.output, options.outputDirectory};
+        std::unordered_map<std::string, std::size_t> folderAt;
+        const auto count = [&](std::string_view folder, std::size_t names) {
+            const auto [at, added] = folderAt.try_emplace(outputFolder(folder, placement), folders_.size());
+            if (added) folders_.emplace_back(at->first, 0);
+            folders_[at->second].second += names;
+        };
+        std::string_view last;
+        std::size_t run = 0;
+        for (const std::string_view name : options.files) {
+            const std::string_view folder = name.substr(0, platform::fileNameStart(name));
+            if (run > 0 && folder != last) count(last, std::exchange(run, 0));
+            last = folder;
+            run += options.preview ? 2 : 1;  // the output and its picture, in one folder
+        }
+        count(last, run);
+        // As many threads as the files will be converted on, this one
+        // aside: those the read does not take are started all the same, so
+        // that they wait ready once the plan is made (a thread took 1 ms
+        // and more to begin where it was started beside the others' work).
+        const std::size_t helpers = threadsForFiles(options.files.size(), threads) - 1;
+        for (std::size_t i = 0; i < helpers; ++i) side_.spawn(read_);
+    }
+    // Reads what the other thread has not begun, then waits for the rest:
+    // a thread slow to start holds nothing up.
+    void wait() {
+        read_();
+        side_.wait();
+    }
+
+private:
+    Files& files_;
+    std::vector<std::pair<std::string, std::size_t>> folders_;  // each with how many names will stand in it
+    std::atomic<std::size_t> next_{0};                          // the next folder not yet begun
+    std::function<void()> read_ = [this] {
+        for (std::size_t i; (i = next_++) < folders_.size();) files_.readFolderAhead(folders_[i].first, folders_[i].second);
+    };
+    TaskGroup side_;  // waited for before the rest goes
+};
+
 }  // namespace
 
-Expected<RunPlan> planRun(Files& files, const Options& options) {
+Expected<RunPlan> planRun(Files& files, const Options& options, ThreadPool* threads) {
+    FoldersReadAhead folders(files, options, threads);
     if (Expected<> palette = requireKind("--palette", options.palette, "a palette file", ".qcl"); !palette) return std::move(palette).error();
     if (Expected<> characters = requireKind("--characters", options.characters, "a character file", ".qcg"); !characters) {
         return std::move(characters).error();
@@ -230,9 +356,10 @@ Expected<RunPlan> planRun(Files& files, const Options& options) {
         }
     }
     RunPlan plan{{}, options.report, options.header, options.palette, options.characters};
+    plan.files.reserve(options.files.size());
     const OutputPlacement placement{options.output, options.outputDirectory};
     for (const std::string_view name : options.files) {
-        PlannedFile& file = plan.files.emplace_back(PlannedFile{name, kindFor(name), {}, {}, {}, {}});
+        PlannedFile& file = plan.files.emplace_back(PlannedFile{name, kindFor(name), {}, {}, false, {}, {}});
         if (!file.kind) continue;
         file.output = outputPath(file.argument, file.kind->naming, placement);
         if (options.preview) file.picture = file.output + ".png";
@@ -243,25 +370,48 @@ Expected<RunPlan> planRun(Files& files, const Options& options) {
     // at the output's place itself.
     if (!sideFiles && !options.preview && plan.files.size() <= 1) return plan;
 
-    const auto named = [&](std::string_view name) {
-        return Named{name, name.empty() ? std::nullopt : files.placeOf(std::string(name))};
-    };
     std::vector<Argument> arguments;
+    arguments.reserve(plan.files.size());
     for (const PlannedFile& file : plan.files) {
         // Standard output (-o -) is no file of the run's: that was looked at above.
-        arguments.emplace_back(files, file.argument, file.output == standardOutputName ? Named{} : named(file.output),
-                               named(file.picture));
+        const std::string_view output = file.output == standardOutputName ? std::string_view() : file.output;
+        arguments.emplace_back(files, file.argument, Named{output}, Named{file.picture});
     }
     std::vector<Side> sides;
     for (const auto& [option, name, written] :
          {std::tuple{"--report", plan.report, true}, std::tuple{"--header", plan.header, true},
           std::tuple{"--palette", plan.palette, false}, std::tuple{"--characters", plan.characters, false}}) {
         // Standard output is no file of the run's.
-        if (!name.empty() && !(written && name == standardOutputName)) sides.push_back({option, written, named(name)});
+        if (!name.empty() && !(written && name == standardOutputName)) sides.push_back({option, written, Named{name}});
     }
+    Refusals refusals(arguments, options.preview);
+    // Most often nothing stands at any output's or picture's name, those of
+    // a batch's new outputs: their places and refusals are worked out so
+    // while the folders are read, and again only where something stands.
+    RunNames names(arguments);
+    std::optional<std::vector<std::optional<Place>>> places = files.placesIfVacant(names.names);
+    if (places) {
+        names.point(*places);
+        refusals.plan();
+    }
+    folders.wait();
+    if (!places || !files.noneStands(names.names, *places)) {
+        places = files.placesOf(names.names);
+        names.point(*places);
+        refusals.plan();
+    }
+    std::vector<std::string_view> sideNames;
+    for (const Side& side : sides) sideNames.push_back(side.file.name);
+    const std::vector<std::optional<Place>> sidePlaces = files.placesOf(sideNames);
+    for (std::size_t i = 0; i < sides.size(); ++i) sides[i].file.place = sidePlaces[i] ? &*sidePlaces[i] : nullptr;
     if (Expected<> clear = refuseSideClashes(sides, arguments); !clear) return std::move(clear).error();
 
-    planRefusals(plan.files, arguments);
+    refusals.refuse(plan.files);
+    // The pass spares its own look where nothing stood.
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+        const Place* output = arguments[i].output.place;
+        plan.files[i].outputVacant = output && output->vacant;
+    }
     return plan;
 }
 

@@ -8,6 +8,7 @@
 
 #include "diagnostics/failure.hpp"
 #include "driver/options.hpp"
+#include "formats/thread_pool.hpp"
 #include "pass/planned_file.hpp"
 #include "pass/files.hpp"
 
@@ -29,6 +30,8 @@ struct RunPlan {
 // place of another file argument or is an earlier file's, or whose picture
 // would take the place of a file of the run, is planned with the failure
 // that stops it.
-Expected<RunPlan> planRun(Files& files, const Options& options);
+// The folders that many outputs will stand in are read on another of
+// `threads` (if any is free) while the outputs are named.
+Expected<RunPlan> planRun(Files& files, const Options& options, ThreadPool* threads = nullptr);
 
 }  // namespace tesmo

@@ -169,7 +169,10 @@ std::uint64_t CellAnimationConverter::outputSize(const CellFile& cells) {
 
 Description CellAnimationConverter::describe(const CellFile& cells) {
     const AnmParts parts = partsOf(cells);
-    Description facts{{"character_bytes", parts.characterBytes}, {"characters_offset", 4, Fact::inHeader}};
+    Description facts;
+    facts.reserve(14);  // all of them, below
+    facts.push_back({"character_bytes", parts.characterBytes});
+    facts.push_back({"characters_offset", 4, Fact::inHeader});
     if (cells.missing == CellBlock::actl) return facts;
     facts.push_back({"mask", cells.actlMask});
     facts.push_back({"mask_offset", parts.maskOffset, Fact::inHeader, false, true});

@@ -52,6 +52,8 @@ void PaletteConverter::write(const PaletteTable& table, OutputWriter& output) {
 Description PaletteConverter::describe(const PaletteTable& table) {
     std::vector<std::int64_t> slots;  // in use
     std::vector<std::int64_t> indexOfSlot;
+    slots.reserve(PaletteTable::count);
+    indexOfSlot.reserve(PaletteTable::count);
     std::int64_t kept = 0;
     std::int64_t mask = 0;
     for (std::size_t slot = 0; slot < PaletteTable::count; ++slot) {
@@ -61,10 +63,14 @@ Description PaletteConverter::describe(const PaletteTable& table) {
         ++kept;
         mask |= std::int64_t{1} << slot;
     }
-    return {{"slots", std::move(slots), Fact::inReport},
-            {"palette_count", kept, Fact::inHeader},
-            {"slot_mask", mask, Fact::inHeader, true},
-            {"index_of_slot", std::move(indexOfSlot), Fact::inHeader}};
+    // Moved in one by one: a list of them would copy the lists of slots.
+    Description facts;
+    facts.reserve(4);
+    facts.push_back({"slots", std::move(slots), Fact::inReport});
+    facts.push_back({"palette_count", kept, Fact::inHeader});
+    facts.push_back({"slot_mask", mask, Fact::inHeader, true});
+    facts.push_back({"index_of_slot", std::move(indexOfSlot), Fact::inHeader});
+    return facts;
 }
 
 namespace {

@@ -24,6 +24,11 @@ constexpr std::uint64_t largeInput = 1024 * 1024;
 // takes some milliseconds, far longer than a thread takes to start.
 constexpr std::uint64_t listedBesideFrom = 4 * 1024 * 1024;
 
+// What a file's kept words are given room for at first: the few lines of a
+// character, screen or palette file and the listing of a small cell file,
+// with the 1 KiB set aside for what follows its output's commit.
+constexpr std::size_t keptRoom = 2048;
+
 // Whether `failure` came of what other conversions at once may hold: the
 // descriptors, or memory.
 bool shortOfResources(const Failure& failure) {
@@ -54,7 +59,15 @@ ConversionPass::ConversionPass(const PlannedFile& file, RunContext& context, std
     outcome_.previewed = context.preview != nullptr;
 }
 
-void ConversionPass::keepWords() { console_ = &keptConsole_.emplace(context_.console, keptOutput_, keptErrors_); }
+void ConversionPass::keepWords() {
+    // Room for what most files print, so that keeping it seldom asks for
+    // more; without it, the words ask as they come.
+    try {
+        keptOutput_.reserve(keptRoom);
+    } catch (const std::bad_alloc&) {
+    }
+    console_ = &keptConsole_.emplace(context_.console, keptOutput_, keptErrors_);
+}
 
 void ConversionPass::run() {
     Told told = attempt().told;
@@ -194,7 +207,8 @@ Expected<Output*> ConversionPass::beginOutput(std::uint64_t size, const DataPart
     Expected<std::unique_ptr<Output>> begun =
         file_.output == standardOutputName
             ? std::unique_ptr<Output>(std::make_unique<StandardOutput>(context_.console, *input_))
-            : context_.files.create(file_.output, packing ? 0 : size, input_.get());
+            : context_.files.create(file_.output, packing ? 0 : size, input_.get(),
+                                    file_.outputVacant ? context_.arguments : nullptr);
     if (!begun) return std::move(begun).error();
     outputBegun_ = true;
     if ((*begun)->writesInPlace() && !takeTurn()) {

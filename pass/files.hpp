@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "diagnostics/failure.hpp"
 #include "formats/input_view.hpp"
@@ -82,11 +83,14 @@ struct Place {
     platform::FileIdentity folder;
     platform::NativeName name;  // as the folder tells names apart: in upper case where it ignores case
     std::optional<platform::FileIdentity> file;
+    bool vacant = false;  // nothing at all stood there, not even a link
 
     bool sameAs(const Place& other) const {
         return (folder == other.folder && name == other.name) || (file && other.file && *file == *other.file);
     }
 };
+
+class RunArguments;
 
 class Files {
 public:
@@ -99,7 +103,15 @@ public:
     // Begins the output `name` of `size` bytes (0: not known), which must not
     // reach `input`; its copyInput() takes the bytes of `input`. With no
     // input, an output of bytes written alone.
-    virtual Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input) = 0;
+    Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input) {
+        return create(name, size, input, nullptr);
+    }
+    // The same, `vacant` (the run's arguments) where nothing stood at `name`
+    // when the plan looked (its Place): the name is then not looked at again
+    // before the new file takes it, unless a file has come to stand there
+    // by then, which must then be none of the arguments.
+    virtual Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input,
+                                                     const RunArguments* vacant) = 0;
 
     // Writes `bytes` to `name` as an output is written. With `keepWhenSame`,
     // a file that already holds exactly `bytes` is left as it is, its time included.
@@ -108,6 +120,32 @@ public:
     // Where `name` leads, or nothing when it leads nowhere a file can be
     // written: then it takes the place of no file, and fails when it is written.
     virtual std::optional<Place> placeOf(const std::string& name) = 0;
+    // Gets ready to tell where `names` names of the folder `folder` lead,
+    // where that takes work of its own: the folder of a batch's outputs is
+    // read once. A hint, which may run beside the caller's other work, and
+    // beside itself for another folder, but not beside placesOf().
+    virtual void readFolderAhead(std::string_view /*folder*/, std::size_t /*names*/) {}
+    // Where each of `names` would lead were nothing to stand at any of them,
+    // as placeOf() would tell it, without a look at any: nothing where that
+    // cannot be told so, or noneStands() could not tell whether it holds.
+    virtual std::optional<std::vector<std::optional<Place>>> placesIfVacant(std::span<const std::string_view> /*names*/) {
+        return std::nullopt;
+    }
+    // Whether nothing stands at any of `names`, as the reads of their folders
+    // ahead tell (readFolderAhead()), in the folders of `places`, which
+    // placesIfVacant() made: then those are their places. False where the
+    // reads cannot tell.
+    virtual bool noneStands(std::span<const std::string_view> /*names*/, const std::vector<std::optional<Place>>& /*places*/) {
+        return false;
+    }
+    // Where each of `names` leads, as placeOf() tells: for the many names of
+    // a batch, looked at together where their folder allows it.
+    virtual std::vector<std::optional<Place>> placesOf(std::span<const std::string_view> names) {
+        std::vector<std::optional<Place>> places;
+        places.reserve(names.size());
+        for (const std::string_view name : names) places.push_back(placeOf(std::string(name)));
+        return places;
+    }
 
     // The identity of the file at `path`, if one can be opened there.
     virtual std::optional<platform::FileIdentity> identityOf(const std::string& path) = 0;

@@ -120,7 +120,7 @@ Expected<std::unique_ptr<Input>> MemoryFiles::open(const std::string& path, std:
     return std::unique_ptr<Input>(std::make_unique<MemoryInput>(file->second, startSize, identityOfName(path), open_));
 }
 
-Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, std::uint64_t, Input* input) {
+Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, std::uint64_t, Input* input, const RunArguments*) {
     const std::lock_guard lock(mutex_);
     if (input && files.contains(name) && identityOfName(name) == input->identity()) {
         return Failure{FailureKind::outputReachesInput};
@@ -140,6 +140,7 @@ std::optional<Place> MemoryFiles::placeOf(const std::string& name) {
     const std::lock_guard lock(mutex_);
     Place place{identityOfName(folderOf(name) + "/"), platform::NativeName(name.begin(), name.end()), std::nullopt};
     if (files.contains(name)) place.file = identityOfName(name);
+    place.vacant = !place.file;
     return place;
 }
 

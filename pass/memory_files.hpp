@@ -26,7 +26,8 @@ public:
     std::optional<int> mostOpen;
 
     Expected<std::unique_ptr<Input>> open(const std::string& path, std::size_t startSize) override;
-    Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input) override;
+    using Files::create;
+    Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input, const RunArguments* vacant) override;
     Expected<> writeWhole(const std::string& name, std::string_view bytes, bool keepWhenSame) override;
     std::optional<Place> placeOf(const std::string& name) override;
     std::optional<platform::FileIdentity> identityOf(const std::string& path) override;

@@ -10,8 +10,18 @@ namespace tesmo {
 
 using platform::PlaceKind;
 
+namespace {
+
 // The size from which an output's room is set aside before it is written.
 constexpr std::uint64_t reservedFrom = 256 * 1024;
+
+// How a failure to put a file in place is told.
+Failure placingFailure(const platform::ReplaceFailure& failed) {
+    return Failure::of(failed.step == platform::ReplaceFailure::place ? FailureKind::placeOutput : FailureKind::writeOutput,
+                       failed.error);
+}
+
+}  // namespace
 
 OutputFile::~OutputFile() {
     // An output begun is put in place or given up, and so told of, never just dropped.
@@ -19,14 +29,31 @@ OutputFile::~OutputFile() {
     drop();
 }
 
-Expected<> OutputFile::begin(const std::string& name, std::uint64_t size) {
-    if (const platform::Expected<> found = files_.places.inspect(name, place_); !found) {
+Expected<> OutputFile::refuseUnusable(const platform::OutputPlace& place) const {
+    const bool stands = place.kind() == PlaceKind::regularFile || place.kind() == PlaceKind::characterDevice;
+    if (input_ && stands && place.identity() == input_->identity()) return Failure{FailureKind::outputReachesInput};
+    // A file that came since the plan looked, which the plan has not held to the run's arguments.
+    if (vacant_ && place.kind() == PlaceKind::regularFile) {
+        if (const auto argument = vacant_->argumentOf(place.identity())) {
+            return Failure{FailureKind::outputIsAnInput, std::string(*argument)};
+        }
+    }
+    if (place.notWritable()) return Failure::of(FailureKind::createOutput, *place.notWritable());
+    return {};
+}
+
+Expected<> OutputFile::begin(const std::string& name, std::uint64_t size, const RunArguments* vacant) {
+    vacant_ = vacant;
+    // Where nothing stood, the look is spared: the file takes the name only
+    // where nothing stands by then (commit()).
+    const bool unseen = vacant && files_.temporaries.namesUnseen();
+    if (const platform::Expected<> found =
+            unseen ? files_.places.openFolderOf(name, place_) : files_.places.inspect(name, place_);
+        !found) {
         return Failure::of(FailureKind::createOutput, found.error());
     }
-    if (input_ && place_.kind() != PlaceKind::absent && place_.identity() == input_->identity()) {
-        return Failure{FailureKind::outputReachesInput};
-    }
-    if (place_.notWritable()) return Failure::of(FailureKind::createOutput, *place_.notWritable());
+    if (Expected<> usable = refuseUnusable(place_); !usable) return usable;
+    if (unseen) unseenName_ = name;
     if (place_.kind() == PlaceKind::characterDevice) {
         const platform::Expected<platform::Handle> device = files_.places.openDevice(place_);
         if (!device) return Failure::of(FailureKind::openOutput, device.error());
@@ -90,16 +117,43 @@ Expected<> OutputFile::commit() {
         const platform::Expected<> closed = platform::closeFile(files_.calls, std::exchange(device_, platform::noHandle));
         if (!closed) fail(Failure::of(FailureKind::writeOutput, closed.error()));
     } else if (!failure_) {
-        if (const auto replaced = files_.temporaries.replace(temporary_, place_); !replaced) {
-            const platform::ReplaceFailure& failed = replaced.error();
-            fail(Failure::of(failed.step == platform::ReplaceFailure::place ? FailureKind::placeOutput
-                                                                            : FailureKind::writeOutput,
-                             failed.error));
+        const auto replaced = files_.temporaries.replace(temporary_, place_);
+        if (!replaced && replaced.error().step == platform::ReplaceFailure::taken) {
+            if (Expected<> placed = placeAfterALook(); !placed) fail(std::move(placed).error());
+        } else if (!replaced) {
+            fail(placingFailure(replaced.error()));
         }
     }
-    if (!failure_) return {};
     files_.temporaries.remove(temporary_, place_);
+    if (!failure_) return {};
     return std::move(*failure_);
+}
+
+Expected<> OutputFile::placeAfterALook() {
+    platform::OutputPlace there;
+    if (const platform::Expected<> found = files_.places.inspect(unseenName_, there); !found) {
+        return Failure::of(FailureKind::createOutput, found.error());
+    }
+    if (Expected<> usable = refuseUnusable(there); !usable) return usable;
+    // Read through its handle from now on, so that an interrupt removes the
+    // file made at the new place.
+    files_.temporaries.unname(temporary_, place_);
+    if (there.kind() == PlaceKind::characterDevice) {
+        const platform::Expected<platform::Handle> device = files_.places.openDevice(there);
+        if (!device) return Failure::of(FailureKind::openOutput, device.error());
+        const platform::Expected<> copied = files_.temporaries.copy(temporary_, *device);
+        const platform::Expected<> closed = platform::closeFile(files_.calls, *device);
+        if (!copied || !closed) return Failure::of(FailureKind::writeOutput, !copied ? copied.error() : closed.error());
+        return {};
+    }
+    platform::Expected<platform::TemporaryFile> moved = files_.temporaries.create(there);
+    if (!moved) return Failure::of(FailureKind::createOutput, moved.error());
+    if (const platform::Expected<> copied = files_.temporaries.copy(temporary_, moved->handle); !copied) {
+        files_.temporaries.remove(*moved, there);
+        return Failure::of(FailureKind::writeOutput, copied.error());
+    }
+    if (const auto replaced = files_.temporaries.replace(*moved, there); !replaced) return placingFailure(replaced.error());
+    return {};
 }
 
 void OutputFile::drop() {

@@ -9,6 +9,7 @@
 #include "diagnostics/failure.hpp"
 #include "formats/output_writer.hpp"
 #include "pass/input_file.hpp"
+#include "pass/run_arguments.hpp"
 #include "platform/file_system.hpp"
 
 namespace tesmo {
@@ -33,8 +34,11 @@ public:
     ~OutputFile() override;
 
     // Prepares the output named `name`, which must not reach the input, and
-    // that will hold `size` bytes (0: not known).
-    Expected<> begin(const std::string& name, std::uint64_t size);
+    // that will hold `size` bytes (0: not known); `vacant` (the run's
+    // arguments) where nothing stood at the name when the plan looked, so
+    // that the name is looked at again only should a file stand there by the
+    // time the output takes it, and that file must be no argument of the run.
+    Expected<> begin(const std::string& name, std::uint64_t size, const RunArguments* vacant = nullptr);
 
     // How many bytes have gone out so far: all of them once committed.
     std::uint64_t size() const override { return size_; }
@@ -54,10 +58,20 @@ private:
     bool failed() const override { return failure_.has_value(); }
     void fail(Failure failure);
     platform::Handle handle() const { return device_ != platform::noHandle ? device_ : temporary_.handle; }
+    // Whether the output may be made at `place`: not over its input, nor
+    // over a file the user may not write; nor, where the plan found nothing
+    // at its name, over any argument of the run.
+    Expected<> refuseUnusable(const platform::OutputPlace& place) const;
+    // Puts the written file in place after all where a file has come to
+    // stand at its unseen place: what stands there now is looked at, and
+    // the bytes go where the look leads.
+    Expected<> placeAfterALook();
 
     Input* input_;
     platform::FileSystem& files_;
+    const RunArguments* vacant_ = nullptr;  // the run's arguments, where the plan found nothing at the name
     bool begun_ = false;                 // begun, and neither committed nor given up yet
+    std::string unseenName_;             // the name, while its place is unseen
     platform::OutputPlace place_;        // where it goes in the end; outlives the temporary file in it
     platform::TemporaryFile temporary_;
     platform::Handle device_ = platform::noHandle;  // written straight to instead

@@ -19,9 +19,15 @@ std::string outputPath(std::string_view inputPath, const NamingRule& rule, const
     if (!placement.file.empty()) return std::string(placement.file);
     std::string name = outputName(inputPath, rule);
     if (placement.directory.empty()) return name;
+    return outputFolder(inputPath, placement).append(platform::fileNamePart(name));
+}
+
+std::string outputFolder(std::string_view inputPath, const OutputPlacement& placement) {
+    if (!placement.file.empty()) return std::string(placement.file.substr(0, platform::fileNameStart(placement.file)));
+    if (placement.directory.empty()) return std::string(inputPath.substr(0, platform::fileNameStart(inputPath)));
     std::string path(placement.directory);
     if (platform::fileNameStart(path) != path.size()) path += '/';
-    return path.append(platform::fileNamePart(name));
+    return path;
 }
 
 }  // namespace tesmo

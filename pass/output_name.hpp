@@ -24,4 +24,8 @@ struct OutputPlacement {
 // `placement.directory` when there is one.
 std::string outputPath(std::string_view inputPath, const NamingRule& rule, const OutputPlacement& placement);
 
+// The folder part of the output's path for `inputPath`, whatever its kind:
+// what outputPath() gives up to its file name.
+std::string outputFolder(std::string_view inputPath, const OutputPlacement& placement);
+
 }  // namespace tesmo

@@ -2,7 +2,7 @@
 // where its output and picture go. The pass reads it and works none of it out again.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,8 +16,12 @@ struct PlannedFile {
     const Kind* kind = nullptr;  // nullptr: the name holds no extension tesmo converts
     std::string output;          // the output's path; empty without a kind
     std::string picture;         // the picture's path with --preview, else empty
-    std::optional<Failure> refusal;         // why it is not converted at all, if so
-    std::optional<Failure> pictureRefusal;  // why its picture is not written, if so
+    bool outputVacant = false;   // nothing stood at the output's name when the plan looked
+    // Why it is not converted at all, and why its picture is not written,
+    // if so: held apart, as most files of a batch have neither, and a
+    // batch's thousands of plans are its memory.
+    std::shared_ptr<const Failure> refusal;
+    std::shared_ptr<const Failure> pictureRefusal;
 };
 
 }  // namespace tesmo

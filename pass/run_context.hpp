@@ -32,6 +32,8 @@ struct RunContext {
     OutputOptions outputOptions = {};              // how the outputs are laid out
     std::optional<compression::Packing> compression = {};  // --compress: how each data part is packed, if it is
     Turns* turns = nullptr;  // when files are converted side by side: whose turn it is; else every file's
+    // The run's file arguments, which an output where the plan found nothing must not reach.
+    const RunArguments* arguments = nullptr;
     ThreadPool* threads = nullptr;  // the run's threads, which a file's parts are split among; none: all on one
 };
 

@@ -43,8 +43,11 @@ void tellOn(Console& console, std::vector<FileOutcome>* outcomes, Told& told);
 
 class Turns {
 public:
-    // At most this many files are done but not yet told.
-    static constexpr std::size_t window = 64;
+    // At most this many files are done but not yet told: enough that the
+    // others go on while a thread the system has put aside for some
+    // milliseconds holds the oldest file (with 64, a batch on a machine whose
+    // cores were all busy took 1.3 times as long).
+    static constexpr std::size_t window = 512;
 
     // The turns of `count` files, told on `console` and into `outcomes`
     // (when there is a report), which gets room for every one of them here.

@@ -1,13 +1,21 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/output_place.hpp"
 #include "platform/paths.hpp"
@@ -86,6 +94,34 @@ constexpr std::uint64_t fatFileSystem = 0x4d44;
 constexpr std::uint64_t exfatFileSystem = 0x2011BAB0;
 constexpr int casefoldFlag = 0x40000000;
 
+// The file systems whose folders list exactly the names a look finds there,
+// byte for byte (a casefolded folder aside, which is asked apart): Linux's
+// own local ones. Others may match a name by rules of their own, ZFS by case
+// or normal form where so set, a FUSE one as its daemon does, and a name
+// that a look finds might then be listed under another spelling.
+constexpr std::uint64_t namesMatchedByBytes[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // XFS
+    0x9123683E,  // Btrfs
+    0x01021994,  // tmpfs
+    0xF2F52010,  // F2FS
+    0x794C7630,  // overlayfs
+};
+
+// Below this many names in one folder, looks at each cost less than opening
+// and reading it.
+constexpr std::size_t leastNamesListed = 16;
+
+// A folder's entries are read only while they are few against the names
+// looked for: on ext4 one entry read took about a quarter of what a look at
+// a name that is not there took (0.34 against 1.2 us), so past four entries
+// a name the looks cost less. A folder's size is some 20 to 35 bytes an
+// entry on ext4, tmpfs and Btrfs, and more where files were removed, so one
+// past 256 bytes a name is not read at all.
+constexpr std::size_t mostEntriesPerName = 4;
+constexpr std::uint64_t mostFolderBytesPerName = 256;
+constexpr std::size_t entriesReadSize = 32 * 1024;
+
 // The UTF-8 character at `at`, its length set; nothing, and `length` 1,
 // where a byte begins none.
 std::optional<char32_t> characterAt(std::string_view text, std::size_t at, std::size_t& length) {
@@ -125,6 +161,50 @@ locale_t upperCaseLocale() {
     return locale;
 }
 
+// Whether the open folder, on a file system of type `fileSystem` if known, ignores case.
+bool foldsCaseOf(SystemCalls& calls, Handle folder, std::optional<std::uint64_t> fileSystem) {
+    if (fileSystem == fatFileSystem || fileSystem == exfatFileSystem) return true;
+    int flags = 0;
+    return calls.inodeFlags(folder, flags) == 0 && (flags & casefoldFlag) != 0;
+}
+
+bool matchesNamesByBytes(std::uint64_t fileSystem) {
+    return std::find(std::begin(namesMatchedByBytes), std::end(namesMatchedByBytes), fileSystem) != std::end(namesMatchedByBytes);
+}
+
+// The hashes of the names of the open folder's entries, read to their end;
+// nothing when they cannot be read, or there are more than `most`.
+std::optional<std::vector<std::uint64_t>> entryHashes(SystemCalls& calls, Handle folder, std::size_t most) {
+#ifndef __linux__
+    (void)calls;
+    (void)folder;
+    (void)most;
+    return std::nullopt;
+#else
+    const std::unique_ptr<std::byte[]> entries(new (std::nothrow) std::byte[entriesReadSize]);
+    if (!entries) return std::nullopt;
+    std::vector<std::uint64_t> hashes;
+    // Each entry as getdents64 lays it out: its length at d_reclen, its name
+    // from d_name to a NUL within it.
+    constexpr std::size_t lengthAt = offsetof(struct dirent64, d_reclen), nameAt = offsetof(struct dirent64, d_name);
+    for (;;) {
+        const ssize_t got = calls.readEntries(folder, entries.get(), entriesReadSize);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return hashes;
+        for (std::size_t at = 0, end = static_cast<std::size_t>(got); at < end;) {
+            if (hashes.size() == most || end - at <= nameAt) return std::nullopt;
+            std::uint16_t length = 0;
+            std::memcpy(&length, entries.get() + at + lengthAt, sizeof length);
+            if (length <= nameAt || length > end - at) return std::nullopt;
+            const auto* text = reinterpret_cast<const char*>(entries.get() + at + nameAt);
+            hashes.push_back(FolderEntries::hashOf(std::string_view(text, strnlen(text, length - nameAt))));
+            at += length;
+        }
+    }
+#endif
+}
+
 }  // namespace
 
 NativeName upperCased(NativeNameView name) {
@@ -155,13 +235,9 @@ bool OutputPlaces::askFoldsCase(const OutputPlace& place) const {
 #endif
     if (folder < 0) return false;
     struct statfs system {};
-    bool folds = false;
-    if (calls_.fstatfs(folder, system) == 0) {
-        const auto type = static_cast<std::uint64_t>(system.f_type);
-        folds = type == fatFileSystem || type == exfatFileSystem;
-    }
-    int flags = 0;
-    if (!folds && calls_.inodeFlags(folder, flags) == 0) folds = (flags & casefoldFlag) != 0;
+    const bool folds = foldsCaseOf(calls_, folder,
+                                   calls_.fstatfs(folder, system) == 0 ? std::optional(static_cast<std::uint64_t>(system.f_type))
+                                                                       : std::nullopt);
     calls_.close(folder);
     return folds;
 }
@@ -193,7 +269,7 @@ Expected<> OutputPlaces::refuseStandardStreams(const FileIdentity& identity) con
     return {};
 }
 
-Expected<> OutputPlaces::inspect(const std::string& name, OutputPlace& place) const {
+Expected<> OutputPlaces::openFolderOf(const std::string& name, OutputPlace& place) const {
     std::string file(fileNamePart(name));
     if (file.empty()) return Error::system(EISDIR);
 
@@ -209,6 +285,18 @@ Expected<> OutputPlaces::inspect(const std::string& name, OutputPlace& place) co
         if (!folder) return folder.error();
         place.folder_ = *folder;
     }
+    place.name_ = std::move(file);
+    place.kind_ = PlaceKind::unseen;
+    place.vacant_ = false;
+    place.identity_ = {};
+    place.permissions_ = 0;
+    place.notWritable_.reset();
+    return {};
+}
+
+Expected<> OutputPlaces::inspect(const std::string& name, OutputPlace& place) const {
+    if (const Expected<> opened = openFolderOf(name, place); !opened) return opened;
+    std::string file = std::move(place.name_);
 
     struct stat status {};
     const bool seen = calls_.fstatAt(place.folder_, file.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0;
@@ -240,9 +328,9 @@ Expected<> OutputPlaces::inspect(const std::string& name, OutputPlace& place) co
 
     place.name_ = std::move(file);
     place.kind_ = !exists ? PlaceKind::absent : S_ISREG(status.st_mode) ? PlaceKind::regularFile : PlaceKind::characterDevice;
+    place.vacant_ = !seen;
     place.identity_ = exists ? identityOf(status) : FileIdentity{};
     place.permissions_ = static_cast<unsigned>(status.st_mode & 0777);
-    place.notWritable_.reset();
     if (place.kind_ == PlaceKind::regularFile &&
         calls_.accessAt(place.folder_, place.name_.c_str(), W_OK, AT_EACCESS) != 0) {
         place.notWritable_ = Error::system(errno);
@@ -263,6 +351,53 @@ Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) co
     if (calls_.fstatAt(place.folder_, ".", status, 0) != 0) return Error::system(errno);
     if (working) workingFolder_ = identityOf(status);
     return identityOf(status);
+}
+
+Expected<OutputPlaces::Folder> OutputPlaces::folderAt(std::string_view folder) const {
+    OutputPlace place;  // the folder's, the name in it left empty
+    place.calls_ = &calls_;
+    place.folder_ = AT_FDCWD;
+    if (!folder.empty()) {
+        const Expected<Handle> opened = openFolder(calls_, AT_FDCWD, folder);
+        if (!opened) return opened.error();
+        place.folder_ = *opened;
+    }
+    const Expected<FileIdentity> identity = folderIdentity(place);
+    if (!identity) return identity.error();
+    return Folder{*identity, foldsCase(place, *identity)};
+}
+
+std::optional<FolderEntries> OutputPlaces::readEntries(std::string_view folder, std::size_t names) const {
+    if (names < leastNamesListed) return std::nullopt;
+    const std::string path = folder.empty() ? std::string(".") : std::string(folder);
+    const Handle handle = calls_.openAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) return std::nullopt;
+    std::optional<std::vector<std::uint64_t>> hashes;
+    struct stat status {};
+    struct statfs system {};
+    // A look in a folder the user may not search fails, where its entries would show nothing.
+    if (calls_.fstat(handle, status) == 0 && calls_.fstatfs(handle, system) == 0 &&
+        matchesNamesByBytes(static_cast<std::uint64_t>(system.f_type)) &&
+        static_cast<std::uint64_t>(status.st_size) / mostFolderBytesPerName <= names &&
+        calls_.accessAt(handle, ".", X_OK, AT_EACCESS) == 0 &&
+        !foldsCase(handle, identityOf(status), static_cast<std::uint64_t>(system.f_type))) {
+        try {
+            hashes = entryHashes(calls_, handle, names * mostEntriesPerName);
+        } catch (const std::bad_alloc&) {
+            calls_.close(handle);
+            throw;
+        }
+    }
+    calls_.close(handle);
+    if (!hashes) return std::nullopt;
+    return FolderEntries(identityOf(status), *hashes, static_cast<std::size_t>(system.f_namelen));
+}
+
+bool OutputPlaces::foldsCase(Handle folder, const FileIdentity& identity, std::uint64_t fileSystem) const {
+    const std::lock_guard lock(foldingMutex_);
+    const auto [at, added] = foldingFolders_.try_emplace({identity.device, identity.file}, false);
+    if (added) at->second = foldsCaseOf(calls_, folder, fileSystem);
+    return at->second;
 }
 
 bool OutputPlaces::standardOutputIsFile() const { return standardOutputIsFile_; }

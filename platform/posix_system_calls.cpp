@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -48,6 +49,18 @@ int SystemCalls::linkAt(int fromFolder, const char* from, int toFolder, const ch
 int SystemCalls::renameAt(int fromFolder, const char* from, int toFolder, const char* to) {
     return ::renameat(fromFolder, from, toFolder, to);
 }
+int SystemCalls::renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
+#ifdef __linux__
+    return ::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE);
+#else
+    (void)fromFolder;
+    (void)from;
+    (void)toFolder;
+    (void)to;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
 int SystemCalls::unlinkAt(int folder, const char* name, int flags) { return ::unlinkat(folder, name, flags); }
 int SystemCalls::fchmod(int handle, mode_t mode) { return ::fchmod(handle, mode); }
 int SystemCalls::reserve(int handle, off_t length) {
@@ -70,6 +83,18 @@ int SystemCalls::inodeFlags(int handle, int& flags) {
     (void)handle;
     flags = 0;
     errno = ENOTTY;
+    return -1;
+#endif
+}
+
+ssize_t SystemCalls::readEntries(int handle, void* into, std::size_t size) {
+#ifdef __linux__
+    return ::getdents64(handle, into, size);
+#else
+    (void)handle;
+    (void)into;
+    (void)size;
+    errno = ENOSYS;
     return -1;
 #endif
 }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -25,6 +27,9 @@ namespace {
 // new and random, so only a folder full of tesmo's names runs out.
 constexpr int mostNamesTried = 100;
 
+// A file stands at an unseen place by now: the new file is kept for a look.
+ReplaceFailure placeTaken() { return ReplaceFailure{ReplaceFailure::taken, Error::system(EEXIST)}; }
+
 }  // namespace
 
 TemporaryFiles::TemporaryFiles(SystemCalls& calls) : calls_(calls) {
@@ -36,6 +41,8 @@ TemporaryFiles::TemporaryFiles(SystemCalls& calls) : calls_(calls) {
 #ifdef __linux__
     // Naming an unnamed file later takes /proc.
     unnamedFilesCanBeNamed_ = calls_.accessAt(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0;
+    // linkat() names a file only where none stands, and renameat2() can.
+    namesUnseen_ = true;
 #endif
 }
 
@@ -56,9 +63,10 @@ Expected<TemporaryFile> TemporaryFiles::createNamed(const OutputPlace& place) {
         TemporaryFile file{noHandle, temporaryName(place.name())};
         // Registered before it exists, so that no interrupt can come between.
         removeOnInterrupt(place.folder(), file.name);
-        // O_EXCL: a new file or nothing, never through a link.
+        // O_EXCL: a new file or nothing, never through a link. Readable,
+        // so that it can be copied should its place be taken.
         file.handle = calls_.openAt(place.folder(), file.name.c_str(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
         madeOrNot();
         if (file.handle >= 0) return file;
         const int error = errno;
@@ -102,17 +110,42 @@ void TemporaryFiles::reserve(TemporaryFile& file, std::uint64_t size) {
     (void)calls_.reserve(file.handle, static_cast<off_t>(size));
 }
 
+Expected<> TemporaryFiles::copy(const TemporaryFile& from, Handle to) {
+    constexpr std::size_t copyChunkSize = 64 * 1024;
+    const std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[copyChunkSize]);
+    if (!chunk) return Error::system(ENOMEM);
+    for (off_t at = 0;;) {
+        const ssize_t got = calls_.pread(from.handle, chunk.get(), copyChunkSize, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Error::system(errno);
+        if (got == 0) return {};
+        if (Expected<> written = writeAll(calls_, to, chunk.get(), static_cast<std::size_t>(got)); !written) return written;
+        at += got;
+    }
+}
+
+void TemporaryFiles::unname(TemporaryFile& file, const OutputPlace& place) {
+    if (file.name.empty()) return;
+    calls_.unlinkAt(place.folder(), file.name.c_str(), 0);
+    removeNothingOnInterrupt();
+    file.name.clear();
+}
+
 #ifdef __linux__
 // Gives the unnamed `file` a name in the place's folder: the output's own
-// where none stands yet, else a temporary one to be renamed over it.
+// where none stands yet, else a temporary one to be renamed over it. EEXIST
+// where a file has come to stand at an unseen place.
 Expected<> TemporaryFiles::nameUnnamed(TemporaryFile& file, const OutputPlace& place) {
-    const std::string self = "/proc/self/fd/" + std::to_string(file.handle);
+    // "/proc/self/fd/" and the handle's digits, built without allocating.
+    char self[32] = "/proc/self/fd/";
+    const std::size_t prefix = std::strlen(self);
+    *std::to_chars(self + prefix, self + sizeof self - 1, file.handle).ptr = '\0';
     const auto link = [&](const NativeName& name) {
-        return calls_.linkAt(AT_FDCWD, self.c_str(), place.folder(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        return calls_.linkAt(AT_FDCWD, self, place.folder(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     };
-    if (place.kind() == PlaceKind::absent) {
+    if (place.kind() == PlaceKind::absent || place.kind() == PlaceKind::unseen) {
         if (link(place.name())) return {};
-        if (errno != EEXIST) return Error::system(errno);
+        if (errno != EEXIST || place.kind() == PlaceKind::unseen) return Error::system(errno);
     }
     for (int attempt = 0; attempt < mostNamesTried; ++attempt) {
         file.name = temporaryName(place.name());
@@ -134,23 +167,12 @@ Expected<> TemporaryFiles::nameUnnamed(TemporaryFile& file, const OutputPlace& p
 Expected<> TemporaryFiles::copyIntoNamedFile(TemporaryFile& file, const OutputPlace& place) {
     Expected<TemporaryFile> named = createNamed(place);
     if (!named) return named.error();
-    constexpr std::size_t copyChunkSize = 64 * 1024;
-    const std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[copyChunkSize]);
     struct stat status {};
     Expected<> copied;
-    if (!chunk) {
-        copied = Error::system(ENOMEM);
-    } else if (calls_.fstat(file.handle, status) != 0 || calls_.fchmod(named->handle, status.st_mode & 0777) != 0) {
+    if (calls_.fstat(file.handle, status) != 0 || calls_.fchmod(named->handle, status.st_mode & 0777) != 0) {
         copied = Error::system(errno);
     }
-    for (off_t at = 0; copied;) {
-        const ssize_t got = calls_.pread(file.handle, chunk.get(), copyChunkSize, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) copied = Error::system(errno);
-        if (got <= 0) break;
-        copied = writeAll(calls_, named->handle, chunk.get(), static_cast<std::size_t>(got));
-        at += got;
-    }
+    if (copied) copied = copy(file, named->handle);
     (void)closeFile(calls_, std::exchange(file.handle, noHandle));
     if (!copied) {
         remove(*named, place);
@@ -166,9 +188,11 @@ BasicExpected<void, ReplaceFailure> TemporaryFiles::replace(TemporaryFile& file,
         remove(file, place);
         return ReplaceFailure{step, error};
     };
+    const bool unseen = place.kind() == PlaceKind::unseen;
 #ifdef __linux__
     if (file.name.empty()) {
         Expected<> named = nameUnnamed(file, place);
+        if (!named && unseen && named.error().code() == EEXIST) return placeTaken();
         if (!named) {
             // Copied into a named file instead; where room is what is missing, that fails too.
             named = copyIntoNamedFile(file, place);
@@ -185,6 +209,7 @@ BasicExpected<void, ReplaceFailure> TemporaryFiles::replace(TemporaryFile& file,
         }
     }
 #endif
+    if (unseen) return replaceNothing(file, place);
     if (const Expected<> closed = closeFile(calls_, std::exchange(file.handle, noHandle)); !closed) {
         return failed(ReplaceFailure::write, closed.error());
     }
@@ -193,6 +218,31 @@ BasicExpected<void, ReplaceFailure> TemporaryFiles::replace(TemporaryFile& file,
     }
     removeNothingOnInterrupt();
     file.name.clear();
+    return {};
+}
+
+// Renames the named `file` to the unseen place's name where nothing stands
+// there, then closes it, as an unnamed file is named and then closed: should
+// the close fail, the new output is taken back.
+BasicExpected<void, ReplaceFailure> TemporaryFiles::replaceNothing(TemporaryFile& file, const OutputPlace& place) {
+    if (!namesUnseen_) return placeTaken();
+    if (calls_.renameNoReplace(place.folder(), file.name.c_str(), place.folder(), place.name().c_str()) != 0) {
+        const int error = errno;
+        if (error == EEXIST) return placeTaken();
+        // Not on this file system: what stands there is looked at first from now on.
+        if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+            namesUnseen_ = false;
+            return placeTaken();
+        }
+        remove(file, place);
+        return ReplaceFailure{ReplaceFailure::place, Error::system(error)};
+    }
+    removeNothingOnInterrupt();
+    file.name.clear();
+    if (const Expected<> closed = closeFile(calls_, std::exchange(file.handle, noHandle)); !closed) {
+        calls_.unlinkAt(place.folder(), place.name().c_str(), 0);
+        return ReplaceFailure{ReplaceFailure::write, closed.error()};
+    }
     return {};
 }
 

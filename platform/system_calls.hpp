@@ -56,6 +56,10 @@ public:
     virtual int dropPages(void* address, std::size_t length);
     virtual int linkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     virtual int renameAt(int fromFolder, const char* from, int toFolder, const char* to);
+    // A rename that replaces nothing: EEXIST where a file stands at `to`
+    // (Linux's renameat2 with RENAME_NOREPLACE; EINVAL where the file system
+    // cannot, ENOSYS elsewhere).
+    virtual int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to);
     virtual int unlinkAt(int folder, const char* name, int flags);
     virtual int fchmod(int handle, mode_t mode);
     // Room set aside for the first `length` bytes, the size left as it is
@@ -66,6 +70,9 @@ public:
     // The open file's inode flags (Linux's FS_IOC_GETFLAGS: FS_CASEFOLD_FL
     // on a folder that ignores case); ENOTTY elsewhere.
     virtual int inodeFlags(int handle, int& flags);
+    // The next entries of the open folder into `into`, as Linux's getdents64
+    // lays them out: their bytes, 0 at the end; ENOSYS elsewhere.
+    virtual ssize_t readEntries(int handle, void* into, std::size_t size);
 };
 
 }  // namespace tesmo::platform

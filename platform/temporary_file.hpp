@@ -24,6 +24,7 @@ struct ReplaceFailure {
     enum Step {
         write,  // the file could not be finished: it was not written whole
         place,  // it could not take the output's name
+        taken,  // a file stands at an unseen place by now: the file is kept, whole and open, for a look
     } step;
     Error error;
 };
@@ -46,9 +47,24 @@ public:
     void reserve(TemporaryFile& file, std::uint64_t size);
 
     // Closes the temporary file and puts it in place of what stands at
-    // `place` in one step. On failure it is gone, and so is its interrupt
-    // registration.
+    // `place` in one step; at an unseen place, only where nothing stands by
+    // then. On failure it is gone, and so is its interrupt registration, but
+    // where the unseen place is taken.
     BasicExpected<void, ReplaceFailure> replace(TemporaryFile& file, const OutputPlace& place);
+
+    // Whether a new file can be named at an unseen place without replacing
+    // what may stand there by then: not once the system has refused to
+    // (renameat2's RENAME_NOREPLACE, where an unnamed file cannot be named;
+    // Windows, whose places are all looked at).
+    bool namesUnseen() const { return namesUnseen_; }
+
+    // Takes the name of the temporary file at `place` away, leaving it open:
+    // it is still read through its handle and vanishes once closed, and an
+    // interrupt has nothing of it to remove.
+    void unname(TemporaryFile& file, const OutputPlace& place);
+
+    // Writes every byte of the temporary file `from` to `to`, from its start.
+    Expected<> copy(const TemporaryFile& from, Handle to);
 
     // Closes and removes a temporary file that will not be used.
     void remove(TemporaryFile& file, const OutputPlace& place);
@@ -59,6 +75,7 @@ private:
 #ifndef _WIN32
     Expected<> nameUnnamed(TemporaryFile& file, const OutputPlace& place);
     Expected<> copyIntoNamedFile(TemporaryFile& file, const OutputPlace& place);
+    BasicExpected<void, ReplaceFailure> replaceNothing(TemporaryFile& file, const OutputPlace& place);
 #endif
 
     SystemCalls& calls_;
@@ -66,6 +83,7 @@ private:
     std::mutex nameMutex_;
     std::uint64_t nameState_;  // the suffixes of temporary names, under nameMutex_
     std::atomic<bool> unnamedFilesCanBeNamed_ = false;
+    std::atomic<bool> namesUnseen_ = false;
 };
 
 }  // namespace tesmo::platform

@@ -74,6 +74,7 @@ Expected<> OutputPlaces::inspect(const std::string& name, OutputPlace& place) co
     if (!path) return path.error();
     place.releaseFolder();
     place.calls_ = &calls_;
+    place.vacant_ = false;
     place.identity_ = {};
     place.permissions_ = 0;
     place.notWritable_.reset();
@@ -96,6 +97,7 @@ Expected<> OutputPlaces::inspect(const std::string& name, OutputPlace& place) co
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return Error::system(windows::errnoFor(error));
         place.name_ = std::move(*path);
         place.kind_ = PlaceKind::absent;
+        place.vacant_ = true;
         return {};
     }
     if (GetFileType(file) == FILE_TYPE_CHAR) {
@@ -127,6 +129,14 @@ Expected<> OutputPlaces::inspect(const std::string& name, OutputPlace& place) co
     if (information->dwFileAttributes & FILE_ATTRIBUTE_READONLY) place.notWritable_ = Error::system(EACCES);
     return {};
 }
+
+// Windows keeps to one way: every output's name is looked at before its
+// file is made, and no folder's entries stand in for the looks.
+Expected<> OutputPlaces::openFolderOf(const std::string& name, OutputPlace& place) const { return inspect(name, place); }
+
+std::optional<FolderEntries> OutputPlaces::readEntries(std::string_view, std::size_t) const { return std::nullopt; }
+
+Expected<OutputPlaces::Folder> OutputPlaces::folderAt(std::string_view) const { return Error::system(EOPNOTSUPP); }
 
 Expected<FileIdentity> OutputPlaces::folderIdentity(const OutputPlace& place) const {
     if (place.folder_ == noHandle) return FileIdentity{};  // a device stands in no folder

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -92,6 +93,12 @@ BasicExpected<void, ReplaceFailure> TemporaryFiles::replace(TemporaryFile& file,
     file.name.clear();
     return {};
 }
+
+// Every place is looked at before its file is made here (namesUnseen() is
+// false), so that no place is ever found taken and no file is copied.
+void TemporaryFiles::unname(TemporaryFile&, const OutputPlace&) {}
+
+Expected<> TemporaryFiles::copy(const TemporaryFile&, Handle) { return Error::system(EOPNOTSUPP); }
 
 void TemporaryFiles::remove(TemporaryFile& file, const OutputPlace&) {
     if (file.handle != noHandle) (void)closeFile(calls_, std::exchange(file.handle, noHandle));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "diagnostics/messages.hpp"
+#include "pass/turns.hpp"
 #include "fixtures/fixtures.hpp"
 #include "tests/support/compare.hpp"
 #include "tests/support/in_memory.hpp"
@@ -201,7 +202,8 @@ TEST(FileThreadsTest, AnInterruptTakesTheTemporaryFilesOfEveryThread) {
 // window of files kept, and with files that wait for their turn.
 TEST(FileThreadsTest, AFileShortOfDescriptorsIsTriedAgainAlone) {
     std::vector<std::string> arguments{"--report", "r.json"};
-    const std::map<std::string, std::string> inputs = mixedBatch(arguments, 96, true);
+    // Each file is an argument or more: past the window.
+    const std::map<std::string, std::string> inputs = mixedBatch(arguments, static_cast<int>(Turns::window) + 32, true);
     const auto runOn = [&](unsigned threads, std::optional<int> mostOpen) {
         MemoryFiles files;
         files.files = inputs;

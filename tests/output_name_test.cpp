@@ -48,6 +48,20 @@ INSTANTIATE_TEST_SUITE_P(Names, OutputNameTest,
                                            NamingCase{"d.qce/x.y.qce", "d.qce/x.y.anm"},
                                            NamingCase{"d.qce/notes.txt", nullptr}));
 
+// The folder an output will stand in, told before its name is made (the
+// plan reads it meanwhile): the folder part of the output's path.
+TEST(OutputNameTest, TheOutputsFolderIsThatOfItsPath) {
+    for (const char* input : {"a.qcg", "tiles.new/a.qcg", "../a.qce.old", "/abs.d/x/b.c.qcg", "d//e.qsc"}) {
+        for (const OutputPlacement placement : {OutputPlacement{}, OutputPlacement{{}, "out"}, OutputPlacement{{}, "out/"},
+                                                OutputPlacement{{}, "/"}, OutputPlacement{"x/y.bin", {}},
+                                                OutputPlacement{"y.bin", {}}}) {
+            const std::string path = outputPath(input, kindFor(input)->naming, placement);
+            EXPECT_EQ(outputFolder(input, placement), path.substr(0, path.rfind('/') + 1))
+                << input << " " << placement.file << placement.directory;
+        }
+    }
+}
+
 #ifdef _WIN32
 TEST(OutputNameTest, BackslashAndDrivesSeparateFoldersOnWindows) {
     EXPECT_EQ(outputName("tiles.new\\a.qcg", kindFor("a.qcg")->naming), "tiles.new\\a.chr");

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <new>
 #include <set>
@@ -60,6 +61,26 @@ void refuseUnnamedFiles(FakeSystemCalls& calls) {
         if (makesUnnamedFile(flags)) return fail(EOPNOTSUPP);
         return FakeSystemCalls::real().openAt(folder, path, flags, mode);
     };
+}
+
+// A whole command line run in this process over the disk, through `calls`.
+struct CommandLineRun {
+    int exitStatus;
+    std::string errors;
+};
+
+CommandLineRun runInProcess(platform::SystemCalls& calls, std::vector<std::string> arguments) {
+    platform::FileSystem system(calls);
+    DiskFiles files(system);
+    std::string output;
+    CommandLineRun run{0, {}};
+    Console console(output, run.errors);
+    arguments.insert(arguments.begin(), "tesmo");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    run.exitStatus = runCommandLine(static_cast<int>(arguments.size()), argv.data(), files, console, 2);
+    return run;
 }
 
 const std::string cannotCreate = chrTitle + std::string(text::characterCannotOpenOutput.cp932);
@@ -503,7 +524,263 @@ TEST_F(PlatformTest, ALargeOutputHasRoomSetAsideForItsBytesAndNoRoomChangesNothi
     for (const std::string& name : outputs) EXPECT_BYTES_EQ(ws.read(name), written[name]) << name;
 }
 
+// A file that comes to stand at an output's name after the plan found
+// nothing there, by the time the new file takes the name: it is looked at
+// then, and met as it would have been had it stood there from the first.
+// Unnamed files are named by linkat(), named ones by a rename that replaces
+// nothing; either finds the name taken.
+TEST_F(PlatformTest, AFileThatComesToStandAtAnOutputsNameIsMetAsAnyThere) {
+    struct Comer {
+        const char* name;
+        std::function<void(const Workspace&)> come;
+        std::string errors;  // after "tesmo: <input>: "
+        std::map<std::string, std::string> files;  // besides the inputs and b.chr
+    };
+    const std::vector<Comer> comers{
+        {"a file", [](const Workspace& ws) {
+             ws.write("a.chr", "old output");
+             fs::permissions(ws.root() / "a.chr", fs::perms(0640));
+         }, "", {{"a.chr", chrOutput}}},
+        {"the input", [](const Workspace& ws) { fs::create_hard_link(ws.root() / "a.qcg", ws.root() / "a.chr"); },
+         "its output name %o reaches the input itself", {{"a.chr", chrInput}}},
+        {"a link to another input", [](const Workspace& ws) { fs::create_symlink("b.qcg", ws.root() / "a.chr"); },
+         "its output name %o reaches the input %b", {{"a.chr", "-> b.qcg"}}},
+        {"a hard link of another input", [](const Workspace& ws) { fs::create_hard_link(ws.root() / "b.qcg", ws.root() / "a.chr"); },
+         "its output name %o reaches the input %b", {{"a.chr", chrInput}}},
+        {"a link to the null device", [](const Workspace& ws) { fs::create_symlink("/dev/null", ws.root() / "a.chr"); }, "",
+         {{"a.chr", "-> /dev/null"}}},
+        {"a folder", [](const Workspace& ws) { fs::create_directory(ws.root() / "a.chr"); },
+         "cannot create %o: it is a folder", {}},
+        {"a link to a file in another folder", [](const Workspace& ws) {
+             ws.write("other/t.chr", "old output");
+             fs::create_symlink("other/t.chr", ws.root() / "a.chr");
+         }, "", {{"a.chr", "-> other/t.chr"}, {"other/t.chr", chrOutput}}},
+    };
+    for (const bool named : {false, true}) {
+        for (const Comer& comer : comers) {
+            SCOPED_TRACE(std::string(comer.name) + (named ? ", named files" : ", unnamed files"));
+            Workspace here;
+            here.write("a.qcg", chrInput);
+            here.write("b.qcg", chrInput);
+            const auto at = [&](const std::string& name) { return (here.root() / name).string(); };
+            FakeSystemCalls racing;
+            if (named) refuseUnnamedFiles(racing);
+            bool came = false;
+            const auto comeBefore = [&](const char* to) {
+                if (std::string_view(to) == "a.chr" && !came) comer.come(here);
+                came = came || std::string_view(to) == "a.chr";
+            };
+            racing.onLinkAt = [&](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+                comeBefore(to);
+                return FakeSystemCalls::real().linkAt(fromFolder, from, toFolder, to, flags);
+            };
+            racing.onRenameNoReplace = [&](int fromFolder, const char* from, int toFolder, const char* to) {
+                comeBefore(to);
+                return FakeSystemCalls::real().renameNoReplace(fromFolder, from, toFolder, to);
+            };
+            const CommandLineRun run = runInProcess(racing, {"-q", at("a.qcg"), at("b.qcg")});
+            EXPECT_TRUE(came);
+            std::string errors;
+            if (!comer.errors.empty()) {
+                errors = "tesmo: " + at("a.qcg") + ": " + comer.errors + "\n";
+                errors.replace(errors.find("%o"), 2, at("a.chr"));
+                if (const auto other = errors.find("%b"); other != std::string::npos) errors.replace(other, 2, at("b.qcg"));
+            }
+            EXPECT_EQ(run.errors, errors);
+            std::map<std::string, std::string> files = comer.files;
+            files.insert({{"a.qcg", chrInput}, {"b.qcg", chrInput}, {"b.chr", chrOutput}});
+            EXPECT_FILES_EQ(here.files(), files);
+            if (comer.name == std::string("a file")) {
+                EXPECT_EQ(fs::status(here.root() / "a.chr").permissions(), fs::perms(0640));
+            }
+            if (comer.name == std::string("a folder")) {
+                EXPECT_TRUE(fs::is_directory(here.root() / "a.chr"));
+            }
+        }
+    }
+}
+
+// Where the system cannot rename without replacing (a file system without
+// renameat2's RENAME_NOREPLACE), what stands at an output's name is looked
+// at before it is renamed over, as where the plan saw nothing: learned once.
+TEST_F(PlatformTest, WithoutARenameThatReplacesNothingEachNameIsLookedAtFirst) {
+    ws.write("b.qcg", chrInput);
+    ws.write("c.qcg", chrInput);
+    ws.write("c.chr", "old output");
+    refuseUnnamedFiles(calls);
+    int refused = 0;
+    calls.onRenameNoReplace = [&](int, const char*, int, const char*) {
+        ++refused;
+        return fail(EINVAL);
+    };
+    const CommandLineRun run = runInProcess(calls, {"-q", input, path("b.qcg"), path("c.qcg")});
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(refused, 1);
+    EXPECT_FILES_EQ(ws.files(), (std::map<std::string, std::string>{
+                                    {"a.qcg", chrInput}, {"b.qcg", chrInput}, {"c.qcg", chrInput},
+                                    {"a.chr", chrOutput}, {"b.chr", chrOutput}, {"c.chr", chrOutput}}));
+}
+
 #ifdef __linux__
+// The outputs of a batch in one folder: one read of the folder's entries
+// tells which of their names stand there, and only those are looked at; the
+// others the new file takes without a look. Where the entries cannot stand
+// in for the looks, each name is looked at, and the run is the same.
+TEST_F(PlatformTest, ABatchsFolderIsReadForTheNamesThatStandThere) {
+    enum class Folder { plain, foldsCase, unsearchable, otherFileSystem, shortNames, crowded };
+    for (const Folder way : {Folder::plain, Folder::foldsCase, Folder::unsearchable, Folder::otherFileSystem,
+                             Folder::shortNames, Folder::crowded}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        Workspace here;
+        std::vector<std::string> arguments{"-q"};
+        std::map<std::string, std::string> expected;
+        for (int i = 0; i < 20; ++i) {
+            const std::string name = "b" + std::to_string(i);
+            here.write(name + ".qcg", chrInput);
+            arguments.push_back((here.root() / (name + ".qcg")).string());
+            expected[name + ".qcg"] = chrInput;
+            expected[name + ".chr"] = chrOutput;
+        }
+        here.write("b3.chr", "old output");
+        fs::create_symlink("elsewhere.chr", here.root() / "b7.chr");
+        expected["b7.chr"] = "-> elsewhere.chr";
+        expected["elsewhere.chr"] = chrOutput;
+        // Four entries a name are read at most.
+        for (int i = 0; way == Folder::crowded && i < 100; ++i) {
+            here.write("x" + std::to_string(i), "");
+            expected["x" + std::to_string(i)] = "";
+        }
+        FakeSystemCalls folder;
+        std::set<std::string> looked;
+        folder.onFstatAt = [&](int at, const char* name, struct stat& status, int flags) {
+            if (std::string_view(name).starts_with("b") && std::string_view(name).ends_with(".chr")) looked.insert(name);
+            return FakeSystemCalls::real().fstatAt(at, name, status, flags);
+        };
+        folder.onInodeFlags = [&](int handle, int& flags) {
+            const int result = FakeSystemCalls::real().inodeFlags(handle, flags);
+            if (way != Folder::foldsCase) return result;
+            flags |= 0x40000000;  // FS_CASEFOLD_FL
+            return 0;
+        };
+        folder.onAccessAt = [&](int at, const char* name, int mode, int flags) {
+            if (way == Folder::unsearchable && std::string_view(name) == "." && mode == X_OK) return fail(EACCES);
+            return FakeSystemCalls::real().accessAt(at, name, mode, flags);
+        };
+        folder.onFstatfs = [&](int handle, struct statfs& status) {
+            const int result = FakeSystemCalls::real().fstatfs(handle, status);
+            if (way == Folder::otherFileSystem) status.f_type = 0x65735546;  // FUSE
+            if (way == Folder::shortNames) status.f_namelen = 4;
+            return result;
+        };
+        const CommandLineRun run = runInProcess(folder, arguments);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_FILES_EQ(here.files(), expected);
+        EXPECT_EQ(looked.size(), way == Folder::plain ? 2u : 20u);
+        if (way == Folder::plain) {
+            EXPECT_EQ(looked, (std::set<std::string>{"b3.chr", "b7.chr"}));
+        }
+    }
+}
+
+// What stands at a batch's outputs, found by one read of their folder, is
+// met exactly as looks at each name would meet it: links to other inputs
+// and hard links of them refused, a folder refused, an old output replaced,
+// a dangling link's file made, a file argument of no kind refused as an output.
+TEST(PlatformPlanTest, WhatStandsAtABatchsOutputsIsFoundAlikeByOneReadOfTheirFolder) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "tests this build's own POSIX calls, not the tool's";
+    const std::string other = fixtures::characterFile(1, 1, 0, fixtures::pattern(32, 9));
+    std::string said[2];
+    std::map<std::string, std::string> left[2];
+    int reads = 0;
+    for (const bool listed : {true, false}) {
+        Workspace ws;
+        std::vector<std::string> arguments{"-q"};
+        for (int i = 0; i < 20; ++i) {
+            const std::string name = "i" + std::to_string(i) + ".qcg";
+            ws.write(name, i % 2 ? other : chrInput);
+            arguments.push_back((ws.root() / name).string());
+        }
+        fs::create_symlink("i1.qcg", ws.root() / "i0.chr");
+        fs::create_hard_link(ws.root() / "i3.qcg", ws.root() / "i2.chr");
+        ws.write("i4.chr", "old output");
+        fs::create_directory(ws.root() / "i5.chr");
+        fs::create_symlink("made.chr", ws.root() / "i6.chr");
+        ws.write("i7.chr", "notes");
+        arguments.push_back((ws.root() / "i7.chr").string());
+        FakeSystemCalls calls;
+        calls.onReadEntries = [&](int handle, void* into, std::size_t size) -> ssize_t {
+            if (!listed) return fail(ENOSYS);
+            ++reads;
+            return FakeSystemCalls::real().readEntries(handle, into, size);
+        };
+        const CommandLineRun run = runInProcess(calls, arguments);
+        EXPECT_EQ(run.exitStatus, 1);
+        said[listed] = run.errors;
+        for (std::size_t at; (at = said[listed].find(ws.root().string())) != std::string::npos;) {
+            said[listed].replace(at, ws.root().string().size(), "R");
+        }
+        left[listed] = ws.files();
+    }
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(said[true], "tesmo: R/i0.qcg: its output name R/i0.chr reaches the input R/i1.qcg\n"
+                          "tesmo: R/i2.qcg: its output name R/i2.chr reaches the input R/i3.qcg\n"
+                          "tesmo: R/i5.qcg: cannot create R/i5.chr: it is a folder\n"
+                          "tesmo: R/i7.qcg: its output name R/i7.chr reaches the input R/i7.chr\n"
+                          "tesmo: R/i7.chr: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n");
+    EXPECT_EQ(said[true], said[false]);
+    EXPECT_EQ(left[true], left[false]);
+    EXPECT_BYTES_EQ(left[true]["made.chr"], chrOutput);
+    EXPECT_BYTES_EQ(left[true]["i4.chr"], chrOutput);
+    EXPECT_BYTES_EQ(left[true]["i1.qcg"], other);
+}
+
+// A batch of new outputs, nothing standing at any of their names: planned
+// while their folder is read, without a look at any output's name, by the
+// plan or by the pass, and refused by their names alone as where each is
+// looked at. (A picture's name the pass looks at still.)
+TEST(PlatformPlanTest, ABatchOfNewOutputsIsPlannedWithoutALookAtTheirNames) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "tests this build's own POSIX calls, not the tool's";
+    std::string said[2];
+    std::map<std::string, std::string> left[2];
+    std::size_t looks[2] = {0, 0};
+    for (const bool listed : {true, false}) {
+        Workspace ws;
+        std::vector<std::string> arguments{"-q", "--preview"};
+        for (int i = 0; i < 20; ++i) {
+            ws.write("n" + std::to_string(i) + ".qcg", chrInput);
+            arguments.push_back((ws.root() / ("n" + std::to_string(i) + ".qcg")).string());
+        }
+        ws.write("n3.b.qcg", chrInput);
+        // Two outputs of one name; an output at another argument's name, and
+        // a picture at one, neither of which stands.
+        for (const char* name : {"n3.b.qcg", "q.qcg", "q.chr", "n5.chr.png"}) arguments.push_back((ws.root() / name).string());
+        FakeSystemCalls calls;
+        calls.onReadEntries = [&](int handle, void* into, std::size_t size) -> ssize_t {
+            return listed ? FakeSystemCalls::real().readEntries(handle, into, size) : fail(ENOSYS);
+        };
+        calls.onFstatAt = [&](int folder, const char* name, struct stat& status, int flags) {
+            if (std::string_view(name).ends_with(".chr")) ++looks[listed];
+            return FakeSystemCalls::real().fstatAt(folder, name, status, flags);
+        };
+        const CommandLineRun run = runInProcess(calls, arguments);
+        said[listed] = run.errors;
+        for (std::size_t at; (at = said[listed].find(ws.root().string())) != std::string::npos;) {
+            said[listed].replace(at, ws.root().string().size(), "R");
+        }
+        left[listed] = ws.files();
+    }
+    EXPECT_EQ(said[true], "tesmo: R/n5.qcg: its picture R/n5.chr.png is the input R/n5.chr.png\n"
+                          "tesmo: R/n3.b.qcg: R/n3.chr is the output of R/n3.qcg too\n"
+                          "tesmo: R/q.qcg: its output name R/q.chr reaches the input R/q.chr\n"
+                          "tesmo: R/q.chr: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n"
+                          "tesmo: R/n5.chr.png: not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\n");
+    EXPECT_EQ(said[true], said[false]);
+    EXPECT_EQ(left[true], left[false]);
+    EXPECT_EQ(looks[true], 0u);
+    EXPECT_GT(looks[false], 0u);
+    EXPECT_BYTES_EQ(left[true]["n3.chr"], chrOutput);
+}
+
 // A thread started away from this thread's core runs there only at first:
 // once it runs, it may take any core this thread may.
 // A folder that ignores case tells names apart without it: a FAT or exFAT
@@ -536,16 +813,9 @@ TEST_F(PlatformTest, NamesInAFolderThatIgnoresCaseAreToldApartWithoutIt) {
             return 0;
         };
         const auto run = [&](std::vector<std::string> arguments, std::string& errors) {
-            platform::FileSystem system(folders);
-            DiskFiles files(system);
-            std::string output;
-            errors.clear();
-            Console console(output, errors);
-            arguments.insert(arguments.begin(), "tesmo");
-            std::vector<char*> argv;
-            for (std::string& argument : arguments) argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            return runCommandLine(static_cast<int>(arguments.size()), argv.data(), files, console, 2);
+            CommandLineRun result = runInProcess(folders, std::move(arguments));
+            errors = std::move(result.errors);
+            return result.exitStatus;
         };
         const bool folds = way != Folder::caseSensitive;
         std::string errors;

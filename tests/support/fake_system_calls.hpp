@@ -23,6 +23,9 @@ public:
     std::function<int(int)> onClose;
     std::function<int(int, const char*, int, const char*, int)> onLinkAt;
     std::function<int(int, const char*, int, const char*)> onRenameAt;
+    std::function<int(int, const char*, int, const char*)> onRenameNoReplace;
+    std::function<ssize_t(int, void*, std::size_t)> onReadEntries;
+    std::function<int(int, const char*, int, int)> onAccessAt;
     std::function<int(int, off_t)> onReserve;
     std::function<int(int, struct statfs&)> onFstatfs;
     std::function<int(int, int&)> onInodeFlags;
@@ -52,6 +55,16 @@ public:
     }
     int renameAt(int fromFolder, const char* from, int toFolder, const char* to) override {
         return onRenameAt ? onRenameAt(fromFolder, from, toFolder, to) : real().renameAt(fromFolder, from, toFolder, to);
+    }
+    int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) override {
+        return onRenameNoReplace ? onRenameNoReplace(fromFolder, from, toFolder, to)
+                                 : real().renameNoReplace(fromFolder, from, toFolder, to);
+    }
+    ssize_t readEntries(int handle, void* into, std::size_t size) override {
+        return onReadEntries ? onReadEntries(handle, into, size) : real().readEntries(handle, into, size);
+    }
+    int accessAt(int folder, const char* name, int mode, int flags) override {
+        return onAccessAt ? onAccessAt(folder, name, mode, flags) : real().accessAt(folder, name, mode, flags);
     }
     int reserve(int handle, off_t length) override {
         return onReserve ? onReserve(handle, length) : real().reserve(handle, length);

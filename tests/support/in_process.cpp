@@ -24,7 +24,7 @@ InProcessResult convertInProcess(platform::SystemCalls& calls, const std::vector
         for (const std::string& path : paths) {
             const Kind* kind = kindFor(path);
             if (!kind) throw std::invalid_argument("no kind of file: " + path);
-            const PlannedFile file{path, kind, outputPath(path, kind->naming, {}), {}, {}, {}};
+            const PlannedFile file{path, kind, outputPath(path, kind->naming, {}), {}, false, {}, {}};
             ConversionPass pass(file, context);
             pass.run();
             if (whileOpen) whileOpen();

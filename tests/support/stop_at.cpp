@@ -1,7 +1,7 @@
 // Preloaded into the tool by tests (LD_PRELOAD): it stops the process with
 // SIGSTOP at one kind of call, named by TESMO_TEST_STOP_AT, so that a test
 // can look at a conversion half done, change its input or interrupt it:
-//   rename   before every renameat(): the output is whole but not yet in place
+//   rename   before every renameat() or renameat2(): the output is whole but not yet in place
 //   console  before the first write to standard output: the console buffer
 //            filled up in the middle of a cell listing
 //   bulk     before the first write of 1 MiB or more: the bulk of a file is yet to come
@@ -20,7 +20,7 @@
 // Other variables make calls fail as a hostile or broken system would:
 //   TESMO_TEST_REFUSE_LINKAT=1   every linkat() fails with EPERM, as where
 //                                /proc may not be used to name files
-//   TESMO_TEST_FAIL=rename       every renameat() fails with EBUSY, as over a mount point
+//   TESMO_TEST_FAIL=rename       every renameat() and renameat2() fails with EBUSY, as over a mount point
 //   TESMO_TEST_FAIL=tmpfile      every openat() of an unnamed file (O_TMPFILE)
 //                                fails with EOPNOTSUPP, as on a file system
 //                                that has none: temporary files are named
@@ -88,6 +88,7 @@ struct Real {
     int (*fstatat)(int, const char*, struct stat*, int);
     int (*openat)(int, const char*, int, ...);
     int (*renameat)(int, const char*, int, const char*);
+    int (*renameat2)(int, const char*, int, const char*, unsigned);
     ssize_t (*write)(int, const void*, size_t);
     ssize_t (*pread)(int, void*, size_t, off_t);
     void* (*mmap)(void*, size_t, int, int, int, off_t);
@@ -117,6 +118,7 @@ __attribute__((constructor)) void findTheRealCalls() {
     found(real.fstatat, "fstatat");
     found(real.openat, "openat");
     found(real.renameat, "renameat");
+    found(real.renameat2, "renameat2");
     found(real.write, "write");
     found(real.pread, "pread");
     found(real.mmap, "mmap");
@@ -228,6 +230,15 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
         return -1;
     }
     return found(real.renameat, "renameat")(fromFolder, from, toFolder, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    if (stopsAt("rename")) raise(SIGSTOP);
+    if (chosen("TESMO_TEST_FAIL", "rename")) {
+        errno = EBUSY;
+        return -1;
+    }
+    return found(real.renameat2, "renameat2")(fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" ssize_t write(int descriptor, const void* bytes, size_t size) {
