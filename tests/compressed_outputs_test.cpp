@@ -5,8 +5,15 @@
 // file alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <set>
+#include <span>
 #include <string>
+#include <variant>
 
+#include "compression/stream.hpp"
 #include "fixtures/fixtures.hpp"
 #include "tests/support/compare.hpp"
 #include "tests/support/in_memory.hpp"
@@ -104,6 +111,63 @@ TEST(CompressedOutputTest, TheDataPartIsOneStreamAndTheRestStays) {
             }
         }
     }
+}
+
+// Under auto the report and the header tell the chain taken, the one the
+// search finds for the data part, never "auto" itself: the report's
+// "compression", and COMPRESSION (the last method's type) with the
+// loader's calls.
+TEST(CompressedOutputTest, AutoTellsTheChainItTook) {
+    struct Input {
+        std::string name, output, bytes;
+    };
+    std::vector<Input> inputs;
+    for (const testing::Kind& kind : testing::kinds()) inputs.push_back({kind.input, kind.output, kind.sample});
+    // Runs of a period that chains of two and three methods pack best.
+    std::string periodic;
+    for (std::size_t i = 0; periodic.size() < 1024; ++i) periodic += std::string(1 + i * 7 % 6, "\x11\x22\x33"[i % 3]);
+    periodic.resize(1024);
+    inputs.push_back({"p.qcg", "p.chr", fixtures::characterFile(32, 1, 0, periodic)});
+    std::set<std::size_t> calls;
+    for (const Input& input : inputs) {
+        for (const unsigned maxCalls : {1u, 2u, 3u}) {
+            SCOPED_TRACE(input.name + ", at most " + std::to_string(maxCalls) + " calls");
+            MemoryWorkspace ws;
+            ws.write(input.name, input.bytes);
+            ASSERT_EQ(ws.run({"-q", "-o", "plain", input.name}).errors, "");
+            const auto result = ws.run({"-q", "--compress", "auto", "--max-calls", std::to_string(maxCalls), "--report",
+                                        "r.json", "--header", "h.h", input.name});
+            ASSERT_EQ(result.errors, "");
+            const std::string plain = ws.read("plain");
+            const Part part = partOf(input.output);
+            const std::size_t dataBytes = part.sizeBefore ? le32At(plain, 0) : plain.size() - part.offset;
+            const std::string data = plain.substr(part.offset, dataBytes);
+            const auto searched = compression::compress(compression::Packing{std::nullopt, maxCalls},
+                                                        std::as_bytes(std::span(data.data(), data.size())));
+            const auto& want = std::get<compression::Stream>(searched);
+            calls.insert(want.chain.size());
+
+            const std::string packed = ws.read(input.output);
+            EXPECT_BYTES_EQ(packed.substr(part.offset, want.bytes.size()),
+                            std::string(reinterpret_cast<const char*>(want.bytes.data()), want.bytes.size()));
+            const testing::Json report = testing::parseJson(ws.read("r.json"));
+            const auto& files = std::get<testing::Json::Array>(std::get<testing::Json::Object>(report.value).at("files").value);
+            EXPECT_EQ(std::get<std::string>(std::get<testing::Json::Object>(files.at(0).value).at("compression").value),
+                      want.chain.name());
+
+            std::string macro;
+            for (const char c : input.output) macro += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(c)) : '_';
+            char type[8];
+            std::snprintf(type, sizeof type, "0x%04X", compression::typeOf(want.chain.last()));
+            const std::string header = ws.read("h.h");
+            EXPECT_NE(header.find("#define " + macro + "_COMPRESSION " + type + "\n"), std::string::npos) << header;
+            EXPECT_EQ(header.find("#define " + macro + "_UNPACK_CALLS " + std::to_string(want.chain.size()) + "\n") !=
+                          std::string::npos,
+                      want.chain.size() > 1)
+                << header;
+        }
+    }
+    EXPECT_EQ(calls, (std::set<std::size_t>{1, 2, 3}));
 }
 
 // A method is named in any case, as an encoding is: LZ77 is lz77.

@@ -520,6 +520,8 @@ TEST(AutoTest, TakesTheShortestOfEveryChain) {
     std::vector<Sample> inputs = samples();
     for (Sample& sample : smallSamples()) inputs.push_back(std::move(sample));
     inputs.push_back({"NoData", ""});
+    // rle and lz77 both 12 bytes, none 16: the tie goes to rle, first in methods.def.
+    inputs.push_back({"RleAndLz77AsShort", "ebbbbbbdd"});
     for (const Sample& sample : inputs) {
         for (const std::size_t maxCalls : {1u, 2u, 3u}) {
             // Long inputs by one method only: the search by hand takes its time.
