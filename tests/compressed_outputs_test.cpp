@@ -268,6 +268,21 @@ TEST(CompressedOutputTest, TooLargeForAStream) {
     EXPECT_TRUE(ws.exists("a.chr"));
 }
 
+// A data part of exactly 16777215 bytes, the most a stream holds, is packed:
+// a cell file's characters, which have no multiple to keep to.
+TEST(CompressedOutputTest, TheLargestDataPartIsPacked) {
+    const std::string data(16777215, '\x2A');
+    MemoryWorkspace ws;
+    ws.write("big.qce", fixtures::charBlock(data) + fixtures::actlBlock({1}) + fixtures::animBlock({}) + fixtures::cellBlock({}));
+    const auto result = ws.run({"-q", "--compress", "none", "big.qce"});
+    ASSERT_EQ(result.errors, "");
+    const std::string packed = ws.read("big.anm");
+    ASSERT_GE(packed.size(), 8 + data.size());
+    EXPECT_EQ(le32At(packed, 0), 4 + data.size() + 1);  // the header, the data, a byte to a multiple of 4
+    EXPECT_EQ(le32At(packed, 4), 0xFFFFFF00u);           // none, 16777215 bytes
+    EXPECT_TRUE(packed.compare(8, data.size(), data) == 0);
+}
+
 // A stage of a chain whose data is over 16777215 bytes fails its file as
 // the data would: here the huffman8 stream of data whose bytes are all as
 // common, 8 bits each, and the table.
