@@ -260,12 +260,18 @@ TEST(CompressedOutputTest, TooLargeForAStream) {
     ws.write("big.qcg", fixtures::characterFile(524288, 1, 0, std::string(16777216, '\x11')));
     ws.write("big.chr", "old output");
     ws.write("a.qcg", testing::kinds()[0].sample);
-    const auto result = ws.run({"-q", "--compress", "auto", "big.qcg", "a.qcg"});
+    const auto result = ws.run({"-q", "--compress", "auto", "--report", "r.json", "big.qcg", "a.qcg"});
     EXPECT_EQ(result.errors,
               testing::console("tesmo: big.qcg: cannot compress: the data is 16777216 bytes; a stream holds at most 16777215\n"));
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(ws.read("big.chr"), "old output");
     EXPECT_TRUE(ws.exists("a.chr"));
+    const testing::Json report = testing::parseJson(ws.read("r.json"));
+    const auto& files = std::get<testing::Json::Array>(std::get<testing::Json::Object>(report.value).at("files").value);
+    const auto& entry = std::get<testing::Json::Object>(files.at(0).value);
+    EXPECT_EQ(std::get<std::string>(entry.at("status").value), "failed");
+    EXPECT_EQ(toString(entry.at("error")),
+              toString(testing::parseJson(R"j({"code": "too-large", "message": "cannot compress: the data is 16777216 bytes; a stream holds at most 16777215"})j")));
 }
 
 // A data part of exactly 16777215 bytes, the most a stream holds, is packed:
