@@ -117,6 +117,35 @@ TEST(FileThreadsTest, TheBinaryTellsEachFileInItsPlace) {
     EXPECT_FILES_EQ(ws.files(), leftAlone);
 }
 
+// Two outputs on one terminal, by its name and by /dev/tty: each takes its
+// bytes in its file's turn, however many threads convert them; the second
+// file's, small, waits while the first one's, large, is packed.
+TEST(FileThreadsTest, OutputsOnOneTerminalGoOutInTheirFilesTurns) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs a pseudo-terminal";
+    const std::string big = fixtures::characterFile(200, 90, 1, fixtures::pattern(200 * 90 * 64));
+    const std::string small = fixtures::characterFile(2, 1, 0, fixtures::pattern(64, 3));
+    const auto packed = [](const std::string& argument, const std::string& input, const std::string& output) {
+        Workspace alone;
+        alone.write(argument, input);
+        EXPECT_EQ(alone.run({"-q", "--compress", "lz77", argument}).errors, "");
+        return alone.read(output);
+    };
+    const std::string expected = packed("big.qcg", big, "big.chr") + packed("small.qcg", small, "small.chr");
+    for (const unsigned cores : {1u, 4u, 4u}) {
+        SCOPED_TRACE(numbered("cores ", static_cast<int>(cores)));
+        Workspace ws;
+        ws.write("big.qcg", big);
+        ws.write("small.qcg", small);
+        testing::Terminal terminal;
+        std::filesystem::create_symlink(terminal.name(), ws.root() / "big.chr");
+        std::filesystem::create_symlink("/dev/tty", ws.root() / "small.chr");
+        const testing::RunResult result = ws.run({"-q", "--compress", "lz77", "big.qcg", "small.qcg"},
+                                                 {.cores = cores, .controllingTerminal = terminal.name()});
+        EXPECT_EQ(result.errors, "");
+        EXPECT_BYTES_EQ(terminal.written(), expected);
+    }
+}
+
 // Interrupted while several threads hold temporary files under names of
 // their own: the interrupt takes every one of them (but that of the file
 // being put in place, which finishes), and each output is its old bytes or
