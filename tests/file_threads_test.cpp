@@ -117,6 +117,16 @@ TEST(FileThreadsTest, TheBinaryTellsEachFileInItsPlace) {
     EXPECT_FILES_EQ(ws.files(), leftAlone);
 }
 
+// What `argument` prints converted alone, into a regular file, and that file.
+std::pair<std::string, std::string> convertedAlone(const std::string& argument, const std::string& input,
+                                                   const std::string& output) {
+    Workspace alone;
+    alone.write(argument, input);
+    const testing::RunResult result = alone.run({argument});
+    EXPECT_EQ(result.errors, "");
+    return {result.console, alone.read(output)};
+}
+
 // Two outputs on one terminal, by its name and by /dev/tty: each takes its
 // bytes in its file's turn, however many threads convert them; the second
 // file's, small, waits while the first one's, large, is packed.
@@ -144,6 +154,33 @@ TEST(FileThreadsTest, OutputsOnOneTerminalGoOutInTheirFilesTurns) {
         EXPECT_EQ(result.errors, "");
         EXPECT_BYTES_EQ(terminal.written(), expected);
     }
+}
+
+// A cell file over 4 MiB whose output is the terminal its console goes to:
+// the output goes out whole, before the listing, never beside it.
+TEST(FileThreadsTest, ALargeCellFilesOutputOnTheConsolesTerminalGoesOutBeforeItsListing) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs a pseudo-terminal";
+    std::vector<fixtures::Cell> cells(300);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        for (int j = 0; j < 40; ++j) cells[i].objects.push_back({static_cast<std::int16_t>(i), 2, 3, 4, 5, 6, 7, 8});
+    }
+    const std::string huge = fixtures::charBlock(fixtures::pattern(5 * 1024 * 1024 + 77)) + fixtures::actlBlock({1}) +
+                             fixtures::animBlock({{{{1, 2, 3, 4}}}}) + fixtures::cellBlock(cells);
+    const auto [console, output] = convertedAlone("huge.qce", huge, "huge.anm");
+    Workspace ws;
+    ws.write("huge.qce", huge);
+    std::filesystem::create_symlink("/dev/tty", ws.root() / "huge.anm");
+    testing::Terminal terminal;
+    const testing::RunResult result =
+        ws.run({"huge.qce"}, {.cores = 4, .consoleFile = terminal.name(), .controllingTerminal = terminal.name()});
+    EXPECT_EQ(result.errors, "");
+    // The console's text, the output's bytes whole at its start or after its title.
+    const std::string written = terminal.written();
+    const std::size_t at = written.find(output.substr(0, 4096));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LE(at, console.find('\n') + 1);
+    EXPECT_BYTES_EQ(written.substr(at, output.size()), output);
+    EXPECT_BYTES_EQ(written.substr(0, at) + written.substr(std::min(written.size(), at + output.size())), console);
 }
 
 // Interrupted while several threads hold temporary files under names of
