@@ -94,6 +94,34 @@ TEST(FileThreadsTest, AnyNumberOfThreadsTellsAndLeavesTheSame) {
     }
 }
 
+// More files than the window, the second one slow: the files a window past
+// it wait for room until it is told, and every file is told in its place.
+TEST(FileThreadsTest, FilesAWindowPastASlowOneWaitForRoom) {
+    std::map<std::string, std::string> inputs;
+    std::vector<std::string> arguments{"--compress", "lz77", "--report", "r.json"};
+    for (int i = 0; i < 90; ++i) {
+        const std::string name = i == 1 ? "big.qcg" : numbered("c", i, ".qcg");
+        inputs[name] = i == 1 ? fixtures::characterFile(200, 90, 1, fixtures::pattern(200 * 90 * 64))
+                              : fixtures::characterFile(1 + i % 3, 1, 0, fixtures::pattern(32 * (1 + i % 3), static_cast<std::uint8_t>(i)));
+        arguments.push_back(name);
+    }
+    const auto runOn = [&](unsigned threads) {
+        MemoryFiles files;
+        files.files = inputs;
+        testing::MemoryRun run = testing::runInMemory(files, arguments, threads);
+        return std::pair{run, files.files};
+    };
+    const auto [alone, leftAlone] = runOn(1);
+    ASSERT_EQ(alone.errors, "");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(numbered("run ", run));
+        const auto [side, left] = runOn(4);
+        EXPECT_BYTES_EQ(side.console, alone.console);
+        EXPECT_EQ(side.errors, alone.errors);
+        EXPECT_FILES_EQ(left, leftAlone);
+    }
+}
+
 // The real binary, on as many threads as the machine gives it: every file's
 // lines stand where a run of that file alone puts them.
 TEST(FileThreadsTest, TheBinaryTellsEachFileInItsPlace) {
