@@ -2,6 +2,7 @@
 // but the run tells and leaves exactly what one thread would.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -9,10 +10,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "diagnostics/messages.hpp"
 #include "fixtures/fixtures.hpp"
+#include "pass/turns.hpp"
 #include "tests/support/compare.hpp"
 #include "tests/support/in_memory.hpp"
 #include "tests/support/json.hpp"
@@ -120,6 +124,35 @@ TEST(FileThreadsTest, FilesAWindowPastASlowOneWaitForRoom) {
         EXPECT_EQ(side.errors, alone.errors);
         EXPECT_FILES_EQ(left, leftAlone);
     }
+}
+
+// A file told between the moment a thread waiting for the next one's turn
+// last looked and the moment it sleeps: the wake-up reaches it all the same.
+TEST(TurnsTest, AWakeUpBetweenALookAndTheSleepIsNotLost) {
+    std::string printed, errors;
+    Console console(printed, errors);
+    Turns turns(2, console, nullptr);
+    std::atomic<bool> tellNow{false}, returned{false};
+    bool once = true;
+    turns.beforeSleep = [&] {
+        if (!std::exchange(once, false)) return;
+        tellNow = true;
+        while (!turns.hasCome(1)) std::this_thread::yield();
+        // The teller is on its way to the wake-up, or past it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    std::thread waiter([&] {
+        EXPECT_TRUE(turns.awaitTurn(1));
+        returned = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!tellNow && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(tellNow) << "the waiter never slept";
+    turns.tell(0, Told{});
+    while (!returned && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(returned) << "the waiter slept through its turn";
+    turns.tell(1, Told{});  // wakes it, if it slept on
+    waiter.join();
 }
 
 // The real binary, on as many threads as the machine gives it: every file's
