@@ -435,8 +435,9 @@ class InterruptedBatchTest : public ::testing::TestWithParam<InterruptCase> {};
 TEST_P(InterruptedBatchTest, TellsWhatWasDoneAndLeavesTheRestAsItWas) {
     if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
     const InterruptCase& c = GetParam();
-    // Small character files, one broken, one missing and one of no kind
-    // among them, and a large one at `big`, mapped as it is written.
+    // Small character files, one broken, one missing and two of no kind
+    // among them (one before the large one, one after it), and a large one
+    // at `big`, mapped as it is written.
     std::vector<std::string> files;
     std::map<std::string, std::string> inputs;
     const std::size_t big = 7;
@@ -452,6 +453,7 @@ TEST_P(InterruptedBatchTest, TellsWhatWasDoneAndLeavesTheRestAsItWas) {
         }
     }
     files.insert(files.begin() + 2, "notes.txt");
+    files.insert(files.begin() + static_cast<std::ptrdiff_t>(big) + 3, "later.txt");
     const std::vector<std::string> options{"--preview", "--report", "r.json"};
     const auto prepare = [&](const Workspace& ws) {
         for (const auto& [name, bytes] : inputs) {
