@@ -241,12 +241,13 @@ TEST(PreviewTest, NoneWhereNoneIsToBeMade) {
 }
 
 // Each entry of a --preview run's report names its picture, or null where
-// none was made (a screen without --characters).
+// none was made (a screen without --characters, a file of no kind).
 TEST(PreviewTest, TheReportNamesEachPicture) {
     testing::MemoryWorkspace ws;
     ws.write("a.qcg", characterFile(1, 1, 0, pattern(32)));
     ws.write("s.qsc", screenFile(1, 1, 0, std::string(2, '\0')));
-    ws.run({"-q", "--preview", "--report", "r.json", "a.qcg", "s.qsc"});
+    ws.write("notes.txt", "notes");
+    ws.run({"-q", "--preview", "--report", "r.json", "a.qcg", "s.qsc", "notes.txt"});
     EXPECT_TRUE(ws.exists("a.chr.png"));
     EXPECT_EQ(ws.read("r.json"),
               "{\n  \"tesmo\": \"" TESMO_VERSION "\",\n  \"files\": [\n"
@@ -254,7 +255,9 @@ TEST(PreviewTest, TheReportNamesEachPicture) {
               "\"status\": \"converted\", \"error\": null, \"width\": 1, \"height\": 1, \"bytes_per_character\": 32, "
               "\"bits_per_pixel\": 4},\n"
               "    {\"input\": \"s.qsc\", \"kind\": \"screen\", \"output\": \"s.scn\", \"picture\": null, "
-              "\"status\": \"converted\", \"error\": null, \"width\": 1, \"height\": 1, \"affine\": false, \"bytes_per_entry\": 2}\n  ]\n}\n");
+              "\"status\": \"converted\", \"error\": null, \"width\": 1, \"height\": 1, \"affine\": false, \"bytes_per_entry\": 2},\n"
+              "    {\"input\": \"notes.txt\", \"kind\": null, \"output\": null, \"picture\": null, \"status\": \"failed\", "
+              "\"error\": {\"code\": \"not-a-kind\", \"message\": \"not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\"}}\n  ]\n}\n");
 }
 
 // The rows go in IDAT chunks of 64 KiB of deflated data each, the last one
