@@ -24,6 +24,12 @@ public:
     // At most this many inputs and outputs open at once: one more fails as
     // the system's descriptors running out does (EMFILE), for the tests.
     std::optional<int> mostOpen;
+    // How inputs hand on the bytes past their start, as a disk input may,
+    // for the tests and fuzzers: in pieces of at most this many bytes ...
+    std::optional<std::size_t> pieceBytes;
+    // ... and with this read of them (0 the first of the run) failing, as
+    // a read from a failing disk does (EIO).
+    std::optional<int> failingRead;
 
     Expected<std::unique_ptr<Input>> open(const std::string& path, std::size_t startSize) override;
     Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input) override;
@@ -37,7 +43,10 @@ public:
     bool isStandardOutput(const platform::FileIdentity&) override { return false; }
 
 private:
+    friend class MemoryInput;
     platform::FileIdentity identityOfName(const std::string& name);
+    // Whether the next read of an input fails.
+    bool readFails() { return failingRead && reads_++ == *failingRead; }
 
     // Takes one of the `mostOpen`, if one is free.
     bool takeOne();
@@ -45,6 +54,7 @@ private:
     std::mutex mutex_;  // over `files` and identities_ while a run has them
     std::map<std::string, std::uint64_t> identities_;
     std::atomic<int> open_{0};  // inputs and outputs open
+    std::atomic<int> reads_{0};  // reads of inputs past their start so far
 };
 
 }  // namespace tesmo

@@ -254,6 +254,62 @@ TEST(CompressedOutputTest, AReadOrMappedDataPartIsPackedWhole) {
     }
 }
 
+// An input that hands on its bytes in pieces of a few bytes, as one read
+// from the disk in chunks does, packs and copies to the same bytes; one
+// whose read fails, at any read, fails its file with the system's words and
+// leaves its old output. (A screen in blocks copies its rows one by one.)
+TEST(CompressedOutputTest, InputsReadInPiecesOrFailingAsTheDiskMay) {
+    std::vector<std::pair<const testing::Kind*, std::vector<std::string>>> runs;
+    for (const testing::Kind& kind : testing::kinds()) {
+        runs.push_back({&kind, {}});
+        runs.push_back({&kind, {"--compress", "lz77"}});
+    }
+    runs.push_back({&testing::kinds()[2], {"--screenblocks", "--compress", "rle"}});
+    bool failed = false;
+    for (const auto& [kind, options] : runs) {
+        std::string said = kind->name;
+        for (const std::string& option : options) said += " " + option;
+        SCOPED_TRACE(said);
+        std::vector<std::string> arguments{"-q", kind->input};
+        arguments.insert(arguments.begin(), options.begin(), options.end());
+        MemoryWorkspace whole;
+        whole.write(kind->input, kind->sample);
+        ASSERT_EQ(whole.run(arguments).errors, "");
+        MemoryWorkspace pieces;
+        pieces.write(kind->input, kind->sample);
+        pieces.memory().pieceBytes = 7;
+        ASSERT_EQ(pieces.run(arguments).errors, "");
+        EXPECT_BYTES_EQ(pieces.read(kind->output), whole.read(kind->output));
+        for (int failing = 0; failing < 3; ++failing) {
+            SCOPED_TRACE(failing);
+            MemoryWorkspace ws;
+            ws.write(kind->input, kind->sample);
+            ws.write(kind->output, "old output");
+            ws.memory().pieceBytes = 7;
+            ws.memory().failingRead = failing;
+            const auto result = ws.run(arguments);
+            if (result.exitStatus == 0) {
+                EXPECT_BYTES_EQ(ws.read(kind->output), whole.read(kind->output));
+                continue;
+            }
+            failed = true;
+            EXPECT_EQ(result.errors, testing::console("tesmo: " + kind->input + ": cannot read it: Input/output error\n"));
+            EXPECT_EQ(ws.read(kind->output), "old output");
+        }
+    }
+    EXPECT_TRUE(failed) << "no read failed";
+    // The character data part, packed from where the input holds it: in one
+    // read whole, in two from pieces (the first piece, then the rest).
+    const testing::Kind& characters = testing::kinds()[0];
+    for (const bool inPieces : {false, true}) {
+        MemoryWorkspace ws;
+        ws.write(characters.input, characters.sample);
+        if (inPieces) ws.memory().pieceBytes = 7;
+        ws.memory().failingRead = 1;
+        EXPECT_EQ(ws.run({"-q", "--compress", "lz77", characters.input}).exitStatus, inPieces ? 1 : 0) << inPieces;
+    }
+}
+
 // A data part over 16777215 bytes fails its file alone; the old output stays.
 TEST(CompressedOutputTest, TooLargeForAStream) {
     MemoryWorkspace ws;
