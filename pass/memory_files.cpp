@@ -21,45 +21,46 @@ private:
     std::atomic<int>& open_;
 };
 
-}  // namespace
-
 class MemoryInput final : public Input {
 public:
-    MemoryInput(MemoryFiles& files, const std::string& bytes, std::size_t startSize, platform::FileIdentity identity,
-                std::atomic<int>& open)
-        : files_(files), bytes_(bytes), file_(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()),
-          identity_(identity), startSize_(std::min(startSize, bytes.size())), open_(open) {}
+    MemoryInput(const MemoryFiles& files, bool troubled, const std::string& bytes, std::size_t startSize,
+                platform::FileIdentity identity, std::atomic<int>& open)
+        : pieceBytes_(files.pieceBytes), failingRead_(troubled ? files.failingRead : std::nullopt),
+          shrinksAtLook_(troubled ? files.shrinksAtLook : std::nullopt), bytes_(bytes),
+          file_(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()), identity_(identity),
+          startSize_(std::min(startSize, bytes.size())), open_(open) {}
 
     InputView view() const override { return {file_.first(startSize_), file_.size()}; }
     // A test may cut the file while it is held, never making it longer.
-    bool shrank() const override { return bytes_.size() < file_.size(); }
+    bool shrank() const override { return bytes_.size() < file_.size() || (shrinksAtLook_ && looks_++ >= *shrinksAtLook_); }
     const platform::FileIdentity& identity() const override { return identity_; }
 
     Expected<> readInto(std::uint64_t offset, std::span<std::byte> into) override {
         assert(offset <= file_.size() && into.size() <= file_.size() - offset);
-        if (files_.readFails()) return Failure::of(FailureKind::readForOutput, platform::Error::system(EIO));
+        if (failingRead_ && reads_++ == *failingRead_) return Failure::of(FailureKind::readForOutput, platform::Error::system(EIO));
         if (!into.empty()) std::memcpy(into.data(), file_.data() + offset, into.size());
         return {};
     }
 
     Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length) override {
         assert(length > 0 && offset <= file_.size() && length <= file_.size() - offset);
-        if (files_.readFails()) return Failure::of(FailureKind::readForOutput, platform::Error::system(EIO));
+        if (failingRead_ && reads_++ == *failingRead_) return Failure::of(FailureKind::readForOutput, platform::Error::system(EIO));
         // The start is held whole, as a disk input's is.
-        if (offset >= startSize_ && files_.pieceBytes) length = std::min<std::uint64_t>(length, *files_.pieceBytes);
+        if (offset >= startSize_ && pieceBytes_) length = std::min<std::uint64_t>(length, *pieceBytes_);
         return file_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
     }
 
 private:
-    MemoryFiles& files_;
+    std::optional<std::size_t> pieceBytes_;
+    std::optional<int> failingRead_, shrinksAtLook_;
+    int reads_ = 0;
+    mutable int looks_ = 0;
     const std::string& bytes_;
     Bytes file_;
     platform::FileIdentity identity_;
     std::size_t startSize_;
     OpenOne open_;
 };
-
-namespace {
 
 // Collects the bytes; they become the file named when committed.
 class MemoryOutput final : public Output {
@@ -127,7 +128,7 @@ Expected<std::unique_ptr<Input>> MemoryFiles::open(const std::string& path, std:
     const auto file = files.find(path);
     if (file == files.end()) return Failure{FailureKind::openInput, "No such file or directory"};
     if (!takeOne()) return Failure::of(FailureKind::openInput, platform::Error::system(EMFILE));
-    return std::unique_ptr<Input>(std::make_unique<MemoryInput>(*this, file->second, startSize, identityOfName(path), open_));
+    return std::unique_ptr<Input>(std::make_unique<MemoryInput>(*this, path == troubled, file->second, startSize, identityOfName(path), open_));
 }
 
 Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, std::uint64_t, Input* input) {

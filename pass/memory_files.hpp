@@ -25,11 +25,15 @@ public:
     // the system's descriptors running out does (EMFILE), for the tests.
     std::optional<int> mostOpen;
     // How inputs hand on the bytes past their start, as a disk input may,
-    // for the tests and fuzzers: in pieces of at most this many bytes ...
+    // for the tests and fuzzers: in pieces of at most this many bytes.
     std::optional<std::size_t> pieceBytes;
-    // ... and with this read of them (0 the first of the run) failing, as
-    // a read from a failing disk does (EIO).
+    // The input that goes wrong as one on a disk may, each time it is opened:
+    // this read of it past its start (0 the first) fails, as a read from a
+    // failing disk does (EIO); from this look at whether it shrank (0 the
+    // first) on, it has, as a mapped file cut while it is read.
+    std::string troubled;
     std::optional<int> failingRead;
+    std::optional<int> shrinksAtLook;
 
     Expected<std::unique_ptr<Input>> open(const std::string& path, std::size_t startSize) override;
     Expected<std::unique_ptr<Output>> create(const std::string& name, std::uint64_t size, Input* input) override;
@@ -43,10 +47,7 @@ public:
     bool isStandardOutput(const platform::FileIdentity&) override { return false; }
 
 private:
-    friend class MemoryInput;
     platform::FileIdentity identityOfName(const std::string& name);
-    // Whether the next read of an input fails.
-    bool readFails() { return failingRead && reads_++ == *failingRead; }
 
     // Takes one of the `mostOpen`, if one is free.
     bool takeOne();
@@ -54,7 +55,6 @@ private:
     std::mutex mutex_;  // over `files` and identities_ while a run has them
     std::map<std::string, std::uint64_t> identities_;
     std::atomic<int> open_{0};  // inputs and outputs open
-    std::atomic<int> reads_{0};  // reads of inputs past their start so far
 };
 
 }  // namespace tesmo

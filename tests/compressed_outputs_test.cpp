@@ -256,8 +256,9 @@ TEST(CompressedOutputTest, AReadOrMappedDataPartIsPackedWhole) {
 
 // An input that hands on its bytes in pieces of a few bytes, as one read
 // from the disk in chunks does, packs and copies to the same bytes; one
-// whose read fails, at any read, fails its file with the system's words and
-// leaves its old output. (A screen in blocks copies its rows one by one.)
+// whose read fails, at any read, or that shrinks, whenever it is looked at,
+// fails its file with the words that say so and leaves its old output. (A
+// screen in blocks copies its rows one by one.)
 TEST(CompressedOutputTest, InputsReadInPiecesOrFailingAsTheDiskMay) {
     std::vector<std::pair<const testing::Kind*, std::vector<std::string>>> runs;
     for (const testing::Kind& kind : testing::kinds()) {
@@ -280,21 +281,25 @@ TEST(CompressedOutputTest, InputsReadInPiecesOrFailingAsTheDiskMay) {
         pieces.memory().pieceBytes = 7;
         ASSERT_EQ(pieces.run(arguments).errors, "");
         EXPECT_BYTES_EQ(pieces.read(kind->output), whole.read(kind->output));
-        for (int failing = 0; failing < 3; ++failing) {
-            SCOPED_TRACE(failing);
-            MemoryWorkspace ws;
-            ws.write(kind->input, kind->sample);
-            ws.write(kind->output, "old output");
-            ws.memory().pieceBytes = 7;
-            ws.memory().failingRead = failing;
-            const auto result = ws.run(arguments);
-            if (result.exitStatus == 0) {
-                EXPECT_BYTES_EQ(ws.read(kind->output), whole.read(kind->output));
-                continue;
+        for (const bool shrinking : {false, true}) {
+            for (int at = 0; at < 3; ++at) {
+                SCOPED_TRACE(std::string(shrinking ? "shrinks at look " : "fails at read ") + std::to_string(at));
+                MemoryWorkspace ws;
+                ws.write(kind->input, kind->sample);
+                ws.write(kind->output, "old output");
+                ws.memory().pieceBytes = 7;
+                ws.memory().troubled = kind->input;
+                (shrinking ? ws.memory().shrinksAtLook : ws.memory().failingRead) = at;
+                const auto result = ws.run(arguments);
+                if (result.exitStatus == 0) {
+                    EXPECT_BYTES_EQ(ws.read(kind->output), whole.read(kind->output));
+                    continue;
+                }
+                failed = true;
+                EXPECT_EQ(result.errors, testing::console("tesmo: " + kind->input + ": cannot read it: " +
+                                                          (shrinking ? "the file shrank while it was read\n" : "Input/output error\n")));
+                EXPECT_EQ(ws.read(kind->output), "old output");
             }
-            failed = true;
-            EXPECT_EQ(result.errors, testing::console("tesmo: " + kind->input + ": cannot read it: Input/output error\n"));
-            EXPECT_EQ(ws.read(kind->output), "old output");
         }
     }
     EXPECT_TRUE(failed) << "no read failed";
@@ -305,9 +310,19 @@ TEST(CompressedOutputTest, InputsReadInPiecesOrFailingAsTheDiskMay) {
         MemoryWorkspace ws;
         ws.write(characters.input, characters.sample);
         if (inPieces) ws.memory().pieceBytes = 7;
+        ws.memory().troubled = characters.input;
         ws.memory().failingRead = 1;
         EXPECT_EQ(ws.run({"-q", "--compress", "lz77", characters.input}).exitStatus, inPieces ? 1 : 0) << inPieces;
     }
+    // Looked at before it is packed and again once it is: cut between the
+    // two, the stream made of what it held then stands nowhere.
+    MemoryWorkspace ws;
+    ws.write(characters.input, characters.sample);
+    ws.memory().troubled = characters.input;
+    ws.memory().shrinksAtLook = 1;
+    EXPECT_EQ(ws.run({"-q", "--compress", "lz77", characters.input}).errors,
+              testing::console("tesmo: " + characters.input + ": cannot read it: the file shrank while it was read\n"));
+    EXPECT_FALSE(ws.exists(characters.output));
 }
 
 // A data part over 16777215 bytes fails its file alone; the old output stays.
