@@ -27,11 +27,12 @@ constexpr const char* packings[][4] = {
     {"--compress", "rle+lz77+huffman8"},
 };
 constexpr std::size_t packingCount = sizeof packings / sizeof packings[0];
-constexpr std::size_t tooLargeAfterOneStage = 10;  // huffman8+rle
 
-// Appended to an input that grows: the bytes 0 to 255 over and over, which
-// no method packs smaller by much, nor any stage of a chain.
-constexpr std::size_t grownBytes[] = {0, std::size_t{1} << 20, std::size_t{16} << 20};
+// Appended to an input that grows: 64 KiB of the bytes 0 to 255 over and
+// over, enough for auto's stages to be made side by side. (A data part too
+// large for a stream, 16 MiB, takes seconds a run under the fuzz build's
+// instrumentation: the tests hold that one.)
+constexpr std::size_t grownBytes[] = {0, std::size_t{64} << 10};
 
 struct Choices {
     bool eightBitCharacters;  // the depth of the characters a screen is drawn with
@@ -46,7 +47,7 @@ struct Choices {
     bool inPieces;
     int failingRead;    // -1: none
     int shrinksAtLook;  // -1: never
-    std::size_t grown;  // into grownBytes: rarely 1 MiB, and more rarely still 16 MiB
+    std::size_t grown;  // into grownBytes: now and then 64 KiB
     unsigned threads;   // the run's: auto's stages side by side on two
 };
 
@@ -64,10 +65,7 @@ constexpr Choices choicesFor(std::size_t size) {
     choices.failingRead = bits(53, 5) < 3 ? static_cast<int>(bits(53, 5)) : -1;
     choices.shrinksAtLook = bits(47, 6) < 4 ? static_cast<int>(bits(47, 6)) : -1;
     choices.threads = bits(36, 1) != 0 ? 2 : 1;
-    choices.grown = bits(38, 11) == 0 ? 2 : bits(42, 7) == 0 ? 1 : 0;
-    // 16 MiB is for a stage of a chain too large for a stream, which this
-    // chain's first one makes of the growth: other packings would take long.
-    if (choices.grown == 2) choices.packing = tooLargeAfterOneStage;
+    choices.grown = bits(42, 7) == 0 ? 1 : 0;
     return choices;
 }
 

@@ -46,7 +46,9 @@ inline int convertOnce(const std::uint8_t* data, std::size_t size, const char* n
     std::string& input = files.files[name];
     input.reserve(size + grownBytes[choices.grown]);
     input.assign(reinterpret_cast<const char*>(data), size);
-    for (std::size_t i = 0; i < grownBytes[choices.grown]; ++i) input.push_back(static_cast<char>(i & 0xFF));
+    std::string ramp(256, '\0');
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<char>(i);
+    for (std::size_t grown = 0; grown < grownBytes[choices.grown]; grown += ramp.size()) input += ramp;
     const bool eightBits = choices.eightBitCharacters;
     files.files["c.qcg"] = fixtures::characterFile(3, 1, eightBits ? 1 : 0, std::string(eightBits ? 3 * 64 : 3 * 32, '\x5A'));
     std::vector<std::string> arguments{"tesmo", "--report", "r.json", "--header", "h.h", "--preview", "--characters", "c.qcg",

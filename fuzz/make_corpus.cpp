@@ -58,14 +58,12 @@ Seeds readAndPacked(const std::string& stem, const std::string& file) {
     };
 }
 
-// Seeds of files whose header declares 1 MiB of data, and a little under
-// 16 MiB, that the growth fills: the first packed by auto on the run's
-// threads, the second by a chain whose first stage is too large for a stream.
-Seeds grown(const std::string& stem, const std::string& declaringOneMiB, const std::string& declaringSixteenMiB) {
-    return {
-        {stem + "-grown-1mib-auto", pickedBy(declaringOneMiB, [](const Choices& c) { return c.grown == 1 && c.packing >= 6 && c.packing <= 8 && c.failingRead < 0 && c.shrinksAtLook < 0 && c.threads == 2; })},
-        {stem + "-grown-16mib", pickedBy(declaringSixteenMiB, [](const Choices& c) { return c.grown == 2 && c.failingRead < 0 && c.shrinksAtLook < 0 && c.threads == 2; })},
-    };
+// A seed of a file whose header declares 64 KiB of data, which the growth
+// fills, packed by auto on two threads: its stages made side by side.
+Seeds grown(const std::string& stem, const std::string& declaring64KiB) {
+    return {{stem + "-grown-auto-side-by-side", pickedBy(declaring64KiB, [](const Choices& c) {
+                 return c.grown == 1 && c.packing >= 6 && c.packing <= 8 && c.failingRead < 0 && c.shrinksAtLook < 0 && c.threads == 2;
+             })}};
 }
 
 // Appends `more` to `seeds`.
@@ -105,7 +103,7 @@ Seeds characterSeeds() {
         {"symbol", pickedBy(characterFile(2, 1, 0, data2x1), [](const Choices& c) { return c.symbol && c.packing == 0; })},
     };
     add(seeds, readAndPacked("mode0-4x2", characterFile(4, 2, 0, pattern(256, 33))));
-    add(seeds, grown("mode0", characterFile(32768, 1, 0, ""), characterFile(524287, 1, 0, "")));
+    add(seeds, grown("mode0", characterFile(2048, 1, 0, "")));
     return seeds;
 }
 
@@ -177,7 +175,7 @@ Seeds screenSeeds() {
         {"32x32-screenblocks-affine", pickedBy(screenFile(32, 32, 1, pattern(1024, 68)), [](const Choices& c) { return c.screenblocks; })},
     };
     add(seeds, readAndPacked("8x4", screenFile(8, 4, 0, pattern(64, 69))));
-    add(seeds, grown("text", screenFile(512, 1024, 0, ""), screenFile(8388607, 1, 0, "")));
+    add(seeds, grown("text", screenFile(128, 256, 0, "")));
     return seeds;
 }
 
@@ -270,11 +268,10 @@ Seeds cellSeeds() {
         {"cell-objects-negative", chr + actl + anim + negativeObjects},
         {"whole-symbol-packed", pickedBy(whole, [](const Choices& c) { return c.symbol && c.packing == 11; })},
     };
-    std::string oneMiB = charBlock(""), sixteenMiB = charBlock("");
-    oneMiB.replace(12, 4, le32(std::uint32_t{1} << 20));
-    sixteenMiB.replace(12, 4, le32(std::uint32_t{0xFFFFFF}));
+    std::string declaring64KiB = charBlock("");
+    declaring64KiB.replace(12, 4, le32(std::uint32_t{64} << 10));
     add(seeds, readAndPacked("whole", whole));
-    add(seeds, grown("char", oneMiB, sixteenMiB));
+    add(seeds, grown("char", declaring64KiB));
     return seeds;
 }
 
