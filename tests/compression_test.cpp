@@ -468,6 +468,25 @@ TEST(ChainTest, EveryChainUnpacksStageByStage) {
     }
 }
 
+// Each method's most, what the search reserves for a stage: RLE's is what
+// bytes with no run of three take (a flag for each 128 as they are), and no
+// stream of the data that each method packs worst is any longer.
+TEST(ChainTest, TheMostAStreamTakesIsReachedAndNeverPassed) {
+    for (const std::size_t size : {1u, 127u, 128u, 129u, 4096u, 16512u, 16513u, 40000u}) {
+        SCOPED_TRACE(size);
+        std::string noRuns(size, '\0'), everyValue(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            noRuns[i] = static_cast<char>(i % 2 ? 0x55 : 0xAA);
+            everyValue[i] = static_cast<char>(i);
+        }
+        EXPECT_EQ(streamOf(Method::rle, noRuns).size(), compression::mostStreamBytes(Method::rle, size));
+        EXPECT_LE(streamOf(Method::lz77, everyValue).size(), compression::mostStreamBytes(Method::lz77, size));
+        for (const Method huffman : {Method::huffman4, Method::huffman8}) {
+            EXPECT_LE(streamOf(huffman, everyValue).size(), compression::mostStreamBytes(huffman, size));
+        }
+    }
+}
+
 TEST(ChainTest, NamesAreMethodsJoinedByPlus) {
     for (const Chain& chain : everyChain(3)) {
         EXPECT_EQ(compression::chainNamed(chain.name()), chain) << chain.name();

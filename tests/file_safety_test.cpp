@@ -777,6 +777,29 @@ TEST(MemorySafetyTest, AnAllocationThatFailsFailsOnlyItsFile) {
     EXPECT_FILES_EQ(ws.files(), expected);
 }
 
+// A listing kept for its file's turn that memory cannot hold: the file
+// fails for memory before its output is put in place, its title all that
+// stands of what it printed, and the old output stays.
+TEST(MemorySafetyTest, AListingTooLargeToKeepFailsItsFile) {
+#ifdef TESMO_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocator does not go through the shim";
+#endif
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
+    using namespace fixtures;
+    std::vector<Cell> cells(1500);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        for (int j = 0; j < 10; ++j) cells[i].objects.push_back({static_cast<std::int16_t>(i), 2, 3, 4, 5, 6, 7, 8});
+    }
+    const std::string listed = charBlock(pattern(64)) + actlBlock({1}) + animBlock({{{{1, 2, 3, 4}}}}) + cellBlock(cells);
+    Workspace ws;
+    ws.write("l.qce", listed);
+    ws.write("l.anm", "old output");
+    const auto result = ws.run({"l.qce"}, {.refuseMallocFrom = 300 * 1024});
+    EXPECT_EQ(result.errors, "tesmo: l.qce: not enough memory to convert it\n");
+    EXPECT_CONSOLE_EQ(result.console, console(std::string(text::cellTitle.cp932) + std::string(text::cellWriteFailed.cp932)));
+    EXPECT_EQ(ws.read("l.anm"), "old output");
+}
+
 TEST(MemorySafetyTest, RunningOutOfMemoryLeavesTheOldOutput) {
 #ifdef TESMO_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
