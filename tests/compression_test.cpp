@@ -161,6 +161,28 @@ TEST(Lz77Test, IsAsShortAsTheShortestParseFarIntoTheData) {
     EXPECT_EQ(got.bodyBytes, (testing::slowestLz77Bits(data) + 7) / 8);
 }
 
+// Far past the first 16 Ki places, where the parse has settled and handed
+// on its start more than once: runs, copies from up to 4000 back and a few
+// values as they come, every one of 60,000 bytes unpacked as it was.
+TEST(Lz77Test, UnpacksWholeFarPastWhereItsParseSettles) {
+    std::mt19937 random(7);
+    std::string data;
+    while (data.size() < 60000) {
+        const unsigned kind = random() % 3;
+        if (kind == 0) {
+            data += std::string(1 + random() % 40, static_cast<char>(random()));
+        } else if (kind == 1 && data.size() > 100) {
+            const std::size_t back = 2 + random() % std::min<std::size_t>(data.size() - 1, 4000);
+            data += data.substr(data.size() - back, 3 + random() % 30);
+        } else {
+            data += static_cast<char>(random() % 7);
+        }
+    }
+    const std::string stream = streamOf(Method::lz77, data);
+    EXPECT_EQ(decoded(stream).data, data);
+    EXPECT_LE(stream.size(), compression::mostStreamBytes(Method::lz77, data.size()));
+}
+
 // Where a match finder can go wrong: long runs of one byte between other
 // bytes and copies of what came before (the runs long enough that their
 // middles repeat every 18 bytes); many places of one 3-byte key whose
