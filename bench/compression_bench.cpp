@@ -7,7 +7,7 @@
 // files, auto with 2 and 3 calls on each file's data instead: the sum of the
 // streams, the chains chosen, and the time.
 //
-//   tesmo_compression_bench [reps]
+//   tesmo_compression_bench [reps [threads]]
 //   tesmo_compression_bench --files DIR
 #if __has_include(<sys/resource.h>)
 #include <sys/resource.h>
@@ -48,20 +48,24 @@ struct Row {
     Packing packing;
 };
 
-// The pool a run of tesmo gives auto's stages.
+// The pool a run of tesmo gives the stages: as many threads as tesmo takes
+// on this machine, or as asked.
 class Threads final : public tesmo::compression::Workers {
 public:
+    explicit Threads(std::size_t threads) : pool_(threads) {}
     std::size_t width() const override { return pool_.threads(); }
     void run(std::size_t count, const std::function<void(std::size_t)>& part) const override {
         tesmo::parallelFor(&pool_, count, part);
     }
 
 private:
-    mutable tesmo::RunThreadPool pool_{tesmo::threadsForThisMachine()};
+    mutable tesmo::RunThreadPool pool_;
 };
 
+std::size_t threadsAsked = 0;
+
 tesmo::compression::Stream packed(const Packing& packing, const std::vector<std::byte>& data) {
-    static const Threads threads;
+    static const Threads threads(threadsAsked > 0 ? threadsAsked : tesmo::threadsForThisMachine());
     return std::get<tesmo::compression::Stream>(tesmo::compression::compress(packing, data, &threads));
 }
 
@@ -141,6 +145,7 @@ int main(int argc, char** argv) {
 #endif
     if (argc == 3 && std::string(argv[1]) == "--files") return packFiles(argv[2], 3);
     const int reps = argc > 1 ? std::atoi(argv[1]) : 5;
+    if (argc > 2) threadsAsked = static_cast<std::size_t>(std::max(1, std::atoi(argv[2])));
     constexpr std::size_t size = 4 << 20;
     const std::vector<std::pair<const char*, std::vector<std::byte>>> inputs{{"art", tesmo::bench::realLikeArt(size)},
                                                                               {"random", randomBytes(size)}};

@@ -9,7 +9,9 @@
 // not the floor's work). With THREADS the rows are cut into blocks of BLOCK
 // bytes deflated side by side on as many threads, each primed with the 32 KiB
 // before it and ended on a byte, so that the blocks join into one stream: the
-// least a picture deflated on that many cores can take.
+// least a picture deflated on that many cores can take. Each thread's zlib
+// state is made before the clock starts and kept from block to block, as a
+// picture's are.
 #include <zlib.h>
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,24 +30,36 @@ namespace {
 
 constexpr std::size_t window = 32 * 1024;
 
-// One block, raw deflate, primed with what comes before it.
-std::vector<unsigned char> deflateBlock(const std::string& rows, std::size_t from, std::size_t to, int level) {
+// One thread's zlib state, made before the clock starts and kept from block
+// to block, and room for the most a block deflates to: only the deflate is
+// timed.
+struct Deflater {
     z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::exit(1);
-    const std::size_t primed = std::min(from, window);
-    auto* bytes = reinterpret_cast<Bytef*>(const_cast<char*>(rows.data()));
-    if (primed > 0) deflateSetDictionary(&stream, bytes + from - primed, static_cast<uInt>(primed));
-    std::vector<unsigned char> out(deflateBound(&stream, to - from) + 16);
-    stream.next_in = bytes + from;
-    stream.avail_in = static_cast<uInt>(to - from);
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    const bool last = to == rows.size();
-    if (deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH) == Z_STREAM_ERROR) std::exit(1);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
+    std::vector<unsigned char> room;
+
+    Deflater(int level, std::size_t block) {
+        if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::exit(1);
+        room.resize(deflateBound(&stream, block) + 16);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater() { deflateEnd(&stream); }
+
+    // One block, raw deflate, primed with what comes before it.
+    std::vector<unsigned char> deflateBlock(const std::string& rows, std::size_t from, std::size_t to) {
+        deflateReset(&stream);
+        const std::size_t primed = std::min(from, window);
+        auto* bytes = reinterpret_cast<Bytef*>(const_cast<char*>(rows.data()));
+        if (primed > 0) deflateSetDictionary(&stream, bytes + from - primed, static_cast<uInt>(primed));
+        stream.next_in = bytes + from;
+        stream.avail_in = static_cast<uInt>(to - from);
+        stream.next_out = room.data();
+        stream.avail_out = static_cast<uInt>(room.size());
+        const bool last = to == rows.size();
+        if (deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH) == Z_STREAM_ERROR) std::exit(1);
+        return {room.begin(), room.begin() + static_cast<std::ptrdiff_t>(room.size() - stream.avail_out)};
+    }
+};
 
 }  // namespace
 
@@ -81,18 +97,20 @@ int main(int argc, char* argv[]) {
         const std::size_t count = std::max<std::size_t>(1, (rows.size() + block - 1) / block);
         std::vector<std::vector<unsigned char>> parts(count);
         std::vector<uLong> checks(count);
+        std::vector<std::unique_ptr<Deflater>> deflaters;
+        for (unsigned i = 0; i < threads; ++i) deflaters.push_back(std::make_unique<Deflater>(level, block));
         const auto start = std::chrono::steady_clock::now();
         std::atomic<std::size_t> next{0};
-        const auto work = [&] {
+        const auto work = [&](Deflater& deflater) {
             for (std::size_t i; (i = next++) < count;) {
                 const std::size_t from = i * block, to = std::min(rows.size(), from + block);
-                parts[i] = deflateBlock(rows, from, to, level);
+                parts[i] = deflater.deflateBlock(rows, from, to);
                 checks[i] = adler32(1, reinterpret_cast<const Bytef*>(rows.data()) + from, static_cast<uInt>(to - from));
             }
         };
         std::vector<std::thread> helpers;
-        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
-        work();
+        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work, std::ref(*deflaters[i]));
+        work(*deflaters[0]);
         for (std::thread& helper : helpers) helper.join();
         uLong adler = 1;
         for (std::size_t i = 0; i < count; ++i) {

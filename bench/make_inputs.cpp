@@ -3,8 +3,9 @@
 //   make_inputs ROOT [WORKLOAD...]
 //
 // writes the named workloads (batch cells chr64 preview scn16 anm4 anm8 anm16 anm16q anm16s anmrec previews
-// build; art16 and noise16, for bench/compress_memory.sh only),
-// or all of them but art16 and noise16 when none is named. For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
+// build; art16 and noise16, for bench/compress_memory.sh only, and art4 and
+// random4, for bench/compress_time.sh only), or all of them but those when
+// none is named. For each workload W it creates ROOT/W/in (the inputs), ROOT/W/expect (the
 // expected outputs under the same names) and ROOT/W/inputs.txt and
 // ROOT/W/outputs.txt (one name a line, in the same order).
 #include <algorithm>
@@ -380,6 +381,21 @@ void makeLarge(const fs::path& root, Wanted wanted) {
         Workload(root, "noise16").add({"noise.qcg", fx::characterFile(1, mostCharacters, 0, data), "noise.chr",
                                        fx::le32(1) + fx::le32(mostCharacters) + data});
     }
+    // 4 MiB of real-like art and of random bytes, for bench/compress_time.sh.
+    constexpr std::int32_t fourMebibytes = (4 << 20) / 32;
+    if (wanted("art4")) {
+        const std::vector<std::byte> art = tesmo::bench::realLikeArt(fourMebibytes * 32);
+        const std::string data(reinterpret_cast<const char*>(art.data()), art.size());
+        Workload(root, "art4").add({"art.qcg", fx::characterFile(1, fourMebibytes, 0, data), "art.chr",
+                                    fx::le32(1) + fx::le32(fourMebibytes) + data});
+    }
+    if (wanted("random4")) {
+        Random random(4);
+        std::string data(fourMebibytes * 32, '\0');
+        for (char& byte : data) byte = static_cast<char>(random.next() >> 23);
+        Workload(root, "random4").add({"random.qcg", fx::characterFile(1, fourMebibytes, 0, data), "random.chr",
+                                       fx::le32(1) + fx::le32(fourMebibytes) + data});
+    }
     // As many records as a cell file holds, each small: 32,767 sequences of
     // 1 to 3 frames and 32,767 cells of 1 to 3 objects, in 4 MiB, so that the
     // cost of each record and of each line of the listing shows.
@@ -393,8 +409,9 @@ void makeLarge(const fs::path& root, Wanted wanted) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    constexpr std::string_view known[] = {"batch",  "cells",  "chr64",  "preview",  "scn16", "anm4",  "anm8",   "anm16",
-                                          "anm16q", "anm16s", "anmrec", "previews", "build", "art16", "noise16"};
+    constexpr std::string_view known[] = {"batch",  "cells",  "chr64",  "preview",  "scn16", "anm4",  "anm8",    "anm16",
+                                          "anm16q", "anm16s", "anmrec", "previews", "build", "art16", "noise16", "art4",
+                                          "random4"};
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_inputs ROOT [WORKLOAD...]\n");
         return 2;
@@ -407,7 +424,7 @@ int main(int argc, char* argv[]) {
         }
     }
     const auto wanted = [&](std::string_view name) {
-        if (named.empty()) return name != "art16" && name != "noise16";
+        if (named.empty()) return name != "art16" && name != "noise16" && name != "art4" && name != "random4";
         return std::find(named.begin(), named.end(), name) != named.end();
     };
     const fs::path root = argv[1];

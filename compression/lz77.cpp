@@ -1,8 +1,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "compression/encoders.hpp"
@@ -65,25 +71,93 @@ Compared compareWithRoom(const std::byte* a, const std::byte* b, std::size_t fro
 
 // The matches at one position, as the nearest place for each length: steps
 // of rising length and distance, each the nearest match of every length
-// above the step before, up to its own.
-struct Steps {
-    std::array<std::uint8_t, lengths> length;
-    std::array<std::uint16_t, lengths> distance;
-    unsigned count;
-
-    void clear() { count = 0; }
+// above the step before, up to its own; each a token of its length and
+// distance.
+class Steps {
+public:
+    explicit Steps(Token* steps) : steps_(steps) {}
     // Adds a step above the last; one as far as the last replaces it.
-    void add(std::size_t stepLength, std::uint16_t stepDistance) {
-        if (count > 0 && distance[count - 1] == stepDistance) --count;
-        length[count] = static_cast<std::uint8_t>(stepLength);
-        distance[count++] = stepDistance;
+    void add(std::size_t length, std::uint16_t distance) {
+        const Token step = tokenOf(length, distance);
+        if (count_ > 0 && (steps_[count_ - 1] & 0xFFF) == (step & 0xFFF)) --count_;
+        steps_[count_++] = step;
     }
-    std::size_t longestLength() const { return count == 0 ? 0 : length[count - 1]; }
-    // The nearest distance of a match of `matchLength`, which there is.
-    std::uint16_t distanceOf(std::size_t matchLength) const {
-        unsigned s = 0;
-        while (length[s] < matchLength) ++s;
-        return distance[s];
+    unsigned count() const { return count_; }
+
+private:
+    Token* steps_;
+    unsigned count_ = 0;
+};
+
+// The longest match of a position's steps; 0 for none.
+std::size_t longestOf(const Token* steps, unsigned count) { return count == 0 ? 0 : lengthOf(steps[count - 1]); }
+
+// The match of `length` from the nearest place with as many bytes, which
+// the steps hold.
+Token matchOf(const Token* steps, std::size_t length) {
+    const auto code = static_cast<unsigned>(length - shortest);  // as a step's top 4 bits hold it
+    while (static_cast<unsigned>(*steps >> 12) < code) ++steps;
+    return static_cast<Token>((*steps & 0xFFF) | code << 12);
+}
+
+// The runs of one byte, each as long as it goes, one after another from the
+// start of the data.
+class Runs {
+public:
+    explicit Runs(Bytes data) : data_(data.data()), size_(data.size()) {}
+    // Makes the run that holds `at`, at or past the last, the current one;
+    // whether it starts there.
+    bool reach(std::size_t at) {
+        if (at < end_) return false;
+        const std::byte value = data_[at];
+        start_ = at;
+        end_ = at + 1;
+        if (end_ < size_ && data_[end_] == value) {
+            std::uint64_t run8;
+            std::memset(&run8, std::to_integer<int>(value), 8);
+            for (std::uint64_t next; end_ + 8 <= size_; end_ += 8) {
+                std::memcpy(&next, data_ + end_, 8);
+                if (next != run8) break;
+            }
+            while (end_ < size_ && data_[end_] == value) ++end_;
+        }
+        return true;
+    }
+    // Makes the run that holds `at`, wherever it starts, the current one.
+    void around(std::size_t at) {
+        start_ = end_ = at;
+        reach(at);
+        while (start_ > 0 && data_[start_ - 1] == data_[at]) --start_;
+    }
+    // Takes the data from `at` on as if nothing came before it.
+    void restart(std::size_t at) { start_ = end_ = at; }
+    // Whether `at`, in the current run, is at least 2 bytes into it and 18
+    // from its end: its only step is 18 bytes from 2 back.
+    bool isDeep(std::size_t at) const { return at < end_ && at - start_ >= nearest && end_ - at >= longest; }
+    std::size_t start() const { return start_; }
+    std::size_t end() const { return end_; }
+
+private:
+    const std::byte* data_;
+    std::size_t size_;
+    std::size_t start_ = 0, end_ = 0;
+};
+
+// The steps of the positions of one part of the data, as found.
+struct FoundPart {
+    static constexpr std::uint8_t deep = 0xFF;  // the count of a position deep in a run
+    std::size_t from = 0, to = 0;
+    std::vector<std::uint8_t> counts;  // each position's steps, or deep
+    // Theirs, one position after another, in room not written before it is
+    // needed: in noise most of it never is.
+    std::unique_ptr<Token[]> steps;
+    std::size_t room = 0;
+
+    void makeRoom(std::size_t tokens) {
+        if (room >= tokens) return;
+        steps.reset();
+        steps.reset(new Token[tokens]);
+        room = tokens;
     }
 };
 
@@ -117,27 +191,36 @@ public:
     explicit MatchFinder(Bytes data)
         : data_(data.data()),
           size_(data.size()),
-          hashBits_(std::clamp(static_cast<unsigned>(std::bit_width(size_)), 8u, 16u)),
+          hashBits_(std::clamp(static_cast<unsigned>(std::bit_width(size_)), 8u, hashBitsAtMost)),
           head_((std::size_t{1} << hashBits_) + 256 * runTrees, none),
-          children_(2 * ring, none) {
+          children_(2 * ring, none),
+          runs_(data) {
         for (auto& ends : runEnds_) ends.fill(none);
     }
 
-    // The steps at `at`, called for every position in order but those
-    // deep in a run (see runIsDeep), whose steps are known.
-    void find(std::size_t at, Steps& steps);
-    // Whether `at`, past the last position found, is at least 2 bytes into
-    // the same run as it and 18 from its end: its only step is 18 bytes from
-    // 2 back, and finding it would change nothing.
-    bool runIsDeep(std::size_t at) const { return at < runEnd_ && at - runStart_ >= nearest && runEnd_ - at >= longest; }
-    std::size_t runStart() const { return runStart_; }
-    std::size_t runEnd() const { return runEnd_; }
+    // Puts the steps of each position from `from` on to `to`, or to where
+    // the part's room for them runs out, in `part`, as a finder of every
+    // position from the start would find them: from the last position found
+    // on, or else from `from` less the window, taking the positions before
+    // `from` into its trees without putting them out.
+    void findPart(std::size_t from, std::size_t to, FoundPart& part);
+    // The position after the last one found; 0 before any.
+    std::size_t end() const { return end_; }
 
 private:
     static constexpr std::size_t runTrees = 16;
     static constexpr std::int32_t none = INT32_MIN / 2;  // farther back than any window
     static constexpr std::size_t ring = 8192;            // more slots than farthest + 1
+    // The trees of a window of 4096 positions, in as many roots again and
+    // more: a larger table only takes longer to begin.
+    static constexpr unsigned hashBitsAtMost = 15;
+    static_assert(((std::size_t{1} << hashBitsAtMost) + 256 * runTrees + 2 * ring + 256 * (longest + 1)) * sizeof(std::int32_t) <=
+                      lz77FinderBytes,
+                  "what auto reserves for a finder");
 
+    // The steps at `at` in `steps`, called for every position in order but
+    // those deep in a run, whose steps are known.
+    void find(std::size_t at, Steps& steps);
     unsigned hashAt(const std::byte* at) const {
         const auto value = std::to_integer<std::uint32_t>(at[0]) << 16 | std::to_integer<std::uint32_t>(at[1]) << 8 |
                            std::to_integer<std::uint32_t>(at[2]);
@@ -152,7 +235,8 @@ private:
     unsigned hashBits_;
     std::vector<std::int32_t> head_;      // each tree's root: by hash, then by byte and run length
     std::vector<std::int32_t> children_;  // by place % ring
-    std::size_t runStart_ = 0, runEnd_ = 0;  // the run of one byte that holds the position
+    Runs runs_;                           // the run that holds the position
+    std::size_t end_ = 0;
     // By byte and length: where the newest run of that byte at least that
     // long ended.
     std::array<std::array<std::int32_t, longest + 1>, 256> runEnds_;
@@ -214,32 +298,21 @@ void MatchFinder::walk(std::size_t at, std::int32_t& root, std::size_t known, st
 }
 
 void MatchFinder::find(std::size_t at, Steps& steps) {
-    steps.clear();
     const std::size_t most = std::min(longest, size_ - at);
     if (most < shortest) return;  // no later position can match it either
     const std::byte value = data_[at];
-    if (at >= runEnd_) {
+    if (at >= runs_.end()) {
         // The run before ends here.
-        const std::size_t run = runEnd_ - runStart_;
+        const std::size_t run = runs_.end() - runs_.start();
         if (run >= shortest) {
-            auto& ends = runEnds_[std::to_integer<unsigned>(data_[runStart_])];
+            auto& ends = runEnds_[std::to_integer<unsigned>(data_[runs_.start()])];
             for (std::size_t length = shortest; length <= std::min(run, longest); ++length) {
-                ends[length] = static_cast<std::int32_t>(runEnd_);
+                ends[length] = static_cast<std::int32_t>(runs_.end());
             }
         }
-        runStart_ = at;
-        runEnd_ = at + 1;
-        if (runEnd_ < size_ && data_[runEnd_] == value) {
-        std::uint64_t run8;
-        std::memset(&run8, std::to_integer<int>(value), 8);
-        for (std::uint64_t next; runEnd_ + 8 <= size_; runEnd_ += 8) {
-            std::memcpy(&next, data_ + runEnd_, 8);
-            if (next != run8) break;
-        }
-        while (runEnd_ < size_ && data_[runEnd_] == value) ++runEnd_;
-        }
+        runs_.reach(at);
     }
-    const std::size_t run = std::min(runEnd_ - at, most);
+    const std::size_t run = std::min(runs_.end() - at, most);
     if (run < shortest) {
         std::int32_t& root = head_[hashAt(data_ + at)];
         if (static_cast<std::int32_t>(at) - root <= static_cast<std::int32_t>(farthest)) {
@@ -252,7 +325,7 @@ void MatchFinder::find(std::size_t at, Steps& steps) {
         return;
     }
     const auto position = static_cast<std::int32_t>(at);
-    if (at - runStart_ >= nearest) {
+    if (at - runs_.start() >= nearest) {
         steps.add(run, static_cast<std::uint16_t>(nearest));
     } else {
         const auto& ends = runEnds_[std::to_integer<unsigned>(value)];
@@ -267,6 +340,47 @@ void MatchFinder::find(std::size_t at, Steps& steps) {
     if (run < most) walk(at, head_[runTree], run, most, steps);
 }
 
+void MatchFinder::findPart(std::size_t from, std::size_t to, FoundPart& part) {
+    if (from != end_) {
+        // What the trees and the run table hold of places a window or more
+        // before the first taken now is out of every window from there on;
+        // anything nearer, or later, goes.
+        const std::size_t warm = from - std::min(from, farthest);
+        if (end_ > 0 && end_ + farthest > warm) {
+            std::fill(head_.begin(), head_.end(), none);
+            for (auto& ends : runEnds_) ends.fill(none);
+        }
+        runs_.restart(warm);
+        std::array<Token, lengths> unused;
+        for (std::size_t at = warm; at < from; ++at) {
+            if (runs_.isDeep(at)) continue;
+            Steps steps(unused.data());
+            find(at, steps);
+        }
+    }
+    part.from = from;
+    part.counts.resize(to - from);
+    // Room for lz77StepsPerByte steps a byte of the part at most: where a
+    // part has more, it ends short.
+    part.makeRoom(lz77StepsPerByte * (to - from) + lengths);
+    std::size_t used = 0, at = from;
+    for (; at < to; ++at) {
+        if (runs_.isDeep(at)) {
+            // So are the rest of the run but its last 17.
+            const std::size_t end = std::min(runs_.end() + 1 - longest, to);
+            std::memset(&part.counts[at - from], FoundPart::deep, end - at);
+            at = end - 1;
+            continue;
+        }
+        if (used + lengths > part.room) break;
+        Steps steps(part.steps.get() + used);
+        find(at, steps);
+        part.counts[at - from] = static_cast<std::uint8_t>(steps.count());
+        used += steps.count();
+    }
+    part.to = end_ = at;
+}
+
 // The stream's bytes: a flag byte before each 8 tokens.
 class Writer {
 public:
@@ -274,13 +388,33 @@ public:
     // Writes the tokens of the way from `from` to `to`, each at
     // tokens[start - from].
     void write(const Token* tokens, std::size_t from, std::size_t to) {
-        // At most a byte a position, and a flag byte for each 8 of them.
+        // A piece at a time, so that the room beyond the stream stays small
+        // where the way is long (a run of megabytes).
+        for (std::size_t at = from; at < to;) at = writePiece(tokens, from, at, std::min(to, at + (std::size_t{1} << 16)));
+    }
+
+private:
+    // Writes the tokens that start from `at` to `end`; returns where the
+    // last one ends.
+    std::size_t writePiece(const Token* tokens, std::size_t from, std::size_t at, std::size_t end) {
+        // At most a byte a position, a flag byte for each 8 of them, and a
+        // byte more for the last token, which may run past the end.
         const std::size_t before = out_.size();
-        out_.resize(before + (to - from) + (to - from) / 8 + 2);
+        out_.resize(before + (end - at) + (end - at) / 8 + 3);
         std::byte* const out = out_.data();
         std::byte* next = out + before;
-        for (std::size_t at = from; at < to;) {
+        while (at < end) {
             if (written_ == 8) {
+                // 8 literals at once, as mostly in noise.
+                std::uint64_t literals[2];
+                if (end - at >= 8) std::memcpy(literals, &tokens[at - from], 16);
+                if (end - at >= 8 && (literals[0] | literals[1]) == 0) {
+                    *next++ = std::byte{0};
+                    std::memcpy(next, &data_[at], 8);
+                    next += 8;
+                    at += 8;
+                    continue;
+                }
                 flags_ = static_cast<std::size_t>(next - out);
                 *next++ = std::byte{0};
                 written_ = 0;
@@ -297,9 +431,9 @@ public:
             at += lengthOf(token);
         }
         out_.resize(static_cast<std::size_t>(next - out));
+        return at;
     }
 
-private:
     Bytes data_;
     std::vector<std::byte>& out_;
     std::size_t flags_ = 0;  // where the current flag byte stands in `out`
@@ -328,10 +462,16 @@ private:
 // 8 rounded up, so the fewest bits make the fewest bytes.
 class ShortestParse {
 public:
-    ShortestParse(Bytes data, std::vector<std::byte>& out) : data_(data), finder_(data), writer_(data, out) {
+    ShortestParse(Bytes data, std::vector<std::byte>& out) : data_(data), runs_(data), writer_(data, out) {
         last_.push_back(0);
     }
-    void run();
+    // Takes the ways through the positions of `part`, the one after the
+    // last taken; the part before it must stay as it is.
+    void take(const FoundPart& part);
+    // Writes the way to the end, once every part is taken.
+    void finish() {
+        if (!data_.empty()) writeTo(data_.size());
+    }
 
 private:
     // Of the last 64 positions: the bits of each; its key, 16 times its
@@ -342,10 +482,12 @@ private:
     // compiler makes vector instructions of.
     static constexpr std::size_t ring = 64;
 
-    // Takes the way to at + 1; `deep` when at is deep in a run, so that
-    // finding its matches would change nothing.
-    void step(std::size_t at, bool deep);
-    std::size_t skipRun(std::size_t at);
+    // Takes the way to at + 1, given the steps at `at`.
+    void step(std::size_t at, const Token* steps, unsigned count);
+    // Takes the ways from `from` to `to` by literals alone: no position
+    // among them has a match, and none before reaches past `from`.
+    void literals(std::size_t from, std::size_t to);
+    std::size_t skipRun(std::size_t at, std::size_t limit);
     void settle(std::size_t to);
     void writeTo(std::size_t to);
     Token& lastAt(std::size_t at) { return last_[at - base_]; }
@@ -358,13 +500,16 @@ private:
         reaches_[at % ring] = reaches_[at % ring + ring] = static_cast<std::uint16_t>(reach);
     }
 
+    // The one step of a position deep in a run.
+    static constexpr Token deepStep = tokenOf(longest, nearest);
+
     Bytes data_;
-    MatchFinder finder_;
+    Runs runs_;
     Writer writer_;
     std::array<std::uint32_t, ring> bits_{};
     std::array<std::uint16_t, 2 * ring> keys_{};
     std::array<std::uint16_t, 2 * ring> reaches_{};
-    std::array<Steps, ring> steps_;
+    std::array<const Token*, ring> steps_{};  // where each one's steps stand
     std::size_t farthest_ = 0;  // the farthest any match found reaches
     // The last token of the way to each position from base_ on. Every
     // parse passes a position in each 18 in a row; once the ways to the last
@@ -375,34 +520,52 @@ private:
     static constexpr std::size_t settleEvery = 1 << 14;
 };
 
-void ShortestParse::run() {
-    const std::size_t size = data_.size();
-    for (std::size_t at = 0; at < size;) {
-        const bool deep = finder_.runIsDeep(at);
-        if (deep) {
-            const std::size_t past = skipRun(at);
+void ShortestParse::take(const FoundPart& part) {
+    const Token* steps = part.steps.get();
+    const std::uint8_t* const counts = part.counts.data() - part.from;  // by position
+    for (std::size_t at = part.from; at < part.to;) {
+        const std::uint8_t count = counts[at];
+        if (count == FoundPart::deep) {
+            if (at >= runs_.end()) runs_.around(at);
+            assert(runs_.isDeep(at));
+            const std::size_t past = skipRun(at, part.to);
             if (past > at) {
                 at = past;
                 continue;
             }
+            step(at, &deepStep, 1);
+        } else if (count == 0 && farthest_ <= at) {
+            // No match from here, and none from before reaches past here:
+            // literals, up to the next position with a match.
+            std::size_t end = at + 1;
+            while (end < part.to && counts[end] == 0) ++end;
+            literals(at, end);
+            at = end;
+            if (last_.size() >= settleAt_) settle(at);
+            continue;
+        } else {
+            step(at, steps, count);
+            steps += count;
         }
-        step(at, deep);
         ++at;
         if (last_.size() >= settleAt_) settle(at);
     }
-    if (size > 0) writeTo(size);
 }
 
-void ShortestParse::step(std::size_t at, bool deep) {
-    const std::size_t slot = at % ring;
-    Steps& steps = steps_[slot];
-    if (deep) {
-        steps.clear();
-        steps.add(longest, nearest);
-    } else {
-        finder_.find(at, steps);
+void ShortestParse::literals(std::size_t from, std::size_t to) {
+    const std::uint32_t bits = bits_[from % ring];
+    for (std::size_t at = std::max(from, to - std::min(to, ring)); at < to; ++at) {
+        setReach(at, at);
+        setBits(at + 1, bits + 9 * static_cast<std::uint32_t>(at + 1 - from));
     }
-    const std::size_t reach = at + steps.longestLength();
+    farthest_ = to - 1;
+    last_.resize(last_.size() + (to - from), 0);
+}
+
+void ShortestParse::step(std::size_t at, const Token* steps, unsigned count) {
+    const std::size_t slot = at % ring;
+    steps_[slot] = steps;
+    const std::size_t reach = at + longestOf(steps, count);
     setReach(at, reach);
     farthest_ = std::max(farthest_, reach);
 
@@ -428,7 +591,7 @@ void ShortestParse::step(std::size_t at, bool deep) {
         const auto full = static_cast<std::uint32_t>(least + static_cast<std::int64_t>(bits_[slot]) * 16 - 2);
         if (least != INT16_MAX && (full >> 4) + 17 < bits) {
             const std::size_t length = shortest + (full & 15);
-            token = tokenOf(length, steps_[(to - length) % ring].distanceOf(length));
+            token = matchOf(steps_[(to - length) % ring], length);
             bits = (full >> 4) + 17;
         }
     }
@@ -440,17 +603,18 @@ void ShortestParse::step(std::size_t at, bool deep) {
 // once the bits of the last 18 positions are each 17 more than 18 before,
 // the ways repeat every 18 positions to the run's last 18 bytes. Returns the
 // position after those it went past (`at` for none).
-std::size_t ShortestParse::skipRun(std::size_t at) {
+std::size_t ShortestParse::skipRun(std::size_t at, std::size_t limit) {
     // The 36 positions before were reached with only such steps in reach,
     // and the tokens 18 back are kept.
-    if (at < finder_.runStart() + 2 * longest + 2 + nearest || at < base_ + longest) return at;
+    if (at < runs_.start() + 2 * longest + 2 + nearest || at < base_ + longest) return at;
     std::array<std::uint32_t, longest> period;  // the bits of the last 18 positions
     for (std::size_t back = 0; back < longest; ++back) {
         const std::size_t to = at - back;
         period[longest - 1 - back] = bits_[to % ring];
         if (bits_[to % ring] != bits_[(to - longest) % ring] + 17) return at;
     }
-    const std::size_t end = finder_.runEnd() + 1 - longest;  // after the last position deep in the run
+    // After the last position deep in the run, or the last one of the part.
+    const std::size_t end = std::min(runs_.end() + 1 - longest, limit);
     std::size_t to = at;
     while (to < end) {
         const std::size_t count = std::min(end - to, std::max(settleAt_, last_.size() + 1) - last_.size());
@@ -469,8 +633,7 @@ std::size_t ShortestParse::skipRun(std::size_t at) {
         const std::size_t periods = (position + longest - 1 - at) / longest;
         setBits(position, period[(position + longest - 1 - at) % longest] + 17 * static_cast<std::uint32_t>(periods));
         const std::size_t slot = (position - 1) % ring;
-        steps_[slot].clear();
-        steps_[slot].add(longest, nearest);
+        steps_[slot] = &deepStep;
         setReach(position - 1, position - 1 + longest);
     }
     farthest_ = std::max(farthest_, to - 1 + longest);
@@ -514,8 +677,117 @@ void ShortestParse::writeTo(std::size_t to) {
     base_ = to;
 }
 
+// Finders for parts, each used by one part at a time and handed to the
+// next part to find: the one whose last part ends where it begins, if any,
+// which then need not take in the window before it.
+class Finders {
+public:
+    explicit Finders(Bytes data) : data_(data) {}
+
+    void find(std::size_t from, std::size_t to, FoundPart& part) {
+        std::unique_ptr<MatchFinder> finder = take(from);
+        finder->findPart(from, to, part);
+        const std::lock_guard lock(mutex_);
+        free_.push_back(std::move(finder));
+    }
+
+private:
+    std::unique_ptr<MatchFinder> take(std::size_t from) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                auto chosen = std::find_if(free_.begin(), free_.end(), [&](const auto& finder) { return finder->end() == from; });
+                if (chosen == free_.end()) chosen = free_.begin();
+                std::unique_ptr<MatchFinder> finder = std::move(*chosen);
+                free_.erase(chosen);
+                return finder;
+            }
+        }
+        return std::make_unique<MatchFinder>(data_);
+    }
+
+    Bytes data_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<MatchFinder>> free_;
+};
+
+// The first failure of the parts run side by side, thrown once all are done.
+class Failures {
+public:
+    template <class Work>
+    void run(Work&& work) {
+        try {
+            work();
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            if (!first_) first_ = std::current_exception();
+        }
+    }
+    void rethrow() {
+        if (first_) std::rethrow_exception(std::exchange(first_, nullptr));
+    }
+
+private:
+    std::mutex mutex_;
+    std::exception_ptr first_;
+};
+
 }  // namespace
 
-void encodeLz77(Bytes data, std::vector<std::byte>& out) { ShortestParse(data, out).run(); }
+void encodeLz77(Bytes data, std::vector<std::byte>& out, const Workers* workers, std::size_t partBytes) {
+    const std::size_t size = data.size();
+    const std::size_t parts = (size + partBytes - 1) / partBytes;
+    // Parts found side by side, a batch at a time, while the batch before
+    // is parsed: the batch being parsed, the one being found and the last
+    // part before them, which the parse still looks back into.
+    const std::size_t batch = workers && parts > 1 ? std::clamp<std::size_t>(workers->width(), 1, lz77PartsFound) : 1;
+    std::vector<FoundPart> found(2 * batch + 1);
+    Finders finders(data);
+    ShortestParse parse(data, out);
+    Failures failures;
+    const auto findPart = [&](std::size_t part) {
+        FoundPart& into = found[part % found.size()];
+        finders.find(part * partBytes, std::min(size, (part + 1) * partBytes), into);
+    };
+    // Runs item(0) to item(count - 1) on the workers, and throws the first
+    // failure of any once all are done.
+    const auto each = [&](std::size_t count, const std::function<void(std::size_t)>& item) {
+        if (batch > 1 && count > 1) {
+            workers->run(count, [&](std::size_t i) { failures.run([&] { item(i); }); });
+        } else {
+            for (std::size_t i = 0; i < count; ++i) item(i);
+        }
+        failures.rethrow();
+    };
+    // What a part found short of its end is found by the parse's thread
+    // as it goes, a part's room at a time, each part kept until the next
+    // is taken.
+    std::unique_ptr<MatchFinder> rest;
+    std::array<FoundPart, 2> rests;
+    std::size_t restAt = 0;
+    const auto takePart = [&](std::size_t part) {
+        const FoundPart& taken = found[part % found.size()];
+        parse.take(taken);
+        const std::size_t end = std::min(size, (part + 1) * partBytes);
+        for (std::size_t from = taken.to; from < end;) {
+            if (!rest) rest = std::make_unique<MatchFinder>(data);
+            FoundPart& into = rests[restAt++ % rests.size()];
+            rest->findPart(from, end, into);
+            parse.take(into);
+            from = into.to;
+        }
+    };
+    each(std::min(batch, parts), findPart);
+    for (std::size_t first = 0; first < parts; first += batch) {
+        const std::size_t next = first + batch;
+        const std::size_t nextCount = std::min(batch, parts - std::min(parts, next));
+        each(1 + nextCount, [&](std::size_t item) {
+            if (item > 0) return findPart(next + item - 1);
+            for (std::size_t part = first; part < std::min(next, parts); ++part) takePart(part);
+        });
+    }
+    parse.finish();
+}
+
 
 }  // namespace tesmo::compression

@@ -129,8 +129,14 @@ std::uint64_t leastHuffman(Bytes data, unsigned symbolBits) {
 // go as soon as no task waits for it and it is not the shortest found.
 class Search {
 public:
-    Search(Bytes data, unsigned maxCalls, std::uint64_t memory, std::uint64_t largest)
-        : data_(data), maxCalls_(maxCalls), memory_(memory), largest_(largest), best_{Chain(Method::none), roundUp4(4 + data.size()), nullptr} {
+    Search(Bytes data, unsigned maxCalls, std::uint64_t memory, std::uint64_t largest, std::size_t width)
+        : data_(data),
+          maxCalls_(maxCalls),
+          memory_(memory),
+          largest_(largest),
+          width_(width),
+          helpers_(*this),
+          best_{Chain(Method::none), roundUp4(4 + data.size()), nullptr} {
         for (const MethodRow& row : methodRows()) {
             if (row.joinsChains) waiting_.push_back({nullptr, Chain(row.method)});
         }
@@ -148,20 +154,13 @@ public:
     }
 
     // Once every work() has returned: the shortest, or the first failure.
-    Stream result() {
+    Stream result(bool noneAsData, const Workers* workers) {
         if (failure_) std::rethrow_exception(failure_);
+        if (!best_.node && noneAsData) return {best_.chain, {}, 0, true};
         if (!best_.node) return {best_.chain, stage(Method::none, data_), 0};
+        // Let go for a stage that needed the room, it is made again.
+        if (best_.node->bytes.empty()) return std::get<Stream>(compress(Packing{best_.chain}, data_, workers));
         return {best_.chain, std::move(best_.node->bytes), best_.node->bufferBytes};
-    }
-
-    // How many tasks there can be at most: one a chain.
-    std::size_t mostTasks() const {
-        std::size_t all = 0, level = 1;
-        for (unsigned calls = 0; calls < maxCalls_; ++calls) {
-            level *= waiting_.size();
-            all += level;
-        }
-        return all;
     }
 
 private:
@@ -181,6 +180,53 @@ private:
         std::uint64_t size;
         Node* node;  // nullptr: none, made only if it is the one
     };
+    // The parts of a stage's work that the threads without a task take,
+    // each the next not yet taken.
+    struct Shared {
+        const std::function<void(std::size_t)>* part;
+        std::size_t count, taken = 0, done = 0;
+    };
+    // The threads of the search that have no task at hand, for a stage to
+    // spread its work over; its own thread takes parts too, so it needs none.
+    class Helpers final : public Workers {
+    public:
+        explicit Helpers(Search& search) : search_(search) {}
+        std::size_t width() const override { return search_.width_; }
+        void run(std::size_t count, const std::function<void(std::size_t)>& part) const override { search_.share(count, part); }
+
+    private:
+        Search& search_;
+    };
+
+    void share(std::size_t count, const std::function<void(std::size_t)>& part) {
+        Shared shared{&part, count};
+        std::unique_lock lock(mutex_);
+        shared_.push_back(&shared);
+        changed_.notify_all();
+        while (shared.taken < count) {
+            const std::size_t index = shared.taken++;
+            lock.unlock();
+            part(index);
+            lock.lock();
+            ++shared.done;
+        }
+        std::erase(shared_, &shared);
+        helped_.wait(lock, [&] { return shared.done == count; });
+    }
+
+    // Runs a part of a stage's work that no thread has taken, if there is one.
+    bool help(std::unique_lock<std::mutex>& lock) {
+        for (Shared* shared : shared_) {
+            if (shared->taken == shared->count) continue;
+            const std::size_t index = shared->taken++;
+            lock.unlock();
+            (*shared->part)(index);
+            lock.lock();
+            if (++shared->done == shared->count) helped_.notify_all();
+            return true;
+        }
+        return false;
+    }
 
     std::uint64_t inputSize(const Task& task) const { return task.input ? task.input->bytes.size() : data_.size(); }
 
@@ -205,8 +251,11 @@ private:
     // The next task to run: the one of the least input, which takes the
     // least time and finds a short chain soonest, so that more are left
     // unmade; of two as large the deeper (its input goes the sooner), then
-    // the first chain. The first that fits in the memory left while others
-    // run, any while none runs; none when none fits.
+    // the first chain. The first that fits in the memory left; while none
+    // runs and none fits, the deepest, whose stream is let go soonest
+    // (a last stage keeps its stream only if it is the best), so that the
+    // streams waiting for their next stages do not pile up; none when none
+    // fits while others run.
     std::optional<std::size_t> choose() const {
         std::optional<std::size_t> chosen;
         const auto sooner = [&](const Task& a, const Task& b) {
@@ -215,8 +264,15 @@ private:
             return a.chain.before(b.chain);
         };
         for (std::size_t i = 0; i < waiting_.size(); ++i) {
-            if (running_ > 0 && held_ + reserved_ + needOf(waiting_[i]) > memory_) continue;
+            if (held_ + reserved_ + needOf(waiting_[i]) > memory_) continue;
             if (!chosen || sooner(waiting_[i], waiting_[*chosen])) chosen = i;
+        }
+        if (chosen || running_ > 0) return chosen;
+        const auto deeper = [&](const Task& a, const Task& b) {
+            return a.chain.size() != b.chain.size() ? a.chain.size() > b.chain.size() : sooner(a, b);
+        };
+        for (std::size_t i = 0; i < waiting_.size(); ++i) {
+            if (!chosen || deeper(waiting_[i], waiting_[*chosen])) chosen = i;
         }
         return chosen;
     }
@@ -243,7 +299,7 @@ private:
             }
             const std::optional<std::size_t> chosen = waiting_.empty() ? std::nullopt : choose();
             if (!chosen) {
-                changed_.wait(lock);
+                if (!help(lock)) changed_.wait(lock);
                 continue;
             }
             Task task = waiting_[*chosen];
@@ -263,11 +319,17 @@ private:
                 continue;
             }
             const std::uint64_t need = needOf(task);
+            // What the best found holds goes where a stage needs the room;
+            // it is made again at the end if it stays the best.
+            if (held_ + reserved_ + need > memory_ && best_.node && best_.node->users == 1) {
+                held_ -= best_.node->bytes.size();
+                std::vector<std::byte>().swap(best_.node->bytes);
+            }
             reserved_ += need;
             ++running_;
             lock.unlock();
             // Its input stays while it runs: the task is among its users.
-            std::vector<std::byte> bytes = stage(task.chain.last(), task.input ? Bytes(task.input->bytes) : data_);
+            std::vector<std::byte> bytes = stage(task.chain.last(), task.input ? Bytes(task.input->bytes) : data_, &helpers_);
             lock.lock();
             reserved_ -= need;
             --running_;
@@ -305,9 +367,13 @@ private:
     const unsigned maxCalls_;
     const std::uint64_t memory_;
     const std::uint64_t largest_;  // the most data a stage takes
+    const std::size_t width_;      // the threads that take tasks
+    const Helpers helpers_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
+    std::condition_variable helped_;  // a stage's shared parts all done
+    std::vector<Shared*> shared_;      // with parts not yet taken
     std::vector<std::unique_ptr<Node>> nodes_;
     std::vector<Task> waiting_;
     Best best_;
@@ -359,15 +425,18 @@ std::uint64_t mostStreamBytes(Method method, std::uint64_t size) {
     }
 }
 
-Stream shortestChain(Bytes data, unsigned maxCalls, const Workers* workers, std::uint64_t memory, std::uint64_t largest) {
-    Search search(data, std::clamp(maxCalls, 1u, static_cast<unsigned>(mostMethods)), memory, largest);
-    const std::size_t width = workers && data.size() >= sideBySideFrom ? std::min(workers->width(), search.mostTasks()) : 1;
+Stream shortestChain(Bytes data, unsigned maxCalls, const Workers* workers, std::uint64_t memory, std::uint64_t largest,
+                     bool noneAsData) {
+    // As many threads as there are, though there be fewer tasks: those
+    // without one help the stages that spread their work.
+    const std::size_t width = workers && data.size() >= sideBySideFrom ? workers->width() : 1;
+    Search search(data, std::clamp(maxCalls, 1u, static_cast<unsigned>(mostMethods)), memory, largest, width);
     if (width > 1) {
         workers->run(width, [&](std::size_t) { search.work(); });
     } else {
         search.work();
     }
-    return search.result();
+    return search.result(noneAsData, workers);
 }
 
 }  // namespace tesmo::compression

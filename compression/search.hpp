@@ -11,9 +11,10 @@ namespace tesmo::compression {
 
 // The shortest stream of none and every chain of methods that join chains,
 // of at most maxCalls methods, whose every stage's data is at most `largest`
-// bytes: of two as short, the one Chain::before() puts first.
+// bytes: of two as short, the one Chain::before() puts first. None is left
+// unmade where `noneAsData` (Stream::isData).
 Stream shortestChain(Bytes data, unsigned maxCalls, const Workers* workers, std::uint64_t memory,
-                     std::uint64_t largest = largestData);
+                     std::uint64_t largest = largestData, bool noneAsData = false);
 
 // The fewest bytes a stream of `method` of `size` bytes of data can take,
 // whatever the data: what lets auto leave a chain unmade.

@@ -40,14 +40,14 @@ std::string lowerCase(std::string_view text) {
 }
 
 // Packed in turn by every method of `chain`.
-std::variant<Stream, TooLarge> packChain(const Chain& chain, Bytes data) {
+std::variant<Stream, TooLarge> packChain(const Chain& chain, Bytes data, const Workers* workers) {
     Stream packed{chain, {}, 0};
     Bytes input = data;
     for (std::size_t at = 0; at < chain.size(); ++at) {
         if (input.size() > largestData) return TooLarge{at, input.size()};
         if (at > 0) packed.bufferBytes += input.size();
         // The stage before is let go only once this one is made from it.
-        std::vector<std::byte> next = stage(chain.methods()[at], input);
+        std::vector<std::byte> next = stage(chain.methods()[at], input, workers);
         packed.bytes = std::move(next);
         input = packed.bytes;
     }
@@ -122,29 +122,45 @@ std::optional<Packing> packingNamed(std::string_view text) {
     return std::nullopt;
 }
 
-std::vector<std::byte> stage(Method method, Bytes data) {
+namespace {
+
+std::array<std::byte, 4> headerOf(Method method, std::uint64_t size) {
+    assert(size <= largestData);
+    const auto header = static_cast<std::uint32_t>(typeOf(method) | size << 8);
+    return {std::byte(header & 0xFF), std::byte((header >> 8) & 0xFF), std::byte((header >> 16) & 0xFF), std::byte(header >> 24)};
+}
+
+}  // namespace
+
+std::array<std::byte, 4> noneHeader(std::uint64_t size) { return headerOf(Method::none, size); }
+
+std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers) {
     assert(data.size() <= largestData);
     std::vector<std::byte> out;
     out.reserve(data.size() + data.size() / 8 + 16);
-    const auto header = static_cast<std::uint32_t>(typeOf(method) | data.size() << 8);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(std::byte((header >> shift) & 0xFF));
+    for (const std::byte byte : headerOf(method, data.size())) out.push_back(byte);
     if (!data.empty()) {
         switch (method) {
             case Method::none: out.insert(out.end(), data.begin(), data.end()); break;
-            case Method::lz77: encodeLz77(data, out); break;
+            case Method::lz77: encodeLz77(data, out, workers); break;
             case Method::rle: encodeRle(data, out); break;
             case Method::huffman4: encodeHuffman(data, 4, out); break;
             case Method::huffman8: encodeHuffman(data, 8, out); break;
         }
     }
     out.resize((out.size() + 3) / 4 * 4, std::byte{0});
+    // RLE writes its choices through the room of the longest stream: where
+    // the stream is much shorter, it moves to room of its own, so that a
+    // stage that auto keeps holds its own bytes alone.
+    if (method == Method::rle && out.size() < data.size() / 2) out.shrink_to_fit();
     return out;
 }
 
-std::variant<Stream, TooLarge> compress(const Packing& packing, Bytes data, const Workers* workers, std::uint64_t memory) {
+std::variant<Stream, TooLarge> compress(const Packing& packing, Bytes data, const Workers* workers, std::uint64_t memory,
+                                        bool noneAsData) {
     if (data.size() > largestData) return TooLarge{0, data.size()};
-    if (packing.chain) return packChain(*packing.chain, data);
-    return shortestChain(data, packing.maxCalls, workers, memory);
+    if (packing.chain) return packChain(*packing.chain, data, workers);
+    return shortestChain(data, packing.maxCalls, workers, memory, largestData, noneAsData);
 }
 
 }  // namespace tesmo::compression

@@ -89,11 +89,17 @@ std::optional<Packing> packingNamed(std::string_view text);
 
 struct Stream {
     Chain chain;  // the one written: for auto, the one chosen
-    std::vector<std::byte> bytes;
+    std::vector<std::byte> bytes;  // none where `isData`
     // The sizes of the streams inside this one, added up: the work RAM a
     // loader unpacks them into. 0 for one method.
     std::uint64_t bufferBytes = 0;
+    // auto's none, left unmade where the caller writes it from the data:
+    // noneHeader(), the data as it stands, then zero bytes to a multiple of 4.
+    bool isData = false;
 };
+
+// The header of a stream of none of `size` bytes (at most largestData).
+std::array<std::byte, 4> noneHeader(std::uint64_t size);
 
 // A stage whose data a stream cannot hold.
 struct TooLarge {
@@ -101,7 +107,8 @@ struct TooLarge {
     std::uint64_t bytes;  // its data's size
 };
 
-// Threads that auto's stages may run on side by side.
+// Threads that auto's stages run on side by side, and that a stage spreads
+// its own work over.
 class Workers {
 public:
     // How many parts are worth running at once.
@@ -116,17 +123,19 @@ protected:
 
 // What auto holds at most of the streams it makes and of its encoders'
 // work at once, unless one stage alone needs more.
-inline constexpr std::uint64_t searchMemory = 24u << 20;
+inline constexpr std::uint64_t searchMemory = 22u << 20;
 
 // `data` packed as `packing` asks. A chain whose stages are each the
 // stream stage() makes for its own input, or the first stage whose data is
 // over largestData; auto passes over such chains, and its stages run side by
 // side on `workers`, if given, in at most `memory` bytes: the stream is the
-// same on any number of threads.
+// same on any number of threads. Where auto chooses none and `noneAsData`,
+// the stream is left unmade (Stream::isData).
 std::variant<Stream, TooLarge> compress(const Packing& packing, Bytes data, const Workers* workers = nullptr,
-                                        std::uint64_t memory = searchMemory);
+                                        std::uint64_t memory = searchMemory, bool noneAsData = false);
 
-// `data` (at most largestData bytes) as one stream of `method`.
-std::vector<std::byte> stage(Method method, Bytes data);
+// `data` (at most largestData bytes) as one stream of `method`, which may
+// spread its work over `workers`.
+std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers = nullptr);
 
 }  // namespace tesmo::compression

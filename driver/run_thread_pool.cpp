@@ -10,9 +10,11 @@
 namespace tesmo {
 namespace {
 
-// Past six a 64 MiB picture gains a tenth of its time for more memory than a
-// file is allowed beside its input, and a batch of small files gains nothing
-// past four (its width, in the batch's own for-each).
+// Six: a 64 MiB picture drawn beside its output takes a tenth less time on
+// seven threads and a sixth less on eight, for half a MiB more, but so does
+// zlib's deflate alone, and auto's stages, which take as many threads as
+// there are, were measured on six; a batch of small files gains nothing past
+// four (its width, in the batch's own for-each).
 constexpr std::size_t mostThreadsWorthHaving = 6;
 static_assert(mostThreadsWorthHaving <= platform::mostFileThreads, "each thread needs a slot of its own");
 

@@ -76,14 +76,10 @@ public:
         colours = coloursOf(palettes);
     }
 
-    Expected<> drawRow(std::span<std::uint8_t> row) override {
-        for (std::size_t x = 0; x < row.size(); ++x) row[x] = static_cast<std::uint8_t>(y_ / 8 * 16 + x / 8);
-        ++y_;
-        return {};
+    // Slot s's colour c is the square of 8 × 8 pixels in cell row s, column c.
+    void drawRow(std::uint32_t y, std::uint32_t x, std::span<std::uint8_t> pixels) const override {
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(y / 8 * 16 + (x + i) / 8);
     }
-
-private:
-    std::uint32_t y_ = 0;
 };
 
 }  // namespace

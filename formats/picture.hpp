@@ -1,7 +1,7 @@
 // A picture of an output, for people to check by eye (--preview): 8-bit
-// indexed, so that a palette of the editor's survives, and drawn a row at a
-// time, so that no picture stands whole in memory. What each kind draws is
-// its converter's (picture()); the conventions they share are here.
+// indexed, so that a palette of the editor's survives, and drawn a part of a
+// row at a time, so that no picture stands whole in memory. What each kind
+// draws is its converter's (picture()); the conventions they share are here.
 #pragma once
 
 #include <algorithm>
@@ -39,6 +39,9 @@ public:
     // Up to `length` bytes (at least one) of the file from `offset`, which lie
     // within it: good until the next call.
     virtual Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length) = 0;
+    // All of bytes [offset, offset + length) of the file at once, which lie
+    // within it: good as long as the source is, and read from any thread.
+    virtual Expected<Bytes> wholeAt(std::uint64_t offset, std::uint64_t length) = 0;
 
 protected:
     ~ByteSource() = default;
@@ -52,9 +55,11 @@ public:
     std::uint32_t height = 0;
     Colours colours{};
 
-    // Draws the next row into `row`, `width` pixel indices: the first row
-    // first, each once.
-    virtual Expected<> drawRow(std::span<std::uint8_t> row) = 0;
+    // Draws pixels [x, x + pixels.size()) of row y, which lie within the
+    // picture, as pixel indices: any part of any row, in any order, on any
+    // thread beside others, so that a picture's blocks are drawn where they
+    // are deflated.
+    virtual void drawRow(std::uint32_t y, std::uint32_t x, std::span<std::uint8_t> pixels) const = 0;
 };
 
 // The characters that a screen's picture draws its entries with (--characters).

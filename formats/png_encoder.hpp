@@ -10,9 +10,10 @@
 
 namespace tesmo {
 
-// Writes `picture` to `output` as a PNG file, each row compressed as it is
-// drawn: no more than a row of it, and zlib's window, stands in memory. Its
-// blocks are deflated on the free ones of `threads`, if any.
-Expected<> encodePng(Picture& picture, OutputWriter& output, ThreadPool* threads = nullptr);
+// Writes `picture` to `output` as a PNG file, its rows drawn a block at a
+// time where the block is deflated: only the blocks at hand, and their
+// zlib states, stand in memory. Its blocks are drawn and deflated on the
+// free ones of `threads` too, if any.
+Expected<> encodePng(const Picture& picture, OutputWriter& output, ThreadPool* threads = nullptr);
 
 }  // namespace tesmo

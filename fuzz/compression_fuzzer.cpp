@@ -4,7 +4,9 @@
 // must unpack call by call to the bytes by the rules alone (the tests'
 // decoder); a short input's LZ77 and RLE stages must be as short as the slow
 // shortest parses of their own inputs; and auto's stream may be no longer
-// than any other stream made here that it could have chosen.
+// than any other stream made here that it could have chosen. The tpack
+// stream must unpack by the plain C decoder, and a short one's body be as
+// short as the slow tpack parse.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "compression/stream.hpp"
+#include "compression/tpack.hpp"
 #include "tests/support/shortest_parses.hpp"
 #include "tests/support/stream_decoder.hpp"
+#include "unpack/tpack.h"
 
 namespace {
 
@@ -91,5 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(stream, bytes);
         if (choosable(*packing.chain, maxCalls) && stream.bytes.size() < chosen.bytes.size()) std::abort();
     }
+    const tesmo::compression::Bytes in{reinterpret_cast<const std::byte*>(data), size};
+    const std::vector<std::byte> stream = tesmo::compression::tpackStream(in);
+    std::string out(size, '\0');
+    if (tpack_decode(out.data(), out.size(), stream.data(), stream.size()) != static_cast<long>(size) || out != bytes) std::abort();
+    if (size > 0 && size <= 64) {
+        std::vector<std::byte> body;
+        tesmo::compression::encodeTpack(in, body);
+        if (body.size() != (tesmo::testing::slowestTpackBits(bytes) + 15) / 16 * 2) std::abort();
+    }
+    // The same bytes as a stream: refused or unpacked within bounds.
+    std::string room(4096, '\0');
+    (void)tpack_decode(room.data(), room.size(), data, size);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "pass/compressed_output.hpp"
 
+#include <array>
 #include <cassert>
 #include <string>
 #include <variant>
@@ -97,9 +98,10 @@ Expected<> CompressedOutput::pack() {
     const std::uint64_t copied = data.data() == read.data() || !partAt_ ? size : 0;
     const std::optional<OnThreads> workers = threads_ ? std::optional<OnThreads>(*threads_) : std::nullopt;
     if (workers && !packing_.chain && size >= givenBackFrom) platform::giveBackLargeBlocks();
+    // auto's none is written from the data as it stands, not copied first.
     std::variant<compression::Stream, compression::TooLarge> packed =
         compression::compress(packing_, data, workers ? &*workers : nullptr,
-                              compression::searchMemory - std::min(copied, compression::searchMemory));
+                              compression::searchMemory - std::min(copied, compression::searchMemory), true);
     if (const auto* refused = std::get_if<compression::TooLarge>(&packed)) {
         packed_->drop();
         return Failure{FailureKind::tooLarge, tooLarge(packing_.chain.value_or(compression::Chain{}), *refused, part_.size)};
@@ -110,14 +112,23 @@ Expected<> CompressedOutput::pack() {
         return Failure{FailureKind::inputShrankForOutput};
     }
     const compression::Stream& stream = std::get<compression::Stream>(packed);
+    const std::uint64_t streamBytes = stream.isData ? (4 + size + 3) / 4 * 4 : stream.bytes.size();
     if (part_.sizeBefore) {
         assert(start >= 4);
-        for (std::size_t i = 0; i < 4; ++i) bytes_[start - 4 + i] = std::byte((stream.bytes.size() >> (8 * i)) & 0xFF);
+        for (std::size_t i = 0; i < 4; ++i) bytes_[start - 4 + i] = std::byte((streamBytes >> (8 * i)) & 0xFF);
     }
     packed_->write(Bytes(bytes_).first(start));
-    packed_->write(stream.bytes);
+    if (stream.isData) {
+        const std::array<std::byte, 4> header = compression::noneHeader(size);
+        const std::array<std::byte, 3> padding{};
+        packed_->write(header);
+        packed_->write(data);
+        packed_->write(Bytes(padding).first(static_cast<std::size_t>(streamBytes - 4 - size)));
+    } else {
+        packed_->write(stream.bytes);
+    }
     packed_->write(Bytes(bytes_).subspan(partAt_ ? start : start + size));
-    result_ = Packed{stream.chain, part_.size, stream.bytes.size(), stream.bufferBytes};
+    result_ = Packed{stream.chain, part_.size, streamBytes, stream.bufferBytes};
     return {};
 }
 

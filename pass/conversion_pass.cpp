@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "formats/block_deflater.hpp"
 #include "formats/c_header.hpp"
 #include "formats/png_encoder.hpp"
 #include "pass/standard_output.hpp"
@@ -29,6 +30,16 @@ bool shortOfResources(const Failure& failure) {
     return failure.kind == FailureKind::noMemory || failure.kind == FailureKind::noMemoryForOutput ||
            failure.systemCode == EMFILE || failure.systemCode == ENFILE || failure.systemCode == ENOMEM;
 }
+
+// What makes, puts in place or removes the picture's temporary file does so
+// as the thread's second one, beside the output's.
+class ForPicture {
+public:
+    ForPicture() { platform::temporaryFilesFor(platform::TemporaryFor::picture); }
+    ForPicture(const ForPicture&) = delete;
+    ForPicture& operator=(const ForPicture&) = delete;
+    ~ForPicture() { platform::temporaryFilesFor(platform::TemporaryFor::output); }
+};
 
 }  // namespace
 
@@ -56,6 +67,12 @@ ConversionPass::Attempt ConversionPass::attempt() {
     // All it held let go before it is told: another file may need it.
     if (output_) output_->drop();
     output_.reset();
+    if (pictureOutput_) {
+        const ForPicture picture;
+        pictureOutput_->drop();
+        pictureOutput_.reset();
+    }
+    picture_.reset();
     compressed_ = nullptr;
     input_.reset();
     if (placing_) platform::endPlacing();
@@ -242,6 +259,7 @@ void ConversionPass::writeAndList(const std::function<void()>& write, const std:
 }
 
 Expected<> ConversionPass::commitOutput() {
+    // What a cut input lost shows in the output and in the picture drawn beside it: neither stands.
     if (input_->shrank()) return Failure{FailureKind::inputShrankForOutput};
     if (compressed_) {
         if (Expected<> packed = compressed_->pack(); !packed) return packed;
@@ -284,23 +302,68 @@ Expected<> ConversionPass::writeHeader() {
     return {};
 }
 
-Expected<> ConversionPass::writePicture(Expected<std::unique_ptr<Picture>> picture) {
+void ConversionPass::beginPicture(Expected<std::unique_ptr<Picture>> picture) {
     // The picture's failure is its own, as the header's is: the output stays.
-    const auto failed = [&](Failure failure) { return std::move(failure).about(file_.argument, nullptr, file_.picture); };
+    const auto failed = [&](Failure failure) {
+        pictureFailure_ = std::move(failure).about(file_.argument, nullptr, file_.picture);
+    };
     if (!picture) return failed(std::move(picture).error());
-    if (!*picture) return {};
+    if (!*picture) return;
     if (file_.pictureRefusal) return failed(*file_.pictureRefusal);
+    const ForPicture itsFile;
     Expected<std::unique_ptr<Output>> begun = context_.files.create(file_.picture, 0, input_.get());
     if (!begun) return failed(std::move(begun).error());
-    output_ = std::move(*begun);
-    if (Expected<> encoded = encodePng(**picture, *output_, context_.threads); !encoded) {
-        return failed(std::move(encoded).error());
+    picture_ = std::move(*picture);
+    pictureOutput_ = std::move(*begun);
+}
+
+void ConversionPass::writeAndDraw(const std::function<void()>& write) {
+    if (!picture_) return write();
+    Expected<> drawn;
+    const auto draw = [&] { drawn = encodePng(*picture_, *pictureOutput_, context_.threads); };
+    // A picture of one block is drawn on one thread, and the output is no
+    // larger than its data: no other thread is worth it.
+    const std::uint64_t pictureBytes = (std::uint64_t{picture_->width} + 1) * picture_->height;
+    if (pictureBytes <= deflateBlockSize || output_->writesInPlace()) {
+        write();
+        draw();
+    } else {
+        std::exception_ptr failure;
+        auto writing = [&] {
+            try {
+                write();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        };
+        {
+            TaskGroup beside(context_.threads);
+            beside.spawn(writing);  // here, first, when no thread is free
+            draw();
+        }
+        if (failure) std::rethrow_exception(failure);
     }
-    // Drawn from pages a mapped input lost, it shows nothing the input holds.
-    if (input_->shrank()) return failed(Failure{FailureKind::inputShrankForOutput});
-    Expected<> committed = output_->commit();
-    output_.reset();
-    if (!committed) return failed(std::move(committed).error());
+    if (!drawn) {
+        pictureFailure_ = std::move(drawn).error().about(file_.argument, nullptr, file_.picture);
+        const ForPicture itsFile;
+        pictureOutput_->drop();
+        pictureOutput_.reset();
+        picture_.reset();
+    }
+}
+
+Expected<> ConversionPass::commitPicture() {
+    if (pictureFailure_) return std::move(*pictureFailure_);
+    if (!pictureOutput_) return {};
+    // (Drawn before the output was put in place, which a cut input fails.)
+    Expected<> committed = [&] {
+        const ForPicture itsFile;
+        Expected<> done = pictureOutput_->commit();
+        pictureOutput_.reset();
+        return done;
+    }();
+    picture_.reset();
+    if (!committed) return std::move(committed).error().about(file_.argument, nullptr, file_.picture);
     outcome_.picture = file_.picture;
     return {};
 }

@@ -1,7 +1,8 @@
 // One conversion of one file, in the steps that every kind takes: open the
-// input and print the title, let the converter read it, begin the output,
-// let the converter write it, put it in place, let the converter finish,
-// then the header and the picture. The pass alone opens, creates, commits
+// input and print the title, let the converter read it, begin the output
+// (and its picture), let the converter write it (the picture drawn beside
+// it), put it in place, let the converter finish, then the header, and the
+// picture put in place. The pass alone opens, creates, commits
 // and reports; a converter only checks its input and says what to write.
 // The same steps serve a run (files on the disk), the fuzzers and the tests
 // (files in memory).
@@ -72,6 +73,10 @@ public:
     // Runs write(), which writes the output begun, and list(), which prints
     // a listing: a long listing beside the output, on a thread of its own.
     void writeAndList(const std::function<void()>& write, const std::function<void()>& list);
+    // Runs write(), which writes the output begun, and draws the picture
+    // begun, if any: a picture of more than one block beside the output,
+    // which is then written on a thread of its own.
+    void writeAndDraw(const std::function<void()>& write);
     // Puts the output in place.
     Expected<> commitOutput();
     // Writes the C header of the output in place, when one is asked for.
@@ -80,8 +85,11 @@ public:
     // The settings of the pictures, when a picture of each output is asked for.
     const PreviewSettings* previewing() const { return context_.preview; }
     ByteSource& inputBytes() { return *input_; }
-    // Writes the output's picture, if it has one, beside it.
-    Expected<> writePicture(Expected<std::unique_ptr<Picture>> picture);
+    // Begins the output's picture, if it has one, beside it; a failure is
+    // the picture's own, told once the output is in place.
+    void beginPicture(Expected<std::unique_ptr<Picture>> picture);
+    // Puts the picture drawn in place, or tells why there is none.
+    Expected<> commitPicture();
 
 private:
     void printTitle();
@@ -117,6 +125,9 @@ private:
     FileOutcome outcome_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<Output> output_;  // begun, until it is committed
+    std::unique_ptr<Picture> picture_;
+    std::unique_ptr<Output> pictureOutput_;  // begun, until it is committed
+    std::optional<Failure> pictureFailure_;  // the picture's, told after the output's steps
     CompressedOutput* compressed_ = nullptr;  // output_, when it packs its data part
     std::uint64_t outputSize_ = 0;    // the output's, once committed
 };
@@ -135,19 +146,21 @@ Expected<> convertWith(ConversionPass& pass) {
     pass.found(Converter::describe(*found));
     Expected<Output*> output = pass.beginOutput(Converter::outputSize(*found), Converter::dataPart(*found));
     if (!output) return std::move(output).error();
+    constexpr bool draws = Draws<Converter, std::remove_cvref_t<decltype(*found)>>;
+    if constexpr (draws) {
+        if (const PreviewSettings* settings = pass.previewing()) {
+            pass.beginPicture(Converter::picture(*found, pass.inputBytes(), *settings));
+        }
+    }
     if constexpr (Lists<Converter>) {
         pass.writeAndList([&] { Converter::write(*found, **output); }, [&] { Converter::list(*found, pass.console()); });
     } else {
-        Converter::write(*found, **output);
+        pass.writeAndDraw([&] { Converter::write(*found, **output); });
     }
     if (Expected<> committed = pass.commitOutput(); !committed) return committed;
     if (Expected<> finished = Converter::finish(*found, pass.console()); !finished) return finished;
     if (Expected<> header = pass.writeHeader(); !header) return header;
-    if constexpr (Draws<Converter, std::remove_cvref_t<decltype(*found)>>) {
-        if (const PreviewSettings* settings = pass.previewing()) {
-            return pass.writePicture(Converter::picture(*found, pass.inputBytes(), *settings));
-        }
-    }
+    if constexpr (draws) return pass.commitPicture();
     return {};
 }
 

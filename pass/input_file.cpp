@@ -74,6 +74,9 @@ Expected<Bytes> InputFile::bytesAt(std::uint64_t offset, std::uint64_t length) {
     if (mapped_.bytes && offset >= mappedOffset && offset < mapped_.end) {
         return within(Bytes(mapped_.bytes, mapped_.size), mappedOffset);
     }
+    if (whole_ && offset >= wholeOffset_ && offset - wholeOffset_ < wholeSize_) {
+        return within(Bytes(whole_.get(), wholeSize_), wholeOffset_);
+    }
     if (length >= smallestMapped && !mapped_.bytes) {
         // Mapped up to the end of what is asked for, and no further.
         if (platform::Expected<platform::MappedFile> mapped =
@@ -89,6 +92,36 @@ Expected<Bytes> InputFile::bytesAt(std::uint64_t offset, std::uint64_t length) {
     if (!got) return Failure::of(FailureKind::readForOutput, got.error());
     if (*got != want) return Failure{FailureKind::inputShrankForOutput};
     return Bytes(chunk_.get(), want);
+}
+
+Expected<Bytes> InputFile::wholeAt(std::uint64_t offset, std::uint64_t length) {
+    assert(offset <= size_ && length <= size_ - offset);
+    if (length <= start_.size() && offset <= start_.size() - length) {
+        return start_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    }
+    const std::uint64_t mappedOffset = mapped_.end - mapped_.size;
+    if (mapped_.bytes && offset >= mappedOffset && length <= mapped_.end - offset) {
+        return Bytes(mapped_.bytes + (offset - mappedOffset), static_cast<std::size_t>(length));
+    }
+    if (length >= smallestMapped && !mapped_.bytes) {
+        if (platform::Expected<platform::MappedFile> mapped =
+                inputs_.map(handle_, offset, length, platform::MappedFor::writing)) {
+            mapped_ = *mapped;
+            return Bytes(mapped_.bytes, mapped_.size);
+        }
+    }
+    // Not mapped: read whole, as much as the mapping would have taken.
+    if (length > SIZE_MAX) return Failure{FailureKind::readForOutput, "more bytes than memory holds", {}, ENOMEM};
+    const auto size = static_cast<std::size_t>(length);
+    whole_.reset(new (std::nothrow) std::byte[std::max<std::size_t>(size, 1)]);
+    wholeSize_ = 0;
+    if (!whole_) {
+        return Failure{FailureKind::readForOutput, "not enough memory for " + std::to_string(size) + " bytes", {}, ENOMEM};
+    }
+    if (Expected<> read = readInto(offset, std::span(whole_.get(), size)); !read) return std::move(read).error();
+    wholeOffset_ = offset;
+    wholeSize_ = size;
+    return Bytes(whole_.get(), size);
 }
 
 }  // namespace tesmo

@@ -46,6 +46,11 @@ public:
     // or of a chunk read into memory the input owns, good until the next call.
     Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length) override;
 
+    // All of bytes [offset, offset + length) at once: a view of the start or
+    // of a mapping (made here when none is), or read into memory the input
+    // owns; good as long as the input is.
+    Expected<Bytes> wholeAt(std::uint64_t offset, std::uint64_t length) override;
+
 private:
     const platform::Inputs& inputs_;
     platform::Handle handle_ = platform::noHandle;
@@ -54,6 +59,9 @@ private:
     platform::MappedFile mapped_;           // the start, or the data asked for last
     std::unique_ptr<std::byte[]> read_;     // the start, when it is read rather than mapped
     std::unique_ptr<std::byte[]> chunk_;    // the chunk bytesAt() read last
+    std::unique_ptr<std::byte[]> whole_;    // the part wholeAt() read, when it is not mapped
+    std::uint64_t wholeOffset_ = 0;
+    std::size_t wholeSize_ = 0;
     Bytes start_;
 };
 

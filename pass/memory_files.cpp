@@ -49,6 +49,10 @@ public:
         if (offset >= startSize_ && pieceBytes_) length = std::min<std::uint64_t>(length, *pieceBytes_);
         return file_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
     }
+    Expected<Bytes> wholeAt(std::uint64_t offset, std::uint64_t length) override {
+        assert(offset <= file_.size() && length <= file_.size() - offset);
+        return file_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    }
 
 private:
     std::optional<std::size_t> pieceBytes_;

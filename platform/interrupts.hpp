@@ -1,4 +1,4 @@
-// What the platform's own signal handlers may touch: the one temporary file
+// What the platform's own signal handlers may touch: the temporary files
 // an interrupt removes, and (POSIX) the one mapping a bus error may come
 // from. Kept in fixed buffers of their own, so that a handler reads them
 // safely and no object's move can leave them pointing astray. For the file
@@ -12,8 +12,9 @@
 
 namespace tesmo::platform {
 
-// Makes the file `name` in `folder` the calling thread's temporary file,
-// which an interrupt (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl+C and
+// Makes the file `name` in `folder` the calling thread's temporary file
+// (its output's or its picture's, as temporaryFilesFor() last said), which
+// an interrupt (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl+C and
 // Ctrl+Break, process.hpp) or a bus error of tesmo's own removes at once.
 // POSIX: `name` is a file name of at most NAME_MAX bytes. Windows: `folder`
 // is noHandle and `name` the file's whole path.
@@ -24,7 +25,7 @@ void removeOnInterrupt(Handle folder, NativeNameView name);
 // The file that removeOnInterrupt() named last is made, or will not be.
 void madeOrNot();
 
-// No file is removed on an interrupt any more.
+// The calling thread's temporary file, as above, is removed on an interrupt no more.
 void removeNothingOnInterrupt();
 
 // POSIX: the mapping whose pages read as zeros, should its file shrink, when

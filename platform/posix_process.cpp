@@ -43,12 +43,15 @@ struct SignalRegistry {
     // What one thread that opens files has at stake: its temporary file and
     // its mapped input.
     struct Slot {
-        // Two, so that a name is written into the one no handler can be
-        // reading and then put in place of the other by one store: a handler
-        // sees a whole name or none, whenever it comes.
-        Registration registrations[2];
-        std::atomic<Registration*> armed{nullptr};  // what an interrupt removes, if anything
-        std::atomic<bool> making{false};            // while the armed file may be coming into being
+        // One temporary file of the conversion's: its output's, or its picture's.
+        struct Lane {
+            // Two, so that a name is written into the one no handler can be
+            // reading and then put in place of the other by one store: a
+            // handler sees a whole name or none, whenever it comes.
+            Registration registrations[2];
+            std::atomic<Registration*> armed{nullptr};  // what an interrupt removes, if anything
+        } lanes[2];
+        std::atomic<bool> making{false};            // while an armed file may be coming into being
         std::atomic<int> step{idle};                // what its conversion is doing
 
         // The mapped input, for the bus-error handler.
@@ -63,6 +66,7 @@ struct SignalRegistry {
 
 SignalRegistry registry;
 thread_local SignalRegistry::Slot* ownSlot = &registry.slots[0];
+thread_local unsigned ownLane = 0;
 
 static_assert(std::atomic<Registration*>::is_always_lock_free && std::atomic<const std::byte*>::is_always_lock_free &&
                   std::atomic<std::size_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
@@ -83,7 +87,9 @@ void removeTheTemporaryFiles(bool all) {
             }
         }
         if (!all && slot.step.load() != converting) continue;
-        if (const Registration* armed = slot.armed.exchange(nullptr)) ::unlinkat(armed->folder, armed->name, 0);
+        for (SignalRegistry::Slot::Lane& lane : slot.lanes) {
+            if (const Registration* armed = lane.armed.exchange(nullptr)) ::unlinkat(armed->folder, armed->name, 0);
+        }
     }
 }
 
@@ -186,20 +192,23 @@ void giveBackLargeBlocks() {
 
 void workInSlot(unsigned slot) { ownSlot = &registry.slots[slot < mostFileThreads ? slot : 0]; }
 
+void temporaryFilesFor(TemporaryFor use) { ownLane = use == TemporaryFor::picture ? 1 : 0; }
+
 void removeOnInterrupt(Handle folder, std::string_view name) {
     SignalRegistry::Slot& slot = *ownSlot;
+    SignalRegistry::Slot::Lane& lane = slot.lanes[ownLane];
     slot.making.store(true);
-    Registration* next = &slot.registrations[slot.armed.load() == &slot.registrations[0] ? 1 : 0];
+    Registration* next = &lane.registrations[lane.armed.load() == &lane.registrations[0] ? 1 : 0];
     if (name.size() >= sizeof next->name) return removeNothingOnInterrupt();  // never: temporary names are short
     next->folder = folder;
     std::memcpy(next->name, name.data(), name.size());
     next->name[name.size()] = '\0';
-    slot.armed.store(next);
+    lane.armed.store(next);
 }
 
 void madeOrNot() { ownSlot->making.store(false); }
 
-void removeNothingOnInterrupt() { ownSlot->armed.store(nullptr); }
+void removeNothingOnInterrupt() { ownSlot->lanes[ownLane].armed.store(nullptr); }
 
 bool interrupted() { return registry.interruption.load() != 0; }
 

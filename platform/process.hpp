@@ -58,6 +58,13 @@ void endPlacing();
 // and it is not putting its outputs in place.
 bool stopsForInterrupt();
 
+// A conversion writes its output and its picture side by side, so that a
+// thread has two temporary files at once, both of which an interrupt
+// removes: the one it makes, puts in place or removes from now on is its
+// output's or its picture's (at first, its output's).
+enum class TemporaryFor { output, picture };
+void temporaryFilesFor(TemporaryFor use);
+
 // Ends the process by the interrupt that came, as the signal's default
 // action does, once the run has told what it did.
 [[noreturn]] void endByInterrupt();

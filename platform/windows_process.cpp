@@ -29,18 +29,22 @@ enum Step : int { notConverting, converting, placing };
 // Everything that the interrupt handler reads or writes, and nothing else of
 // the process's at namespace scope.
 struct SignalRegistry {
-    // The temporary file of one thread that converts.
+    // The temporary files of one thread that converts.
     struct Slot {
-        std::atomic<int> temporary{idle};
-        std::atomic<bool> making{false};  // while the armed file may be coming into being
+        // One temporary file of the conversion's: its output's, or its picture's.
+        struct Lane {
+            std::atomic<int> temporary{idle};
+            wchar_t temporaryPath[32768];  // while armed: the longest path Windows takes, and its NUL
+        } lanes[2];
+        std::atomic<bool> making{false};  // while an armed file may be coming into being
         std::atomic<int> step{notConverting};  // what its conversion is doing
-        wchar_t temporaryPath[32768];  // while armed: the longest path Windows takes, and its NUL
     } slots[mostFileThreads];
     std::atomic<int> interruption{0};  // the signal of the first interrupt, once one came
 };
 
 SignalRegistry registry;
 thread_local SignalRegistry::Slot* ownSlot = &registry.slots[0];
+thread_local unsigned ownLane = 0;
 
 // With `all` false, only the files of conversions under way go: those of one
 // putting its outputs in place are about to take their names, and those
@@ -50,10 +54,12 @@ void removeTheTemporaryFiles(bool all) {
         // A file that is being made is registered already: it is removed once it stands.
         while (slot.making.load()) Sleep(0);
         if (!all && slot.step.load() != converting) continue;
-        int state = armed;
-        if (slot.temporary.compare_exchange_strong(state, removing)) {
-            DeleteFileW(slot.temporaryPath);
-            slot.temporary.store(idle);
+        for (SignalRegistry::Slot::Lane& lane : slot.lanes) {
+            int state = armed;
+            if (lane.temporary.compare_exchange_strong(state, removing)) {
+                DeleteFileW(lane.temporaryPath);
+                lane.temporary.store(idle);
+            }
         }
     }
 }
@@ -102,15 +108,18 @@ void prepareProcess() {
 
 void workInSlot(unsigned slot) { ownSlot = &registry.slots[slot < mostFileThreads ? slot : 0]; }
 
+void temporaryFilesFor(TemporaryFor use) { ownLane = use == TemporaryFor::picture ? 1 : 0; }
+
 void removeOnInterrupt(Handle, NativeNameView path) {
     removeNothingOnInterrupt();
     SignalRegistry::Slot& slot = *ownSlot;
+    SignalRegistry::Slot::Lane& lane = slot.lanes[ownLane];
     slot.making.store(true);
-    constexpr std::size_t room = sizeof slot.temporaryPath / sizeof slot.temporaryPath[0];
+    constexpr std::size_t room = sizeof lane.temporaryPath / sizeof lane.temporaryPath[0];
     if (path.size() >= room) return;  // never: no path Windows takes is longer
-    std::wmemcpy(slot.temporaryPath, path.data(), path.size());
-    slot.temporaryPath[path.size()] = L'\0';
-    slot.temporary.store(armed);
+    std::wmemcpy(lane.temporaryPath, path.data(), path.size());
+    lane.temporaryPath[path.size()] = L'\0';
+    lane.temporary.store(armed);
 }
 
 void madeOrNot() { ownSlot->making.store(false); }
@@ -118,7 +127,8 @@ void madeOrNot() { ownSlot->making.store(false); }
 void removeNothingOnInterrupt() {
     // A file the handler's thread is removing is waited for: the path must
     // stay as it is until then.
-    for (int state = armed; !ownSlot->temporary.compare_exchange_weak(state, idle) && state != idle; state = armed) {
+    std::atomic<int>& temporary = ownSlot->lanes[ownLane].temporary;
+    for (int state = armed; !temporary.compare_exchange_weak(state, idle) && state != idle; state = armed) {
         if (state == removing) Sleep(0);
     }
 }

@@ -269,8 +269,9 @@ TEST(PictureClashTest, ByItsNameAlone) {
     EXPECT_BYTES_EQ(ws.read("a.chr"), chrOutput);
 }
 
-// The input cut once its output is in place, before its picture is: the
-// picture, drawn from what the cut took, is not put in place.
+// The input cut as its picture begins, before the output and the picture
+// are drawn from it: what the cut took would show in both, so neither is
+// put in place.
 TEST(PictureClashTest, NoneOfAnInputThatShrank) {
     MemoryWorkspace ws;
     ws.write("a.qcg", chrInput);
@@ -279,7 +280,7 @@ TEST(PictureClashTest, NoneOfAnInputThatShrank) {
     };
     const auto result = ws.run({"-q", "--preview", "a.qcg"});
     EXPECT_EQ(result.errors, testing::console("tesmo: a.qcg: cannot read it: the file shrank while it was read\n"));
-    EXPECT_BYTES_EQ(ws.read("a.chr"), chrOutput);
+    EXPECT_FALSE(ws.exists("a.chr"));
     EXPECT_FALSE(ws.exists("a.chr.png"));
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <random>
 #include <set>
 #include <span>
 #include <string>
@@ -323,6 +324,43 @@ TEST(CompressedOutputTest, InputsReadInPiecesOrFailingAsTheDiskMay) {
     EXPECT_EQ(ws.run({"-q", "--compress", "lz77", characters.input}).errors,
               testing::console("tesmo: " + characters.input + ": cannot read it: the file shrank while it was read\n"));
     EXPECT_FALSE(ws.exists(characters.output));
+}
+
+// Where auto takes none, the stream is the data as it stands behind its
+// header, and padding: of random bytes that nothing packs, read in pieces
+// and mapped from the disk, and a screen in memory whose stream is padded.
+TEST(CompressedOutputTest, AutosNoneIsTheDataBehindItsHeader) {
+    std::mt19937 random(42);
+    const auto noise = [&](std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>(random());
+        return bytes;
+    };
+    // The stream of none of `data`, in place of the data part at offset 8.
+    const auto withNone = [](const std::string& plain, std::size_t dataBytes) {
+        const std::string header{'\0', static_cast<char>(dataBytes & 0xFF), static_cast<char>((dataBytes >> 8) & 0xFF),
+                                 static_cast<char>(dataBytes >> 16)};
+        return plain.substr(0, 8) + header + plain.substr(8, dataBytes) + std::string((4 - dataBytes % 4) % 4, '\0') +
+               plain.substr(8 + dataBytes);
+    };
+    for (const std::int32_t characters : {8000, 20000}) {
+        SCOPED_TRACE(characters);
+        testing::Workspace ws;
+        ws.write("big.qcg", fixtures::characterFile(characters, 1, 1, noise(static_cast<std::size_t>(characters) * 64)));
+        ASSERT_EQ(ws.run({"-q", "-o", "plain.chr", "big.qcg"}).errors, "");
+        ASSERT_EQ(ws.run({"-q", "--compress", "auto", "--max-calls", "2", "big.qcg"}).errors, "");
+        EXPECT_BYTES_EQ(ws.read("big.chr"), withNone(ws.read("plain.chr"), static_cast<std::size_t>(characters) * 64));
+    }
+    MemoryWorkspace ws;
+    ws.write("s.qsc", fixtures::screenFile(3, 1, 0, noise(6)));
+    ws.run({"-q", "-o", "plain.scn", "s.qsc"});
+    ws.run({"-q", "--report", "r.json", "--compress", "auto", "s.qsc"});
+    EXPECT_BYTES_EQ(ws.read("s.scn"), withNone(ws.read("plain.scn"), 6));
+    const testing::Json report = testing::parseJson(ws.read("r.json"));
+    const auto& files = std::get<testing::Json::Array>(std::get<testing::Json::Object>(report.value).at("files").value);
+    const auto& entry = std::get<testing::Json::Object>(files.at(0).value);
+    EXPECT_EQ(std::get<std::string>(entry.at("compression").value), "none");
+    EXPECT_EQ(std::get<std::int64_t>(entry.at("stream_bytes").value), 12);
 }
 
 // A data part over 16777215 bytes fails its file alone; the old output stays.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <queue>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "compression/encoders.hpp"
 #include "compression/huffman_tree.hpp"
 #include "compression/search.hpp"
 #include "compression/stream.hpp"
@@ -627,6 +629,123 @@ TEST(AutoTest, IsTheSameOnAnyNumberOfThreadsInAnyMemory) {
     const auto stages = testing::decodeChain(textOf(alone.bytes), alone.chain.size(), why);
     ASSERT_TRUE(stages) << why;
     EXPECT_EQ(stages->back().data, data);
+}
+
+
+// Workers that run every part on the calling thread, last part first: what
+// a pool with no thread free does, in an order no part may count on.
+class OnTheCaller final : public compression::Workers {
+public:
+    std::size_t width() const override { return 4; }
+    void run(std::size_t count, const std::function<void(std::size_t)>& part) const override {
+        for (std::size_t i = count; i-- > 0;) part(i);
+    }
+};
+
+// Inputs of many pieces of 8 KiB, each boundary between them crossed in its
+// own way: runs across it or starting or ending on it, matches from exactly
+// 4096 back (and 4097, too far) across it, a run 4096 bytes after the last
+// run of its byte, runs thousands of bytes long; between them bytes of 2 to
+// 256 values, a piece each.
+std::string acrossBoundaries(unsigned seed) {
+    constexpr std::size_t piece = 8192, pieces = 24;
+    std::mt19937 random(seed);
+    std::string data;
+    for (std::size_t k = 0; k < pieces; ++k) {
+        const unsigned alphabet = std::array<unsigned, 4>{256, 3, 16, 2}[(k + seed) % 4];
+        for (std::size_t i = 0; i < piece; ++i) data += static_cast<char>(random() % alphabet);
+    }
+    for (std::size_t k = 1; k < pieces; ++k) {
+        const std::size_t b = k * piece, r = random() % 24, s = random() % 30;
+        const auto byte = static_cast<char>(random() % 3);
+        switch ((k + seed) % 8) {
+            case 0: data.replace(b - r, r + s, r + s, byte); break;
+            case 1: data.replace(b - r, 40, data.substr(b - r - 4096, 40)); break;
+            case 2:
+                data.replace(b, 30, data.substr(b - 4096, 30));
+                data[b - 1] = static_cast<char>(data[b - 4097] ^ 1);
+                break;
+            case 3: data.replace(b - r, 20, data.substr(b - r - 4097, 20)); break;
+            case 4:
+                // A run whose last 3 + r % 16 bytes are 4096 back from the next one.
+                data.replace(b - 4096 - 10, 13 + r % 16, 13 + r % 16, 'z');
+                data[b - 4096 + 3 + r % 16] = data[b - 1] = 'y';
+                data.replace(b, 20 + s, 20 + s, 'z');
+                break;
+            case 5: data.replace(b - 3000 - r, 5000, 5000, byte); break;
+            case 6: data.replace(b, 4 + s, 4 + s, byte); break;
+            case 7: data.replace(b - 4 - r, 4 + r, 4 + r, byte); break;
+        }
+    }
+    return data;
+}
+
+// Art-like: characters of few colours between blank runs of up to 6,000
+// bytes; each draw its own statement, so that every compiler makes the same.
+std::string artLike(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string data;
+    while (data.size() < size) {
+        std::vector<std::string> patterns(8, std::string(32, '\0'));
+        for (std::string& pattern : patterns) {
+            for (char& c : pattern) {
+                const unsigned colour = random() % 3;
+                c = static_cast<char>(colour * 0x11 + random() % 2);
+            }
+        }
+        const std::size_t tiles = 1 + random() % 40;
+        for (std::size_t tile = 0; tile < tiles; ++tile) data += patterns[random() % 8];
+        const std::size_t blank = random() % 6000;
+        data.append(blank, random() % 4 == 0 ? '\x11' : '\0');
+    }
+    return data;
+}
+
+// A digest of a stream, to hold it to the one written before.
+std::uint64_t digestOf(const std::vector<std::byte>& bytes) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const std::byte b : bytes) hash = (hash ^ std::to_integer<std::uint64_t>(b)) * 1099511628211u;
+    return hash;
+}
+
+// Found in parts side by side on any number of threads, or all on the
+// calling thread in any order, LZ77 writes the stream it always has, byte
+// for byte: the same shortest parse, the same tie-breaks, the same places.
+TEST(Lz77Test, WritesTheSameStreamInPartsOnAnyThreads) {
+    std::string zeros(150000, '\0');
+    for (const std::size_t at : {20000u, 65535u, 65536u, 65537u, 131070u}) zeros[at] = '\x01';
+    const std::vector<std::pair<std::string, std::uint64_t>> inputs{
+        {acrossBoundaries(0), 15899611650214972798u},
+        {acrossBoundaries(3), 15814603655499813692u},
+        {artLike(200000, 1), 396049865812946496u},
+        {randomBytes(100000, 256, 2), 5054757037688324876u},
+        {randomBytes(100000, 4, 3), 9673826809697233439u},
+        {zeros, 6173499597663719786u},
+    };
+    const Threads two(2), eight(8);
+    const OnTheCaller caller;
+    const std::vector<std::pair<const char*, const compression::Workers*>> workers{
+        {"no workers", nullptr}, {"2 threads", &two}, {"8 threads", &eight}, {"on the caller", &caller}};
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string& data = inputs[i].first;
+        const std::vector<std::byte> alone = compression::stage(Method::lz77, bytesOf(data));
+        EXPECT_EQ(digestOf(alone), inputs[i].second);
+        EXPECT_EQ(decoded(textOf(alone)).data, data);
+        const std::vector<std::byte> body(alone.begin() + 4, alone.end());
+        for (const auto& [name, worker] : workers) {
+            for (const std::size_t part : {std::size_t{8192}, std::size_t{12000}}) {
+                SCOPED_TRACE(std::string(name) + ", parts of " + std::to_string(part));
+                std::vector<std::byte> got;
+                compression::encodeLz77(bytesOf(data), got, worker, part);
+                got.resize((got.size() + 3) / 4 * 4);  // padded as the stream is
+                EXPECT_TRUE(got == body);
+            }
+        }
+    }
+    // Through a stream of a chain, as --compress asks.
+    const std::string& art = inputs[2].first;
+    EXPECT_EQ(digestOf(packed(Packing{Chain(Method::lz77)}, art, &eight).bytes), inputs[2].second);
 }
 
 }  // namespace

@@ -493,6 +493,9 @@ std::vector<ShrinkCase> shrinkCases() {
          "chunk", 4096, text::screenTitle.cp932, text::screenWriteFailed.cp932},
         {"ASmallCharacterFileBeforeItsDataIsRead", "p.qcg", characterFile(16, 16, 0, pattern(16 * 16 * 32)), "p.chr",
          "chunk", 4096, text::characterTitle.cp932, text::characterWriteFailed.cp932},
+        // Its picture drawn from the same pages on several threads beside the output.
+        {"AMappedCharacterFileAsItIsDrawn", "d.qcg", characterFile(200, 90, 1, pattern(200 * 90 * 64)), "d.chr",
+         "map", 4096, text::characterTitle.cp932, text::characterWriteFailed.cp932, {"--preview"}},
         // Packed from the input's pages when the output is committed: cut once they are mapped.
         {"AMappedCharacterFileAsItsDataIsPacked", "z.qcg", characterFile(200, 90, 1, pattern(200 * 90 * 64)), "z.chr",
          "map", 4096, text::characterTitle.cp932, text::characterWriteFailed.cp932, {"--compress", "lz77"}},

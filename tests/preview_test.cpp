@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -160,6 +162,17 @@ std::string textEntries() {
     return e;
 }
 
+// A screen of many deflate blocks, its entries each character there is and
+// one past them, flipped both ways and in every slot in turn.
+std::string manyEntries(std::size_t count) {
+    std::string e;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned entry = static_cast<unsigned>(i % 7 | (i / 7 % 4) << 10 | (i * 5 % 16) << 12);
+        e += le16(static_cast<std::int16_t>(entry));
+    }
+    return e;
+}
+
 struct PreviewCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;
@@ -203,6 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"m.qsc", screenFile(4, 2, 0, textEntries())}, {"c.qcg", characterFile(3, 2, 0, fourBit)}, {"p.qcl", qcl}},
                     {"--characters", "c.qcg", "--palette", "p.qcl", "m.qsc"}, "m.scn.png",
                     [] { return screenPicture(4, 2, false, textEntries(), 32, fourBit, table()); }},
+        // 576 rows of 505 bytes: three blocks, which begin and end inside cells.
+        PreviewCase{"AScreenOfManyBlocks",
+                    {{"m.qsc", screenFile(63, 72, 0, manyEntries(63 * 72))}, {"c.qcg", characterFile(3, 2, 0, fourBit)}, {"p.qcl", qcl}},
+                    {"--characters", "c.qcg", "--palette", "p.qcl", "m.qsc"}, "m.scn.png",
+                    [] { return screenPicture(63, 72, false, manyEntries(63 * 72), 32, fourBit, table()); }},
         PreviewCase{"AScreenOfFourBitCharactersInGrey",
                     {{"m.qsc", screenFile(4, 2, 0, textEntries())}, {"c.qcg", characterFile(3, 2, 0, fourBit)}},
                     {"--characters", "c.qcg", "m.qsc"}, "m.scn.png",
@@ -297,55 +315,59 @@ TEST(PreviewTest, PicturesOfManyBlocksDecode) {
     }
 }
 
-// What a deflater on a pool of `threads` threads (0: none) makes of `data`,
-// taken in pieces of odd sizes, so that some straddle a block's end.
+// What the deflater on a pool of `threads` threads (0: none) makes of
+// `data`, each block's bytes (and those before it) asked for where it is
+// deflated.
 std::string deflated(std::string_view data, unsigned threads) {
     std::string stream;
     RunThreadPool pool(threads);
-    BlockDeflater deflater([&](Bytes bytes) { stream.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); },
-                           threads == 0 ? nullptr : &pool);
-    for (std::size_t at = 0; at < data.size(); at += 100'003) {
-        const std::string_view piece = data.substr(at, 100'003);
-        EXPECT_TRUE(deflater.take(Bytes(reinterpret_cast<const std::byte*>(piece.data()), piece.size())));
-    }
-    EXPECT_TRUE(deflater.finish());
+    const MakeBytes make = [&](std::uint64_t offset, std::span<std::byte> into) {
+        ASSERT_LE(offset, data.size());
+        ASSERT_LE(into.size(), data.size() - offset);
+        std::memcpy(into.data(), data.data() + offset, into.size());
+    };
+    const TakeStream take = [&](Bytes bytes) { stream.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
+    EXPECT_TRUE(deflateInBlocks(data.size(), make, take, threads == 0 ? nullptr : &pool));
     return stream;
 }
 
 // The blocks join into one zlib stream at every length about their
-// boundaries, the empty one too; its bytes are the same however many
-// threads deflate it, none included.
+// boundaries, the empty one too, bytes of every value among them (the
+// check sums the most); its bytes are the same however many threads deflate
+// it, none included.
 TEST(PreviewTest, BlocksJoinIntoOneStream) {
-    constexpr std::size_t block = BlockDeflater::blockSize;
+    constexpr std::size_t block = deflateBlockSize;
     for (const std::size_t length : {std::size_t{0}, std::size_t{1}, block - 1, block, block + 1, 2 * block, 5 * block + 7}) {
-        SCOPED_TRACE(length);
-        const std::string data = pattern(length, 3);
-        const std::string stream = deflated(data, 3);
-        for (const unsigned threads : {0u, 1u, 2u, 6u}) EXPECT_TRUE(deflated(data, threads) == stream) << threads;
-        std::string inflated(length, '\0');
-        uLongf size = static_cast<uLongf>(length);
-        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
-                             reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size())),
-                  Z_OK);
-        EXPECT_EQ(size, length);
-        EXPECT_TRUE(inflated == data);
-        // Deflate with a 32 KiB window, at a level zlib calls fast.
-        EXPECT_EQ(stream.substr(0, 2), "\x78\x5E");
+        for (const bool full : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (full ? " bytes of 0xFF" : " bytes"));
+            const std::string data = full ? std::string(length, '\xFF') : pattern(length, 3);
+            const std::string stream = deflated(data, 3);
+            for (const unsigned threads : {0u, 1u, 2u, 6u}) EXPECT_TRUE(deflated(data, threads) == stream) << threads;
+            std::string inflated(length, '\0');
+            uLongf size = static_cast<uLongf>(length);
+            ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                                 reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size())),
+                      Z_OK);
+            EXPECT_EQ(size, length);
+            EXPECT_TRUE(inflated == data);
+            // Deflate with a 32 KiB window, at a level zlib calls fast.
+            EXPECT_EQ(stream.substr(0, 2), "\x78\x5E");
+        }
     }
 }
 
-// Each block is primed with the 32 KiB before it: 16 KiB of noise said over
+// Each block is primed with the bytes before it: 4 KiB of noise said over
 // and over is told once, not once a block.
 TEST(PreviewTest, EachBlockSeesTheBytesBeforeIt) {
-    std::string noise(16 * 1024, '\0');
+    std::string noise(4 * 1024, '\0');
     std::uint32_t state = 7;
     for (char& byte : noise) {
         state = state * 1664525u + 1013904223u;
         byte = static_cast<char>(state >> 24);
     }
     std::string data;
-    while (data.size() < 5 * BlockDeflater::blockSize) data += noise;
-    EXPECT_LT(deflated(data, 2).size(), 2 * noise.size());  // without: some 5 times
+    while (data.size() < 5 * deflateBlockSize) data += noise;
+    EXPECT_LT(deflated(data, 2).size(), 3 * noise.size());  // without: some 6 times
 }
 
 // A picture of 2^31 pixels or more a side is more than a PNG holds: the
@@ -385,6 +407,57 @@ TEST(PreviewTest, OneThatCannotBeWrittenFailsItsFile) {
     EXPECT_EQ(result.errors, testing::console("tesmo: a.qcg: cannot create a.chr.png: it is a folder\n"));
     EXPECT_EQ(result.console, testing::console(testing::chrConsole));
     EXPECT_EQ(ws.read("a.chr"), testing::chrOutput);
+}
+
+// A large output's picture is drawn beside it, yet each fails apart: a
+// picture that cannot be begun fails its file, and the output stands; an
+// output that cannot be written takes its picture with it, and the old
+// picture stays.
+TEST(PreviewTest, ALargeOutputAndItsPictureFailApart) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs Linux file and process semantics";
+    const std::string data = pattern(200 * 90 * 64, 5);
+    const std::string input = characterFile(200, 90, 1, data);
+    {
+        Workspace ws;
+        ws.write("a.qcg", input);
+        ws.write("a.chr.png/keep", "");
+        const auto result = ws.run({"-q", "--preview", "a.qcg"});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.errors, "tesmo: a.qcg: cannot create a.chr.png: it is a folder\n");
+        EXPECT_EQ(ws.read("a.chr").size(), 8 + data.size());
+    }
+    {
+        Workspace ws;
+        ws.write("a.qcg", input);
+        ws.write("a.chr.png", "old picture");
+        const auto result = ws.run({"-q", "--preview", "a.qcg"}, {.fileSizeBytes = data.size() / 2});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.errors, "tesmo: a.qcg: cannot write a.chr: File too large\n");
+        EXPECT_FALSE(ws.exists("a.chr"));
+        EXPECT_EQ(ws.read("a.chr.png"), "old picture");
+    }
+}
+
+// A file's output and its picture are written side by side, each under a
+// temporary name here (unnamed files refused): an interrupt once both stand
+// removes both, even when a second one ends the run at once (SIGTERM,
+// delivered as the first's handler returns), and the old ones stay.
+TEST(PreviewTest, AnInterruptRemovesTheOutputAndThePictureBegun) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
+    Workspace ws;
+    ws.write("a.qcg", testing::chrInput);
+    ws.write("a.chr", "old output");
+    ws.write("a.chr.png", "old picture");
+    testing::ToolProcess process(ws, {"--preview", "a.qcg"}, {.stopAt = "made2", .fail = "tmpfile"});
+    ASSERT_TRUE(process.waitUntilStopped());
+    ASSERT_EQ(ws.temporaryFiles().size(), 2u);
+    process.signal(SIGINT);
+    process.signal(SIGTERM);
+    process.signal(SIGCONT);
+    EXPECT_EQ(process.finish().signal, SIGTERM);
+    EXPECT_TRUE(ws.temporaryFiles().empty());
+    EXPECT_EQ(ws.read("a.chr"), "old output");
+    EXPECT_EQ(ws.read("a.chr.png"), "old picture");
 }
 
 struct WrongPreview {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "compression/tpack.hpp"
+
 namespace tesmo::testing {
 
 std::size_t slowestLz77Bits(const std::string& data) {
@@ -39,6 +41,26 @@ std::size_t slowestRleBytes(const std::string& data) {
         }
     }
     return bytes[0];
+}
+
+std::size_t slowestTpackBits(const std::string& data) {
+    const std::size_t size = data.size();
+    std::vector<std::size_t> bits(size + 1, 0);
+    for (std::size_t at = size; at-- > 0;) {
+        bits[at] = compression::tpackLiteralBits() + bits[at + 1];
+        for (unsigned back = 0; back <= 15 && back <= at; ++back) {
+            if (back == 0 ? data[at] == '\0' : data[at - back] == data[at]) {
+                bits[at] = std::min(bits[at], compression::tpackNearBits(back) + bits[at + 1]);
+            }
+        }
+        for (std::size_t back = 1; back <= at; ++back) {
+            for (std::size_t length = 2; at + length <= size && data[at + length - 2] == data[at + length - 2 - back]; ++length) {
+                if (data[at + length - 1] != data[at + length - 1 - back]) break;
+                bits[at] = std::min(bits[at], compression::tpackMatchBits(length, back) + bits[at + length]);
+            }
+        }
+    }
+    return bits[0];
 }
 
 }  // namespace tesmo::testing

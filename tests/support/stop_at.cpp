@@ -11,6 +11,8 @@
 //            is read and found sound, the output is about to begin
 //   made     after the first openat() that makes a named temporary file: it
 //            stands under its name, nothing yet written to it
+//   made2    after the second such openat(): a file's output and its
+//            picture both stand under temporary names
 //   look:N   before the first lstat() or fstatat() of a path whose file name
 //            is N: the output's name is about to be looked at
 //   thread   before the first pthread_create(): work is about to run beside
@@ -194,8 +196,13 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
         return -1;
     }
     const int opened = found(real.openat, "openat")(folder, path, flags, mode);
-    static bool made = false;
-    if (named && opened >= 0 && stopsAt("made")) stopOnce(made);
+    static bool made = false, madeSecond = false;
+    static std::atomic<int> namedMade{0};
+    if (named && opened >= 0) {
+        const int count = ++namedMade;
+        if (count == 1 && stopsAt("made")) stopOnce(made);
+        if (count == 2 && stopsAt("made2")) stopOnce(madeSecond);
+    }
     return opened;
 }
 

@@ -28,7 +28,7 @@ struct RunOptions {
     // first write to standard output, "console"; before its first write of 1 MiB or more, "bulk";
     // before its first pread() past a file's first bytes, "chunk"; after its first mmap() of a file, "map";
     // before it first makes a temporary file, "create"; once it has made its first named temporary file,
-    // "made"; before it first looks at a path whose file
+    // "made", its second, "made2"; before it first looks at a path whose file
     // name is N with lstat() or fstatat(), "look:N".
     std::string stopAt = {};
     bool refuseLinkat = false;  // every linkat() fails, as where /proc may not be used to name files
