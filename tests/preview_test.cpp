@@ -15,6 +15,7 @@
 #include "fixtures/fixtures.hpp"
 #include "driver/run_thread_pool.hpp"
 #include "formats/block_deflater.hpp"
+#include "tests/support/compare.hpp"
 #include "tests/support/in_memory.hpp"
 #include "tests/support/one_character.hpp"
 #include "tests/support/png.hpp"
@@ -195,6 +196,22 @@ TEST_P(PreviewTest, DrawsTheOutput) {
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     ASSERT_TRUE(ws.exists(c.png)) << c.png;
     expectPicture(ws.read(c.png), c.picture());
+    // The output beside it is the one a run without --preview (nor the
+    // options that only a picture takes) writes.
+    testing::MemoryWorkspace plain;
+    for (const auto& [name, content] : c.files) plain.write(name, content);
+    std::vector<std::string> plainArguments{"-q"};
+    for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+        const std::string& argument = c.arguments[i];
+        if (!argument.starts_with("--palette") && !argument.starts_with("--characters")) {
+            plainArguments.push_back(argument);
+        } else if (argument.find('=') == std::string::npos) {
+            ++i;  // and its value
+        }
+    }
+    ASSERT_EQ(plain.run(plainArguments).exitStatus, 0);
+    const std::string output = c.png.substr(0, c.png.size() - 4);
+    EXPECT_BYTES_EQ(ws.read(output), plain.read(output));
 }
 
 INSTANTIATE_TEST_SUITE_P(
