@@ -112,6 +112,12 @@ EQUIVALENT = {
     "0617b63461": "a sleeper counted for good makes every wake-up take the lock and notify: time only",
     "0751bf7c6d": "every wake-up then takes the lock and notifies, none sleeping or not: time only",
     "719c84d302": "a sleeper counted from the start makes every wake-up take the lock and notify: time only",
+    "09dcf2e61f": "two independent steps: the piece in hand is written whatever the offset holds by then",
+    "4855023511": "read only while a part read whole is held, whose offset is set with it",
+    "616e1428f8": "set when the input opens, before anything reads it",
+    "23899bc59d": "the largest write changes where writes are cut, not the bytes",
+    "03c123e1cf": "a picture of many blocks drawn after its output is written rather than beside it: the same bytes, time only",
+    "009dfa82c0": "no output's write throws once it is begun (a packed output's buffer is reserved whole, files and the console take bytes without allocating): the rethrow keeps one that did from being lost",
 }
 
 CODE_SUITE = ["-E", "^(PackageTest|InstallTest|LayeringTest|HardwareTest)"]
