@@ -657,6 +657,21 @@ INSTANTIATE_TEST_SUITE_P(
                         "cannot write a.chr: Input/output error"}),
     [](const auto& info) { return info.param.name; });
 
+// The folder a batch's outputs go to cannot be looked at: where they stand
+// is not known to the plan, which checks them by their names, and each is
+// converted all the same.
+TEST(FailedLookTest, ABatchGoesIntoAFolderThatCannotBeLookedAt) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
+    Workspace ws;
+    ws.write("a.qcg", testing::chrInput);
+    ws.write("b.qcg", testing::chrInput);
+    const auto result = ws.run({"-q", "a.qcg", "b.qcg"}, {.fail = "folder"});
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_BYTES_EQ(ws.read("a.chr"), testing::chrOutput);
+    EXPECT_BYTES_EQ(ws.read("b.chr"), testing::chrOutput);
+}
+
 // A bus error that the mapping did not cause, sent by kill: the run ends by
 // it, as before any file was mapped, and takes its temporary file with it.
 TEST(BusErrorTest, OneSentByKillEndsTheRunWithoutATrace) {
