@@ -117,6 +117,9 @@ EQUIVALENT = {
     "616e1428f8": "set when the input opens, before anything reads it",
     "23899bc59d": "the largest write changes where writes are cut, not the bytes",
     "03c123e1cf": "a picture of many blocks drawn after its output is written rather than beside it: the same bytes, time only",
+    "25ab3c53d4": "the command line is read by its count alone: nothing reads the null after the last argument",
+    "729ea86f2e": "every caller names the threads",
+    "12a4478570": "two reserve() calls, each of its own vector's capacity only",
     "009dfa82c0": "no output's write throws once it is begun (a packed output's buffer is reserved whole, files and the console take bytes without allocating): the rethrow keeps one that did from being lost",
 }
 
