@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as a command line, its arguments parted
 // by NUL bytes, run over a small set of files in memory: one sound file of
-// each kind, and names that are none.
+// each kind, and names that are none; on four threads when the size is odd,
+// so that files are told in their turns while others convert.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         argument.clear();
     }
     if (size > 0) arguments.push_back(argument);
-    fuzz::runInMemory(files, arguments);
+    fuzz::runInMemory(files, arguments, size % 2 ? 4 : 1);
     return 0;
 }

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "fixtures/fixtures.hpp"
+#include "fuzz/choices.hpp"
 
 namespace fs = std::filesystem;
 using namespace tesmo::fixtures;
+using tesmo::fuzz::Choices;
 
 namespace {
 
@@ -29,6 +31,44 @@ constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
 std::string cut(std::string bytes, std::size_t drop) {
     bytes.resize(bytes.size() - drop);
     return bytes;
+}
+
+// `bytes` and as few bytes after them as make a size whose choices (of the
+// kinds' targets) `wanted` takes: a file read, packed or grown in the way the
+// seed is for.
+template <class Wanted>
+std::string pickedBy(std::string bytes, Wanted wanted) {
+    while (!wanted(tesmo::fuzz::choicesFor(bytes.size()))) bytes.push_back('\x7E');
+    return bytes;
+}
+
+// Seeds of `file` for the ways of reading and packing that only a size
+// picks: packed whole in pieces, a read failing as it is packed or as it is
+// copied in pieces, and the input found cut at its first looks.
+Seeds readAndPacked(const std::string& stem, const std::string& file) {
+    const auto packed = [](const Choices& c) { return c.packing != 0 && c.grown == 0; };
+    return {
+        {stem + "-packed-in-pieces", pickedBy(file, [&](const Choices& c) { return packed(c) && c.inPieces && c.failingRead < 0 && c.shrinksAtLook < 0; })},
+        {stem + "-packed-first-read-fails", pickedBy(file, [&](const Choices& c) { return packed(c) && !c.inPieces && c.failingRead == 0; })},
+        {stem + "-packed-in-pieces-second-read-fails", pickedBy(file, [&](const Choices& c) { return packed(c) && c.inPieces && c.failingRead == 1; })},
+        {stem + "-plain-in-pieces-third-read-fails", pickedBy(file, [&](const Choices& c) { return c.packing == 0 && c.grown == 0 && c.inPieces && c.failingRead == 2; })},
+        {stem + "-packed-shrinks-at-first-look", pickedBy(file, [&](const Choices& c) { return packed(c) && c.shrinksAtLook == 0 && c.failingRead < 0; })},
+        {stem + "-packed-shrinks-at-second-look", pickedBy(file, [&](const Choices& c) { return packed(c) && c.shrinksAtLook == 1 && c.failingRead < 0; })},
+        {stem + "-packed-shrinks-at-third-look", pickedBy(file, [&](const Choices& c) { return packed(c) && c.shrinksAtLook == 2 && c.failingRead < 0; })},
+    };
+}
+
+// A seed of a file whose header declares 64 KiB of data, which the growth
+// fills, packed by auto on two threads: its stages made side by side.
+Seeds grown(const std::string& stem, const std::string& declaring64KiB) {
+    return {{stem + "-grown-auto-side-by-side", pickedBy(declaring64KiB, [](const Choices& c) {
+                 return c.grown == 1 && c.packing >= 6 && c.packing <= 8 && c.failingRead < 0 && c.shrinksAtLook < 0 && c.threads == 2;
+             })}};
+}
+
+// Appends `more` to `seeds`.
+void add(Seeds& seeds, Seeds more) {
+    for (auto& seed : more) seeds.push_back(std::move(seed));
 }
 
 Seeds characterSeeds() {
@@ -60,7 +100,10 @@ Seeds characterSeeds() {
         {"product-2-pow-32", characterFile(65536, 65536, 0, pattern(32, 30))},
         {"bytes-2-pow-32", characterFile(1 << 27, 1, 0, pattern(32, 31))},
         {"bytes-2-pow-31", characterFile(1 << 25, 1, 1, pattern(64, 32))},
+        {"symbol", pickedBy(characterFile(2, 1, 0, data2x1), [](const Choices& c) { return c.symbol && c.packing == 0; })},
     };
+    add(seeds, readAndPacked("mode0-4x2", characterFile(4, 2, 0, pattern(256, 33))));
+    add(seeds, grown("mode0", characterFile(2048, 1, 0, "")));
     return seeds;
 }
 
@@ -90,7 +133,10 @@ Seeds paletteSeeds() {
         {"header-cut-by-one", cut(paletteFile(""), 1)},
         {"one-byte", "\x01"},
         {"empty", ""},
+        {"all-slots", pickedBy(paletteFile(palettes({1, 3})), [](const Choices& c) { return c.allSlots && c.packing == 0; })},
+        {"all-slots-packed", pickedBy(paletteFile(palettes({0, 7, 15})), [](const Choices& c) { return c.allSlots && c.packing == 9; })},
     };
+    add(seeds, readAndPacked("used-2-4", paletteFile(palettes({2, 4}))));
     return seeds;
 }
 
@@ -119,7 +165,17 @@ Seeds screenSeeds() {
         {"huge-both", screenFile(int32Max, int32Max, 0, pattern(16, 62))},
         {"product-2-pow-32", screenFile(65536, 65536, 1, pattern(16, 63))},
         {"bytes-2-pow-32", screenFile(1 << 30, 2, 0, pattern(16, 64))},
+        // Two blocks across and two down, the last ones part empty.
+        {"40x33-screenblocks", pickedBy(screenFile(40, 33, 0, pattern(40 * 33 * 2, 65)),
+                                        [](const Choices& c) { return c.screenblocks && c.packing == 0 && c.failingRead < 0; })},
+        {"40x33-screenblocks-packed", pickedBy(screenFile(40, 33, 0, pattern(40 * 33 * 2, 66)),
+                                               [](const Choices& c) { return c.screenblocks && c.packing == 1 && c.failingRead < 0; })},
+        {"40x33-screenblocks-packed-read-fails", pickedBy(screenFile(40, 33, 0, pattern(40 * 33 * 2, 67)),
+                                                          [](const Choices& c) { return c.screenblocks && c.packing == 2 && c.failingRead == 0; })},
+        {"32x32-screenblocks-affine", pickedBy(screenFile(32, 32, 1, pattern(1024, 68)), [](const Choices& c) { return c.screenblocks; })},
     };
+    add(seeds, readAndPacked("8x4", screenFile(8, 4, 0, pattern(64, 69))));
+    add(seeds, grown("text", screenFile(128, 256, 0, "")));
     return seeds;
 }
 
@@ -210,7 +266,12 @@ Seeds cellSeeds() {
         {"cell-count-negative", chr + actl + anim + withCount(cell, -1)},
         {"cell-count-over", chr + actl + anim + withCount(cell, 4)},
         {"cell-objects-negative", chr + actl + anim + negativeObjects},
+        {"whole-symbol-packed", pickedBy(whole, [](const Choices& c) { return c.symbol && c.packing == 11; })},
     };
+    std::string declaring64KiB = charBlock("");
+    declaring64KiB.replace(12, 4, le32(std::uint32_t{64} << 10));
+    add(seeds, readAndPacked("whole", whole));
+    add(seeds, grown("char", declaring64KiB));
     return seeds;
 }
 
@@ -232,9 +293,24 @@ Seeds commandLineSeeds() {
         {"folder", line({"-d", "out", "a.qcl", "a.qce"})},
         {"clash", line({"--report", "a.chr", "a.qcg"})},
         {"after-dashes", line({"--", "-x.qcg", "", "-"})},
-        {"help", line({"-xh"})},
+        {"short-help", line({"-xh"})},
         {"chain", line({"--compress", "RLE+lz77", "--report", "r.json", "--header", "h.h", "a.qce"})},
         {"auto-calls", line({"--max-calls=3", "--compress", "auto", "a.qcg", "a.qsc"})},
+        {"auto-two-calls", line({"--compress=auto", "--max-calls", "2", "--report", "r.json", "a.qce", "a.qcl"})},
+        {"methods", line({"--compress", "lz77", "a.qcg", "--compress=huffman4", "a.qsc"})},
+        {"rle", line({"--compress", "rle", "--header", "h.h", "a.qcl"})},
+        {"huffman8", line({"--compress", "huffman8", "--report", "r.json", "a.qce"})},
+        {"none", line({"--compress", "none", "-o", "x.chr", "a.qcg"})},
+        {"screenblocks", line({"--screenblocks", "--compress", "lz77", "--report", "r.json", "--header", "h.h", "a.qsc"})},
+        {"all-slots", line({"--all-slots", "--header", "h.h", "--compress", "huffman8+rle", "a.qcl"})},
+        {"symbol", line({"--header", "h.h", "--symbol", "level_1", "a.qcg"})},
+        {"standard-output", line({"-o", "-", "a.qsc"})},
+        {"report-on-standard-output", line({"--report", "-", "--preview", "a.qcg", "notes.txt"})},
+        {"header-on-standard-output", line({"--header", "-", "--screenblocks", "a.qsc"})},
+        {"long-names", line({"--quiet", "--output-directory", "out", "--encoding", "cp932", "a.qcg", "a.qsc"})},
+        {"encoding-auto", line({"--encoding=auto", "--palette", "a.qcl", "--preview", "a.qce"})},
+        {"version", line({"--version"})},
+        {"help", line({"--help"})},
     };
 }
 

@@ -254,6 +254,8 @@ void ConversionPass::writeAndList(const std::function<void()>& write, const std:
     listedStraight_ = console_ == &context_.console && console_->prints();
     if (!console_->prints() || input_->view().size < listedBesideFrom || output_->writesInPlace()) {
         write();
+        // Its last piece handed on too: a device has the whole output before the listing begins.
+        output_->flush();
         list();
         return;
     }

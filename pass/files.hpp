@@ -48,6 +48,10 @@ class Output : public OutputWriter {
 public:
     virtual ~Output() = default;
 
+    // Hands on at once what the buffer holds: a device has then taken every
+    // byte written so far.
+    using OutputWriter::flush;
+
     // How many bytes have gone out so far: all of them once committed.
     virtual std::uint64_t size() const = 0;
     // Whether its bytes go straight to where they are read (a device): then

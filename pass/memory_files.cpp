@@ -23,23 +23,30 @@ private:
 
 class MemoryInput final : public Input {
 public:
-    MemoryInput(const std::string& bytes, std::size_t startSize, platform::FileIdentity identity, std::atomic<int>& open)
-        : bytes_(bytes), file_(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()), identity_(identity),
+    MemoryInput(const MemoryFiles& files, bool troubled, const std::string& bytes, std::size_t startSize,
+                platform::FileIdentity identity, std::atomic<int>& open)
+        : pieceBytes_(files.pieceBytes), failingRead_(troubled ? files.failingRead : std::nullopt),
+          shrinksAtLook_(troubled ? files.shrinksAtLook : std::nullopt), bytes_(bytes),
+          file_(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()), identity_(identity),
           startSize_(std::min(startSize, bytes.size())), open_(open) {}
 
     InputView view() const override { return {file_.first(startSize_), file_.size()}; }
     // A test may cut the file while it is held, never making it longer.
-    bool shrank() const override { return bytes_.size() < file_.size(); }
+    bool shrank() const override { return bytes_.size() < file_.size() || (shrinksAtLook_ && looks_++ >= *shrinksAtLook_); }
     const platform::FileIdentity& identity() const override { return identity_; }
 
     Expected<> readInto(std::uint64_t offset, std::span<std::byte> into) override {
         assert(offset <= file_.size() && into.size() <= file_.size() - offset);
+        if (failingRead_ && reads_++ == *failingRead_) return Failure::of(FailureKind::readForOutput, platform::Error::system(EIO));
         if (!into.empty()) std::memcpy(into.data(), file_.data() + offset, into.size());
         return {};
     }
 
     Expected<Bytes> bytesAt(std::uint64_t offset, std::uint64_t length) override {
         assert(length > 0 && offset <= file_.size() && length <= file_.size() - offset);
+        if (failingRead_ && reads_++ == *failingRead_) return Failure::of(FailureKind::readForOutput, platform::Error::system(EIO));
+        // The start is held whole, as a disk input's is.
+        if (offset >= startSize_ && pieceBytes_) length = std::min<std::uint64_t>(length, *pieceBytes_);
         return file_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
     }
     Expected<Bytes> wholeAt(std::uint64_t offset, std::uint64_t length) override {
@@ -48,6 +55,10 @@ public:
     }
 
 private:
+    std::optional<std::size_t> pieceBytes_;
+    std::optional<int> failingRead_, shrinksAtLook_;
+    int reads_ = 0;
+    mutable int looks_ = 0;
     const std::string& bytes_;
     Bytes file_;
     platform::FileIdentity identity_;
@@ -66,14 +77,16 @@ public:
 
     void copyInput(std::uint64_t offset, std::uint64_t length) override {
         assert(input_ && "only an output of an input copies it");
-        [[maybe_unused]] const Expected<> passed = passOn(*input_, offset, length);
-        assert(passed);
+        if (failure_) return;
+        if (Expected<> passed = passOn(*input_, offset, length); !passed) failure_ = std::move(passed).error();
     }
 
     bool writesInPlace() const override { return false; }
 
+    // The first failure to read the input, as a file on the disk hands it on.
     Expected<> commit() override {
         flush();
+        if (failure_) return *failure_;
         committed_ = written_.size();
         const std::lock_guard lock(mutex_);
         files_[name_] = std::move(written_);
@@ -84,6 +97,7 @@ public:
 
 private:
     void writeOut(Bytes bytes) override { written_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+    bool failed() const override { return failure_.has_value(); }
 
     std::map<std::string, std::string>& files_;
     std::mutex& mutex_;
@@ -91,6 +105,7 @@ private:
     Input* input_;
     std::string written_;
     std::optional<std::uint64_t> committed_;  // the size, once the bytes went to their file
+    std::optional<Failure> failure_;
     OpenOne open_;
 };
 
@@ -117,7 +132,7 @@ Expected<std::unique_ptr<Input>> MemoryFiles::open(const std::string& path, std:
     const auto file = files.find(path);
     if (file == files.end()) return Failure{FailureKind::openInput, "No such file or directory"};
     if (!takeOne()) return Failure::of(FailureKind::openInput, platform::Error::system(EMFILE));
-    return std::unique_ptr<Input>(std::make_unique<MemoryInput>(file->second, startSize, identityOfName(path), open_));
+    return std::unique_ptr<Input>(std::make_unique<MemoryInput>(*this, path == troubled, file->second, startSize, identityOfName(path), open_));
 }
 
 Expected<std::unique_ptr<Output>> MemoryFiles::create(const std::string& name, std::uint64_t, Input* input, const RunArguments*) {

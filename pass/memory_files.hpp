@@ -24,6 +24,16 @@ public:
     // At most this many inputs and outputs open at once: one more fails as
     // the system's descriptors running out does (EMFILE), for the tests.
     std::optional<int> mostOpen;
+    // How inputs hand on the bytes past their start, as a disk input may,
+    // for the tests and fuzzers: in pieces of at most this many bytes.
+    std::optional<std::size_t> pieceBytes;
+    // The input that goes wrong as one on a disk may, each time it is opened:
+    // this read of it past its start (0 the first) fails, as a read from a
+    // failing disk does (EIO); from this look at whether it shrank (0 the
+    // first) on, it has, as a mapped file cut while it is read.
+    std::string troubled;
+    std::optional<int> failingRead;
+    std::optional<int> shrinksAtLook;
 
     Expected<std::unique_ptr<Input>> open(const std::string& path, std::size_t startSize) override;
     using Files::create;

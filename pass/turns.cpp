@@ -23,7 +23,10 @@ void Turns::sleepUntil(Holds holds) {
     }
     std::unique_lock lock(sleepMutex_);
     ++sleeping_;
-    woken_.wait(lock, woken);
+    while (!woken()) {
+        if (beforeSleep) beforeSleep();
+        woken_.wait(lock);
+    }
     --sleeping_;
 }
 

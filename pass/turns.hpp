@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -84,6 +85,10 @@ public:
     // every other back meanwhile.
     void beginAlone(std::size_t index);
     void endAlone();
+
+    // For a test: called by a thread about to sleep, once it has looked and
+    // before it waits, with the lock a waker takes held.
+    std::function<void()> beforeSleep;
 
 private:
     void tellWaiting();

@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SameOutputCase{"CutAtTheFirstDot", {"-q", "a.qcg", "a.b.qcg", "b.qcg"},
                        "tesmo: a.b.qcg: a.chr is the output of a.qcg too\n", {{"a.chr", chrOutput}, {"b.chr", otherOutput}}},
+        SameOutputCase{"TwoFilesAlone", {"-q", "a.qcg", "a.b.qcg"}, "tesmo: a.b.qcg: a.chr is the output of a.qcg too\n",
+                       {{"a.chr", chrOutput}}},
         SameOutputCase{"OneFolderForAll", {"-q", "-d", "out", "b.qcg", "art/a.qcg", "a.qcg"},
                        "tesmo: a.qcg: out/a.chr is the output of art/a.qcg too\n",
                        {{"out/b.chr", otherOutput}, {"out/a.chr", chrOutput}}},
@@ -188,6 +190,17 @@ TEST(SameOutputTest, ByWhereTheNamesLead) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_BYTES_EQ(ws.read("b.chr"), otherOutput);
     EXPECT_EQ(ws.read("a.chr"), "old");  // the old link, not replaced
+}
+
+// One input by two names that lead to it: one output, made twice, and
+// nothing refused.
+TEST(SameOutputTest, NotForOneInputByTwoNames) {
+    Workspace ws;
+    ws.write("b.qcg", otherInput);
+    const auto result = ws.run({"-q", "b.qcg", "./b.qcg"});
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_BYTES_EQ(ws.read("b.chr"), otherOutput);
 }
 
 // New outputs are told apart by their folders: one name in two folders is

@@ -5,8 +5,14 @@
 // file alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <random>
+#include <set>
+#include <span>
 #include <string>
+#include <variant>
 
 #include "compression/stream.hpp"
 #include "fixtures/fixtures.hpp"
@@ -109,6 +115,63 @@ TEST(CompressedOutputTest, TheDataPartIsOneStreamAndTheRestStays) {
     }
 }
 
+// Under auto the report and the header tell the chain taken, the one the
+// search finds for the data part, never "auto" itself: the report's
+// "compression", and COMPRESSION (the last method's type) with the
+// loader's calls.
+TEST(CompressedOutputTest, AutoTellsTheChainItTook) {
+    struct Input {
+        std::string name, output, bytes;
+    };
+    std::vector<Input> inputs;
+    for (const testing::Kind& kind : testing::kinds()) inputs.push_back({kind.input, kind.output, kind.sample});
+    // Runs of a period that chains of two and three methods pack best.
+    std::string periodic;
+    for (std::size_t i = 0; periodic.size() < 1024; ++i) periodic += std::string(1 + i * 7 % 6, "\x11\x22\x33"[i % 3]);
+    periodic.resize(1024);
+    inputs.push_back({"p.qcg", "p.chr", fixtures::characterFile(32, 1, 0, periodic)});
+    std::set<std::size_t> calls;
+    for (const Input& input : inputs) {
+        for (const unsigned maxCalls : {1u, 2u, 3u}) {
+            SCOPED_TRACE(input.name + ", at most " + std::to_string(maxCalls) + " calls");
+            MemoryWorkspace ws;
+            ws.write(input.name, input.bytes);
+            ASSERT_EQ(ws.run({"-q", "-o", "plain", input.name}).errors, "");
+            const auto result = ws.run({"-q", "--compress", "auto", "--max-calls", std::to_string(maxCalls), "--report",
+                                        "r.json", "--header", "h.h", input.name});
+            ASSERT_EQ(result.errors, "");
+            const std::string plain = ws.read("plain");
+            const Part part = partOf(input.output);
+            const std::size_t dataBytes = part.sizeBefore ? le32At(plain, 0) : plain.size() - part.offset;
+            const std::string data = plain.substr(part.offset, dataBytes);
+            const auto searched = compression::compress(compression::Packing{std::nullopt, maxCalls},
+                                                        std::as_bytes(std::span(data.data(), data.size())));
+            const auto& want = std::get<compression::Stream>(searched);
+            calls.insert(want.chain.size());
+
+            const std::string packed = ws.read(input.output);
+            EXPECT_BYTES_EQ(packed.substr(part.offset, want.bytes.size()),
+                            std::string(reinterpret_cast<const char*>(want.bytes.data()), want.bytes.size()));
+            const testing::Json report = testing::parseJson(ws.read("r.json"));
+            const auto& files = std::get<testing::Json::Array>(std::get<testing::Json::Object>(report.value).at("files").value);
+            EXPECT_EQ(std::get<std::string>(std::get<testing::Json::Object>(files.at(0).value).at("compression").value),
+                      want.chain.name());
+
+            std::string macro;
+            for (const char c : input.output) macro += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(c)) : '_';
+            char type[8];
+            std::snprintf(type, sizeof type, "0x%04X", compression::typeOf(want.chain.last()));
+            const std::string header = ws.read("h.h");
+            EXPECT_NE(header.find("#define " + macro + "_COMPRESSION " + type + "\n"), std::string::npos) << header;
+            EXPECT_EQ(header.find("#define " + macro + "_UNPACK_CALLS " + std::to_string(want.chain.size()) + "\n") !=
+                          std::string::npos,
+                      want.chain.size() > 1)
+                << header;
+        }
+    }
+    EXPECT_EQ(calls, (std::set<std::size_t>{1, 2, 3}));
+}
+
 // A method is named in any case, as an encoding is: LZ77 is lz77.
 TEST(CompressedOutputTest, MethodsAreNamedInAnyCase) {
     const testing::Kind& characters = testing::kinds()[0];
@@ -197,6 +260,77 @@ TEST(CompressedOutputTest, AReadOrMappedDataPartIsPackedWhole) {
             EXPECT_BYTES_EQ(decoded->data, data);
         }
     }
+}
+
+// An input that hands on its bytes in pieces of a few bytes, as one read
+// from the disk in chunks does, packs and copies to the same bytes; one
+// whose read fails, at any read, or that shrinks, whenever it is looked at,
+// fails its file with the words that say so and leaves its old output. (A
+// screen in blocks copies its rows one by one.)
+TEST(CompressedOutputTest, InputsReadInPiecesOrFailingAsTheDiskMay) {
+    std::vector<std::pair<const testing::Kind*, std::vector<std::string>>> runs;
+    for (const testing::Kind& kind : testing::kinds()) {
+        runs.push_back({&kind, {}});
+        runs.push_back({&kind, {"--compress", "lz77"}});
+    }
+    runs.push_back({&testing::kinds()[2], {"--screenblocks", "--compress", "rle"}});
+    bool failed = false;
+    for (const auto& [kind, options] : runs) {
+        std::string said = kind->name;
+        for (const std::string& option : options) said += " " + option;
+        SCOPED_TRACE(said);
+        std::vector<std::string> arguments{"-q", kind->input};
+        arguments.insert(arguments.begin(), options.begin(), options.end());
+        MemoryWorkspace whole;
+        whole.write(kind->input, kind->sample);
+        ASSERT_EQ(whole.run(arguments).errors, "");
+        MemoryWorkspace pieces;
+        pieces.write(kind->input, kind->sample);
+        pieces.memory().pieceBytes = 7;
+        ASSERT_EQ(pieces.run(arguments).errors, "");
+        EXPECT_BYTES_EQ(pieces.read(kind->output), whole.read(kind->output));
+        for (const bool shrinking : {false, true}) {
+            for (int at = 0; at < 3; ++at) {
+                SCOPED_TRACE(std::string(shrinking ? "shrinks at look " : "fails at read ") + std::to_string(at));
+                MemoryWorkspace ws;
+                ws.write(kind->input, kind->sample);
+                ws.write(kind->output, "old output");
+                ws.memory().pieceBytes = 7;
+                ws.memory().troubled = kind->input;
+                (shrinking ? ws.memory().shrinksAtLook : ws.memory().failingRead) = at;
+                const auto result = ws.run(arguments);
+                if (result.exitStatus == 0) {
+                    EXPECT_BYTES_EQ(ws.read(kind->output), whole.read(kind->output));
+                    continue;
+                }
+                failed = true;
+                EXPECT_EQ(result.errors, testing::console("tesmo: " + kind->input + ": cannot read it: " +
+                                                          (shrinking ? "the file shrank while it was read\n" : "Input/output error\n")));
+                EXPECT_EQ(ws.read(kind->output), "old output");
+            }
+        }
+    }
+    EXPECT_TRUE(failed) << "no read failed";
+    // The character data part, packed from where the input holds it: in one
+    // read whole, in two from pieces (the first piece, then the rest).
+    const testing::Kind& characters = testing::kinds()[0];
+    for (const bool inPieces : {false, true}) {
+        MemoryWorkspace ws;
+        ws.write(characters.input, characters.sample);
+        if (inPieces) ws.memory().pieceBytes = 7;
+        ws.memory().troubled = characters.input;
+        ws.memory().failingRead = 1;
+        EXPECT_EQ(ws.run({"-q", "--compress", "lz77", characters.input}).exitStatus, inPieces ? 1 : 0) << inPieces;
+    }
+    // Looked at before it is packed and again once it is: cut between the
+    // two, the stream made of what it held then stands nowhere.
+    MemoryWorkspace ws;
+    ws.write(characters.input, characters.sample);
+    ws.memory().troubled = characters.input;
+    ws.memory().shrinksAtLook = 1;
+    EXPECT_EQ(ws.run({"-q", "--compress", "lz77", characters.input}).errors,
+              testing::console("tesmo: " + characters.input + ": cannot read it: the file shrank while it was read\n"));
+    EXPECT_FALSE(ws.exists(characters.output));
 }
 
 // Where auto takes none, the stream is the data as it stands behind its
@@ -294,12 +428,33 @@ TEST(CompressedOutputTest, TooLargeForAStream) {
     ws.write("big.qcg", fixtures::characterFile(524288, 1, 0, std::string(16777216, '\x11')));
     ws.write("big.chr", "old output");
     ws.write("a.qcg", testing::kinds()[0].sample);
-    const auto result = ws.run({"-q", "--compress", "auto", "big.qcg", "a.qcg"});
+    const auto result = ws.run({"-q", "--compress", "auto", "--report", "r.json", "big.qcg", "a.qcg"});
     EXPECT_EQ(result.errors,
               testing::console("tesmo: big.qcg: cannot compress: the data is 16777216 bytes; a stream holds at most 16777215\n"));
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(ws.read("big.chr"), "old output");
     EXPECT_TRUE(ws.exists("a.chr"));
+    const testing::Json report = testing::parseJson(ws.read("r.json"));
+    const auto& files = std::get<testing::Json::Array>(std::get<testing::Json::Object>(report.value).at("files").value);
+    const auto& entry = std::get<testing::Json::Object>(files.at(0).value);
+    EXPECT_EQ(std::get<std::string>(entry.at("status").value), "failed");
+    EXPECT_EQ(toString(entry.at("error")),
+              toString(testing::parseJson(R"j({"code": "too-large", "message": "cannot compress: the data is 16777216 bytes; a stream holds at most 16777215"})j")));
+}
+
+// A data part of exactly 16777215 bytes, the most a stream holds, is packed:
+// a cell file's characters, which have no multiple to keep to.
+TEST(CompressedOutputTest, TheLargestDataPartIsPacked) {
+    const std::string data(16777215, '\x2A');
+    MemoryWorkspace ws;
+    ws.write("big.qce", fixtures::charBlock(data) + fixtures::actlBlock({1}) + fixtures::animBlock({}) + fixtures::cellBlock({}));
+    const auto result = ws.run({"-q", "--compress", "none", "big.qce"});
+    ASSERT_EQ(result.errors, "");
+    const std::string packed = ws.read("big.anm");
+    ASSERT_GE(packed.size(), 8 + data.size());
+    EXPECT_EQ(le32At(packed, 0), 4 + data.size() + 1);  // the header, the data, a byte to a multiple of 4
+    EXPECT_EQ(le32At(packed, 4), 0xFFFFFF00u);           // none, 16777215 bytes
+    EXPECT_TRUE(packed.compare(8, data.size(), data) == 0);
 }
 
 // A stage of a chain whose data is over 16777215 bytes fails its file as

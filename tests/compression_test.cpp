@@ -165,6 +165,28 @@ TEST(Lz77Test, IsAsShortAsTheShortestParseFarIntoTheData) {
     EXPECT_EQ(got.bodyBytes, (testing::slowestLz77Bits(data) + 7) / 8);
 }
 
+// Far past the first 16 Ki places, where the parse has settled and handed
+// on its start more than once: runs, copies from up to 4000 back and a few
+// values as they come, every one of 60,000 bytes unpacked as it was.
+TEST(Lz77Test, UnpacksWholeFarPastWhereItsParseSettles) {
+    std::mt19937 random(7);
+    std::string data;
+    while (data.size() < 60000) {
+        const unsigned kind = random() % 3;
+        if (kind == 0) {
+            data += std::string(1 + random() % 40, static_cast<char>(random()));
+        } else if (kind == 1 && data.size() > 100) {
+            const std::size_t back = 2 + random() % std::min<std::size_t>(data.size() - 1, 4000);
+            data += data.substr(data.size() - back, 3 + random() % 30);
+        } else {
+            data += static_cast<char>(random() % 7);
+        }
+    }
+    const std::string stream = streamOf(Method::lz77, data);
+    EXPECT_EQ(decoded(stream).data, data);
+    EXPECT_LE(stream.size(), compression::mostStreamBytes(Method::lz77, data.size()));
+}
+
 // Where a match finder can go wrong: long runs of one byte between other
 // bytes and copies of what came before (the runs long enough that their
 // middles repeat every 18 bytes); many places of one 3-byte key whose
@@ -472,6 +494,25 @@ TEST(ChainTest, EveryChainUnpacksStageByStage) {
     }
 }
 
+// Each method's most, what the search reserves for a stage: RLE's is what
+// bytes with no run of three take (a flag for each 128 as they are), and no
+// stream of the data that each method packs worst is any longer.
+TEST(ChainTest, TheMostAStreamTakesIsReachedAndNeverPassed) {
+    for (const std::size_t size : {1u, 127u, 128u, 129u, 4096u, 16512u, 16513u, 40000u}) {
+        SCOPED_TRACE(size);
+        std::string noRuns(size, '\0'), everyValue(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            noRuns[i] = static_cast<char>(i % 2 ? 0x55 : 0xAA);
+            everyValue[i] = static_cast<char>(i);
+        }
+        EXPECT_EQ(streamOf(Method::rle, noRuns).size(), compression::mostStreamBytes(Method::rle, size));
+        EXPECT_LE(streamOf(Method::lz77, everyValue).size(), compression::mostStreamBytes(Method::lz77, size));
+        for (const Method huffman : {Method::huffman4, Method::huffman8}) {
+            EXPECT_LE(streamOf(huffman, everyValue).size(), compression::mostStreamBytes(huffman, size));
+        }
+    }
+}
+
 TEST(ChainTest, NamesAreMethodsJoinedByPlus) {
     for (const Chain& chain : everyChain(3)) {
         EXPECT_EQ(compression::chainNamed(chain.name()), chain) << chain.name();
@@ -525,6 +566,8 @@ TEST(AutoTest, TakesTheShortestOfEveryChain) {
     std::vector<Sample> inputs = samples();
     for (Sample& sample : smallSamples()) inputs.push_back(std::move(sample));
     inputs.push_back({"NoData", ""});
+    // rle and lz77 both 12 bytes, none 16: the tie goes to rle, first in methods.def.
+    inputs.push_back({"RleAndLz77AsShort", "ebbbbbbdd"});
     for (const Sample& sample : inputs) {
         for (const std::size_t maxCalls : {1u, 2u, 3u}) {
             // Long inputs by one method only: the search by hand takes its time.

@@ -658,6 +658,21 @@ INSTANTIATE_TEST_SUITE_P(
                         "cannot write a.chr: Input/output error"}),
     [](const auto& info) { return info.param.name; });
 
+// The folder a batch's outputs go to cannot be looked at: where they stand
+// is not known to the plan, which checks them by their names, and each is
+// converted all the same.
+TEST(FailedLookTest, ABatchGoesIntoAFolderThatCannotBeLookedAt) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
+    Workspace ws;
+    ws.write("a.qcg", testing::chrInput);
+    ws.write("b.qcg", testing::chrInput);
+    const auto result = ws.run({"-q", "a.qcg", "b.qcg"}, {.fail = "folder"});
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_BYTES_EQ(ws.read("a.chr"), testing::chrOutput);
+    EXPECT_BYTES_EQ(ws.read("b.chr"), testing::chrOutput);
+}
+
 // A bus error that the mapping did not cause, sent by kill: the run ends by
 // it, as before any file was mapped, and takes its temporary file with it.
 TEST(BusErrorTest, OneSentByKillEndsTheRunWithoutATrace) {
@@ -779,6 +794,29 @@ TEST(MemorySafetyTest, AnAllocationThatFailsFailsOnlyItsFile) {
                                                       {"next.qcg", small},
                                                       {"next.chr", fixtures::le32(1) + fixtures::le32(1) + pattern(32)}};
     EXPECT_FILES_EQ(ws.files(), expected);
+}
+
+// A listing kept for its file's turn that memory cannot hold: the file
+// fails for memory before its output is put in place, its title all that
+// stands of what it printed, and the old output stays.
+TEST(MemorySafetyTest, AListingTooLargeToKeepFailsItsFile) {
+#ifdef TESMO_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocator does not go through the shim";
+#endif
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
+    using namespace fixtures;
+    std::vector<Cell> cells(1500);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        for (int j = 0; j < 10; ++j) cells[i].objects.push_back({static_cast<std::int16_t>(i), 2, 3, 4, 5, 6, 7, 8});
+    }
+    const std::string listed = charBlock(pattern(64)) + actlBlock({1}) + animBlock({{{{1, 2, 3, 4}}}}) + cellBlock(cells);
+    Workspace ws;
+    ws.write("l.qce", listed);
+    ws.write("l.anm", "old output");
+    const auto result = ws.run({"l.qce"}, {.refuseMallocFrom = 300 * 1024});
+    EXPECT_EQ(result.errors, "tesmo: l.qce: not enough memory to convert it\n");
+    EXPECT_CONSOLE_EQ(result.console, console(std::string(text::cellTitle.cp932) + std::string(text::cellWriteFailed.cp932)));
+    EXPECT_EQ(ws.read("l.anm"), "old output");
 }
 
 TEST(MemorySafetyTest, RunningOutOfMemoryLeavesTheOldOutput) {

@@ -2,6 +2,7 @@
 // but the run tells and leaves exactly what one thread would.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -10,12 +11,14 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "diagnostics/messages.hpp"
-#include "pass/turns.hpp"
 #include "fixtures/fixtures.hpp"
+#include "pass/turns.hpp"
 #include "tests/support/compare.hpp"
 #include "tests/support/in_memory.hpp"
 #include "tests/support/json.hpp"
@@ -97,6 +100,63 @@ TEST(FileThreadsTest, AnyNumberOfThreadsTellsAndLeavesTheSame) {
     }
 }
 
+// More files than the window, the second one slow: the files a window past
+// it wait for room until it is told, and every file is told in its place.
+TEST(FileThreadsTest, FilesAWindowPastASlowOneWaitForRoom) {
+    std::map<std::string, std::string> inputs;
+    std::vector<std::string> arguments{"--compress", "lz77", "--report", "r.json"};
+    for (int i = 0; i < 90; ++i) {
+        const std::string name = i == 1 ? "big.qcg" : numbered("c", i, ".qcg");
+        inputs[name] = i == 1 ? fixtures::characterFile(200, 90, 1, fixtures::pattern(200 * 90 * 64))
+                              : fixtures::characterFile(1 + i % 3, 1, 0, fixtures::pattern(32 * (1 + i % 3), static_cast<std::uint8_t>(i)));
+        arguments.push_back(name);
+    }
+    const auto runOn = [&](unsigned threads) {
+        MemoryFiles files;
+        files.files = inputs;
+        testing::MemoryRun run = testing::runInMemory(files, arguments, threads);
+        return std::pair{run, files.files};
+    };
+    const auto [alone, leftAlone] = runOn(1);
+    ASSERT_EQ(alone.errors, "");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(numbered("run ", run));
+        const auto [side, left] = runOn(4);
+        EXPECT_BYTES_EQ(side.console, alone.console);
+        EXPECT_EQ(side.errors, alone.errors);
+        EXPECT_FILES_EQ(left, leftAlone);
+    }
+}
+
+// A file told between the moment a thread waiting for the next one's turn
+// last looked and the moment it sleeps: the wake-up reaches it all the same.
+TEST(TurnsTest, AWakeUpBetweenALookAndTheSleepIsNotLost) {
+    std::string printed, errors;
+    Console console(printed, errors);
+    Turns turns(2, console, nullptr);
+    std::atomic<bool> tellNow{false}, returned{false};
+    bool once = true;
+    turns.beforeSleep = [&] {
+        if (!std::exchange(once, false)) return;
+        tellNow = true;
+        while (!turns.hasCome(1)) std::this_thread::yield();
+        // The teller is on its way to the wake-up, or past it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    std::thread waiter([&] {
+        EXPECT_TRUE(turns.awaitTurn(1));
+        returned = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!tellNow && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(tellNow) << "the waiter never slept";
+    turns.tell(0, Told{});
+    while (!returned && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(returned) << "the waiter slept through its turn";
+    turns.tell(1, Told{});  // wakes it, if it slept on
+    waiter.join();
+}
+
 // The real binary, on as many threads as the machine gives it: every file's
 // lines stand where a run of that file alone puts them.
 TEST(FileThreadsTest, TheBinaryTellsEachFileInItsPlace) {
@@ -149,6 +209,70 @@ TEST(FileThreadsTest, PinnedToOneCoreTheBinaryStartsNoThread) {
     const auto [stopped, every, left] = runPinned(std::nullopt);
     EXPECT_CONSOLE_EQ(one.console, every.console);
     EXPECT_FILES_EQ(leftOnOne, left);
+// What `argument` prints converted alone, into a regular file, and that file.
+std::pair<std::string, std::string> convertedAlone(const std::string& argument, const std::string& input,
+                                                   const std::string& output) {
+    Workspace alone;
+    alone.write(argument, input);
+    const testing::RunResult result = alone.run({argument});
+    EXPECT_EQ(result.errors, "");
+    return {result.console, alone.read(output)};
+}
+
+// Two outputs on one terminal, by its name and by /dev/tty: each takes its
+// bytes in its file's turn, however many threads convert them; the second
+// file's, small, waits while the first one's, large, is packed.
+TEST(FileThreadsTest, OutputsOnOneTerminalGoOutInTheirFilesTurns) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs a pseudo-terminal";
+    const std::string big = fixtures::characterFile(200, 90, 1, fixtures::pattern(200 * 90 * 64));
+    const std::string small = fixtures::characterFile(2, 1, 0, fixtures::pattern(64, 3));
+    const auto packed = [](const std::string& argument, const std::string& input, const std::string& output) {
+        Workspace alone;
+        alone.write(argument, input);
+        EXPECT_EQ(alone.run({"-q", "--compress", "lz77", argument}).errors, "");
+        return alone.read(output);
+    };
+    const std::string expected = packed("big.qcg", big, "big.chr") + packed("small.qcg", small, "small.chr");
+    for (const unsigned cores : {1u, 4u, 4u}) {
+        SCOPED_TRACE(numbered("cores ", static_cast<int>(cores)));
+        Workspace ws;
+        ws.write("big.qcg", big);
+        ws.write("small.qcg", small);
+        testing::Terminal terminal;
+        std::filesystem::create_symlink(terminal.name(), ws.root() / "big.chr");
+        std::filesystem::create_symlink("/dev/tty", ws.root() / "small.chr");
+        const testing::RunResult result = ws.run({"-q", "--compress", "lz77", "big.qcg", "small.qcg"},
+                                                 {.cores = cores, .controllingTerminal = terminal.name()});
+        EXPECT_EQ(result.errors, "");
+        EXPECT_BYTES_EQ(terminal.written(), expected);
+    }
+}
+
+// A cell file over 4 MiB whose output is the terminal its console goes to:
+// the output goes out whole, before the listing, never beside it.
+TEST(FileThreadsTest, ALargeCellFilesOutputOnTheConsolesTerminalGoesOutBeforeItsListing) {
+    if (testing::runsForeignTool()) GTEST_SKIP() << "needs a pseudo-terminal";
+    std::vector<fixtures::Cell> cells(300);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        for (int j = 0; j < 40; ++j) cells[i].objects.push_back({static_cast<std::int16_t>(i), 2, 3, 4, 5, 6, 7, 8});
+    }
+    const std::string huge = fixtures::charBlock(fixtures::pattern(5 * 1024 * 1024 + 77)) + fixtures::actlBlock({1}) +
+                             fixtures::animBlock({{{{1, 2, 3, 4}}}}) + fixtures::cellBlock(cells);
+    const auto [console, output] = convertedAlone("huge.qce", huge, "huge.anm");
+    Workspace ws;
+    ws.write("huge.qce", huge);
+    std::filesystem::create_symlink("/dev/tty", ws.root() / "huge.anm");
+    testing::Terminal terminal;
+    const testing::RunResult result =
+        ws.run({"huge.qce"}, {.cores = 4, .consoleFile = terminal.name(), .controllingTerminal = terminal.name()});
+    EXPECT_EQ(result.errors, "");
+    // The console's text, the output's bytes whole at its start or after its title.
+    const std::string written = terminal.written();
+    const std::size_t at = written.find(output.substr(0, 4096));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LE(at, console.find('\n') + 1);
+    EXPECT_BYTES_EQ(written.substr(at, output.size()), output);
+    EXPECT_BYTES_EQ(written.substr(0, at) + written.substr(std::min(written.size(), at + output.size())), console);
 }
 
 // Interrupted while several threads hold temporary files under names of
@@ -343,8 +467,9 @@ class InterruptedBatchTest : public ::testing::TestWithParam<InterruptCase> {};
 TEST_P(InterruptedBatchTest, TellsWhatWasDoneAndLeavesTheRestAsItWas) {
     if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
     const InterruptCase& c = GetParam();
-    // Small character files, one broken, one missing and one of no kind
-    // among them, and a large one at `big`, mapped as it is written.
+    // Small character files, one broken, one missing and two of no kind
+    // among them (one before the large one, one after it), and a large one
+    // at `big`, mapped as it is written.
     std::vector<std::string> files;
     std::map<std::string, std::string> inputs;
     const std::size_t big = 7;
@@ -360,6 +485,7 @@ TEST_P(InterruptedBatchTest, TellsWhatWasDoneAndLeavesTheRestAsItWas) {
         }
     }
     files.insert(files.begin() + 2, "notes.txt");
+    files.insert(files.begin() + static_cast<std::ptrdiff_t>(big) + 3, "later.txt");
     const std::vector<std::string> options{"--preview", "--report", "r.json"};
     const auto prepare = [&](const Workspace& ws) {
         for (const auto& [name, bytes] : inputs) {

@@ -4,10 +4,14 @@
 // and a header left as it was, time and all, when its text is the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "fixtures/fixtures.hpp"
+#include "tests/support/in_memory.hpp"
 #include "tests/support/kinds.hpp"
 #include "tests/support/one_character.hpp"
 #include "tests/support/tool.hpp"
@@ -149,6 +153,42 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"ASymbolOfItsOwn", "hero.qcg", testing::chrInput, {"--symbol", "level1_hero"}, "level1_hero",
                    "LEVEL1_HERO_SIZE == 40\nLEVEL1_HERO_WIDTH == 1\n"}),
     [](const auto& info) { return info.param.name; });
+
+// Every keyword of C (to C23) and of C++ (to C++20), as the standards list
+// them: --symbol refuses it, and an output of that name (its symbol in lower
+// case, which only the keywords without capitals stay) declares the array
+// with a "_" behind it.
+TEST(HeaderTest, NoKeywordNamesAnArray) {
+    const std::vector<std::string_view> c{
+        "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum", "extern",
+        "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return", "short", "signed",
+        "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void", "volatile", "while",
+        "_Alignas", "_Alignof", "_Atomic", "_Bool", "_Complex", "_Generic", "_Imaginary", "_Noreturn",
+        "_Static_assert", "_Thread_local", "alignas", "alignof", "bool", "constexpr", "false", "nullptr",
+        "static_assert", "thread_local", "true", "typeof", "typeof_unqual", "_BitInt", "_Decimal128", "_Decimal32",
+        "_Decimal64"};
+    const std::vector<std::string_view> cxx{
+        "and", "and_eq", "asm", "bitand", "bitor", "catch", "char16_t", "char32_t", "char8_t", "class", "co_await",
+        "co_return", "co_yield", "compl", "concept", "const_cast", "consteval", "constinit", "decltype", "delete",
+        "dynamic_cast", "explicit", "export", "friend", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+        "operator", "or", "or_eq", "private", "protected", "public", "reinterpret_cast", "requires", "static_cast",
+        "template", "this", "throw", "try", "typeid", "typename", "using", "virtual", "wchar_t", "xor", "xor_eq"};
+    for (const std::vector<std::string_view>* language : {&c, &cxx}) {
+        for (const std::string_view keyword : *language) {
+            SCOPED_TRACE(keyword);
+            testing::MemoryWorkspace ws;
+            ws.write("a.qcg", testing::chrInput);
+            if (std::none_of(keyword.begin(), keyword.end(), [](char letter) { return letter >= 'A' && letter <= 'Z'; })) {
+                ASSERT_EQ(ws.run({"-q", "-o", std::string(keyword), "--header", "h.h", "a.qcg"}).errors, "");
+                EXPECT_NE(ws.read("h.h").find("extern const unsigned char " + std::string(keyword) + "_[];\n"), std::string::npos)
+                    << ws.read("h.h");
+            }
+            const auto refused = ws.run({"-q", "--header", "h.h", "--symbol", std::string(keyword), "a.qcg"});
+            EXPECT_EQ(refused.exitStatus, 2);
+            EXPECT_NE(refused.errors.find("--symbol takes a name of C and C++"), std::string::npos) << refused.errors;
+        }
+    }
+}
 
 // No header after a failure or a partial cell file; the output's own line tells why.
 TEST(HeaderTest, NoneUnlessTheFileConvertedWhole) {

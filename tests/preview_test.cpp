@@ -15,6 +15,7 @@
 #include "fixtures/fixtures.hpp"
 #include "driver/run_thread_pool.hpp"
 #include "formats/block_deflater.hpp"
+#include "tests/support/compare.hpp"
 #include "tests/support/in_memory.hpp"
 #include "tests/support/one_character.hpp"
 #include "tests/support/png.hpp"
@@ -195,6 +196,22 @@ TEST_P(PreviewTest, DrawsTheOutput) {
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     ASSERT_TRUE(ws.exists(c.png)) << c.png;
     expectPicture(ws.read(c.png), c.picture());
+    // The output beside it is the one a run without --preview (nor the
+    // options that only a picture takes) writes.
+    testing::MemoryWorkspace plain;
+    for (const auto& [name, content] : c.files) plain.write(name, content);
+    std::vector<std::string> plainArguments{"-q"};
+    for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+        const std::string& argument = c.arguments[i];
+        if (!argument.starts_with("--palette") && !argument.starts_with("--characters")) {
+            plainArguments.push_back(argument);
+        } else if (argument.find('=') == std::string::npos) {
+            ++i;  // and its value
+        }
+    }
+    ASSERT_EQ(plain.run(plainArguments).exitStatus, 0);
+    const std::string output = c.png.substr(0, c.png.size() - 4);
+    EXPECT_BYTES_EQ(ws.read(output), plain.read(output));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,12 +276,13 @@ TEST(PreviewTest, NoneWhereNoneIsToBeMade) {
 }
 
 // Each entry of a --preview run's report names its picture, or null where
-// none was made (a screen without --characters).
+// none was made (a screen without --characters, a file of no kind).
 TEST(PreviewTest, TheReportNamesEachPicture) {
     testing::MemoryWorkspace ws;
     ws.write("a.qcg", characterFile(1, 1, 0, pattern(32)));
     ws.write("s.qsc", screenFile(1, 1, 0, std::string(2, '\0')));
-    ws.run({"-q", "--preview", "--report", "r.json", "a.qcg", "s.qsc"});
+    ws.write("notes.txt", "notes");
+    ws.run({"-q", "--preview", "--report", "r.json", "a.qcg", "s.qsc", "notes.txt"});
     EXPECT_TRUE(ws.exists("a.chr.png"));
     EXPECT_EQ(ws.read("r.json"),
               "{\n  \"tesmo\": \"" TESMO_VERSION "\",\n  \"files\": [\n"
@@ -272,7 +290,9 @@ TEST(PreviewTest, TheReportNamesEachPicture) {
               "\"status\": \"converted\", \"error\": null, \"width\": 1, \"height\": 1, \"bytes_per_character\": 32, "
               "\"bits_per_pixel\": 4},\n"
               "    {\"input\": \"s.qsc\", \"kind\": \"screen\", \"output\": \"s.scn\", \"picture\": null, "
-              "\"status\": \"converted\", \"error\": null, \"width\": 1, \"height\": 1, \"affine\": false, \"bytes_per_entry\": 2}\n  ]\n}\n");
+              "\"status\": \"converted\", \"error\": null, \"width\": 1, \"height\": 1, \"affine\": false, \"bytes_per_entry\": 2},\n"
+              "    {\"input\": \"notes.txt\", \"kind\": null, \"output\": null, \"picture\": null, \"status\": \"failed\", "
+              "\"error\": {\"code\": \"not-a-kind\", \"message\": \"not a kind of file tesmo converts (.qsc, .qcg, .qcl, .qce)\"}}\n  ]\n}\n");
 }
 
 // The rows go in IDAT chunks of 64 KiB of deflated data each, the last one

@@ -187,6 +187,7 @@ TEST(ReportTest, ANameThatReachesAnInputOrAnOutputIsRefused) {
     };
     for (const Clash& clash :
          {Clash{{"--report", "a.qcg", "a.qcg"}, "--report a.qcg is the input a.qcg"},
+          Clash{{"--report", "./a.qcg", "a.qcg"}, "--report ./a.qcg is the input a.qcg"},
           Clash{{"--report", "k.qcl", "a.qcg", "k.qcl"}, "--report k.qcl is the input k.qcl"},
           Clash{{"--report", "a.chr", "a.qcg"}, "--report a.chr is the output of a.qcg"},
           Clash{{"--report", "build/./k.pal", "-d", "build", "k.qcl"}, "--report build/./k.pal is the output of k.qcl"},

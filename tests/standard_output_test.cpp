@@ -56,7 +56,8 @@ TEST(StandardOutputTest, EachKindsOutputIsWhatItsFileHolds) {
     }
 }
 
-// A report or header there is the text the file gets, line breaks and all.
+// A report or header there is the text the file gets, line breaks and all;
+// the header of an output there is the one its file would get.
 TEST(StandardOutputTest, AReportOrAHeaderIsWhatItsFileHolds) {
     for (const char* option : {"--report", "--header"}) {
         SCOPED_TRACE(option);
@@ -68,6 +69,15 @@ TEST(StandardOutputTest, AReportOrAHeaderIsWhatItsFileHolds) {
         EXPECT_EQ(toOutput.exitStatus, 0) << toOutput.errors;
         EXPECT_BYTES_EQ(toOutput.console, ws.read("side"));
     }
+    // A header of an output written there: the same header, its size that of
+    // the bytes that went out.
+    Workspace ws;
+    ws.write("a.qcg", input);
+    ASSERT_EQ(ws.run({"-q", "-o", "out", "--header", "file.h", "--symbol", "art", "a.qcg"}).exitStatus, 0);
+    const auto toOutput = ws.run({"-o", "-", "--header", "out.h", "--symbol", "art", "a.qcg"});
+    EXPECT_EQ(toOutput.exitStatus, 0) << toOutput.errors;
+    EXPECT_BYTES_EQ(toOutput.console, output);
+    EXPECT_BYTES_EQ(ws.read("out.h"), ws.read("file.h"));
 }
 
 // A full device or a closed pipe there: one line naming it, exit status 1;

@@ -27,6 +27,8 @@
 //   TESMO_TEST_FAIL=close        closing a file open for writing fails with
 //                                EIO (it is closed all the same), as on a
 //                                network file system that lost the data
+//   TESMO_TEST_FAIL=folder       every fstatat() of a folder's own "." fails
+//                                with EIO, as on a file system gone bad
 //   TESMO_TEST_REFUSE_MALLOC=N   malloc() of N bytes or more returns nothing
 //   TESMO_TEST_FAIL_MALLOC=S:N   from the tool's first sigaction() on (the first
 //                                thing its main does), each malloc() fails with a
@@ -172,6 +174,10 @@ bool looksAt(const char* path) {
 extern "C" int fstatat(int folder, const char* path, struct stat* status, int flags) {
     static bool stopped = false;
     if (looksAt(path)) stopOnce(stopped);
+    if (std::strcmp(path, ".") == 0 && chosen("TESMO_TEST_FAIL", "folder")) {
+        errno = EIO;
+        return -1;
+    }
     return found(real.fstatat, "fstatat")(folder, path, status, flags);
 }
 

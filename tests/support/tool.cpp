@@ -180,6 +180,39 @@ std::vector<std::string> Workspace::temporaryFiles() const {
     return found;
 }
 
+Terminal::Terminal() {
+    termios raw{};
+    cfmakeraw(&raw);
+    char name[256];
+    if (openpty(&master_, &slave_, name, &raw, nullptr) != 0) throw std::runtime_error("openpty failed");
+    name_ = name;
+    // Read as the runs write, until the last of them and the test have let go.
+    reader_ = std::thread([this] {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t got = ::read(master_, chunk, sizeof chunk);
+            if (got > 0) {
+                written_.append(chunk, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                break;
+            }
+        }
+    });
+}
+
+Terminal::~Terminal() {
+    if (slave_ >= 0) close(slave_);
+    if (reader_.joinable()) reader_.join();
+    close(master_);
+}
+
+std::string Terminal::written() {
+    close(slave_);
+    slave_ = -1;
+    reader_.join();
+    return std::move(written_);
+}
+
 RunResult Workspace::run(const std::vector<std::string>& arguments, const RunOptions& options) const {
     ToolProcess process(*this, arguments, options);
     RunResult result = process.finish();
@@ -263,6 +296,12 @@ ToolProcess::ToolProcess(const Workspace& workspace, const std::vector<std::stri
         close(log);
     }
     if (options.errorsIntoConsole) dup2(STDOUT_FILENO, STDERR_FILENO);
+    if (!options.controllingTerminal.empty()) {
+        // A session of its own, whose first terminal opened becomes its /dev/tty.
+        const int terminal = setsid() < 0 ? -1 : open(options.controllingTerminal.c_str(), O_RDWR);
+        if (terminal < 0) _exit(127);
+        close(terminal);
+    }
     for (const int ignored : options.ignoredSignals) ::signal(ignored, SIG_IGN);
     if (options.fileSizeBytes) {
         ::signal(SIGXFSZ, SIG_DFL);  // the tool must not die of it

@@ -43,6 +43,7 @@ struct RunOptions {
     std::string consoleFile = {};       // standard output this file of the workspace, made anew (or a device, "/dev/full"); the console then reads empty
     std::string errorsFile = {};        // standard error this file of the workspace, made anew; the errors then read empty
     bool errorsIntoConsole = false;     // standard error where standard output goes (2>&1); the errors then read empty
+    std::string controllingTerminal = {};  // a terminal (a Terminal's name) that the tool's session has as its own, /dev/tty
     std::vector<int> ignoredSignals = {};  // ignored when the tool starts, as under nohup
     std::vector<std::string> environment = {};  // "NAME=value" for the tool; LANG, LC_ALL and LC_CTYPE are unset first
 };
@@ -78,6 +79,26 @@ std::vector<FailureLine> failureLines(std::string_view errors);
 // order, each for its argument and with a reason that begins with the
 // expected one.
 void expectFailureLines(std::string_view errors, const std::vector<FailureLine>& expected);
+
+// A pseudo-terminal of the test's own that passes bytes unchanged, for a
+// run's outputs to lead to by its name, by /dev/tty (controllingTerminal) or
+// as the console (consoleFile).
+class Terminal {
+public:
+    Terminal();
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    const std::string& name() const { return name_; }
+    // Every byte written to it, once no run holds it any more; once only.
+    std::string written();
+
+private:
+    int master_ = -1, slave_ = -1;
+    std::string name_, written_;
+    std::thread reader_;
+};
 
 // A fresh temporary folder, removed with everything in it afterwards.
 class Workspace {
