@@ -805,9 +805,13 @@ TEST(MemorySafetyTest, AListingTooLargeToKeepFailsItsFile) {
 #endif
     if (testing::runsForeignTool()) GTEST_SKIP() << "needs the Linux call shim";
     using namespace fixtures;
+    // Long numbers: a listing of twice the input's size, past any
+    // room under 300 KiB that its growth may ask for.
     std::vector<Cell> cells(1500);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        for (int j = 0; j < 10; ++j) cells[i].objects.push_back({static_cast<std::int16_t>(i), 2, 3, 4, 5, 6, 7, 8});
+        for (int j = 0; j < 10; ++j) {
+            cells[i].objects.push_back({static_cast<std::int16_t>(i), -20002, -103, -104, -105, -106, -107, -20008});
+        }
     }
     const std::string listed = charBlock(pattern(64)) + actlBlock({1}) + animBlock({{{{1, 2, 3, 4}}}}) + cellBlock(cells);
     Workspace ws;

@@ -209,6 +209,8 @@ TEST(FileThreadsTest, PinnedToOneCoreTheBinaryStartsNoThread) {
     const auto [stopped, every, left] = runPinned(std::nullopt);
     EXPECT_CONSOLE_EQ(one.console, every.console);
     EXPECT_FILES_EQ(leftOnOne, left);
+}
+
 // What `argument` prints converted alone, into a regular file, and that file.
 std::pair<std::string, std::string> convertedAlone(const std::string& argument, const std::string& input,
                                                    const std::string& output) {
