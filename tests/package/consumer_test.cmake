@@ -323,6 +323,7 @@ if(CHECK_ONCE)
     Ninja old "FILES a.qcg" "it is tesmo 1.0.0, and tesmo_add_assets needs 1.1 or a later 1.x"
     Ninja 1.2 "FILES a.qcg SCREENBLOCKS" "it is tesmo 1.2.0, and tesmo_add_assets needs 1.3 or a later 1.x"
     Ninja 2.0 "FILES a.qcg" "it is tesmo 2.0.0, and tesmo_add_assets needs 1.1 or a later 1.x"
+    Ninja other "FILES a.qcg" "did not name a tesmo (0): xtesmo 1.3.0"
     Ninja none "FILES a.qcg" "but there is no such file"
     Ninja tesmo "FILES \"x@S@y.qcg\"" "x@S@y.qcg holds \"@S@\", which CMake reads as the end of a list item"
     Ninja tesmo "FILES \"x@L@.qcg\" y.qcg" "x@L@.qcg@S@y.qcg holds \"@L@\" and \"@R@\" in unequal numbers"
@@ -338,9 +339,12 @@ if(CHECK_ONCE)
     "Unix Makefiles" tesmo "FILES \"c:d.qcg\"" "c:d.qcg holds \":\", which make reads as the end of a rule's targets"
     "Unix Makefiles" tesmo "FILES \"t@T@b.qcg\"" "b.qcg holds a tab, which make splits names at")
   fake_tesmo("${WORK}/tesmo tesmo" "${WORK}/mistakes.log")
-  foreach(version IN ITEMS old 1.2 2.0)
-    string(REPLACE "old" "1.0" said "${version}")
-    file(WRITE "${WORK}/tesmo ${version}" "#!/bin/sh\necho 'tesmo ${said}.0'\n")
+  # Stand-ins for an old, a new and another tool, by what --version says.
+  foreach(pair IN ITEMS "old=tesmo 1.0.0" "1.2=tesmo 1.2.0" "2.0=tesmo 2.0.0" "other=xtesmo 1.3.0")
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 version)
+    list(GET pair 1 said)
+    file(WRITE "${WORK}/tesmo ${version}" "#!/bin/sh\necho '${said}'\n")
     file(CHMOD "${WORK}/tesmo ${version}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   endforeach()
   string(ASCII 59 semicolon)
