@@ -48,6 +48,7 @@ NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
 # Mutants that change nothing a caller can see, each with the reason. The key
 # is the one the run prints for a survivor.
 EQUIVALENT = {
+    "0f76e2e7f2": "a search for \"[^=]*=\" finds its leftmost match at the start of the value, anchored or not",
     "147e1e6fef": "an unset variable reads as the empty string it was set to",
     "09f6bec3ca": "reserve() changes the capacity only",
     "0b6ba2fc4f": "reserve() changes the capacity only, and every line is longer than 8 bytes",
