@@ -48,6 +48,9 @@ NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
 # Mutants that change nothing a caller can see, each with the reason. The key
 # is the one the run prints for a survivor.
 EQUIVALENT = {
+    "0e6615c2f2": "CMake names each Ninja generator from its start (an extra generator is set apart), so no other holds \"Ninja\"",
+    "36e642cec0": "a number in a comment",
+    "07a6a4d771": "a finder's room in auto's memory estimate: it changes when stages run side by side, never a stream",
     "0f76e2e7f2": "a search for \"[^=]*=\" finds its leftmost match at the start of the value, anchored or not",
     "147e1e6fef": "an unset variable reads as the empty string it was set to",
     "09f6bec3ca": "reserve() changes the capacity only",

@@ -292,7 +292,8 @@ if(CHECK_ONCE)
   # Mistakes that stop tesmo_add_assets before it makes any step, each run
   # as a script: the generator it is for, the tesmo it is given, the call's
   # arguments and what the configure must say. "@S@", "@L@", "@R@", "@B@",
-  # "@N@" and "@T@" stand for ";", "[", "]", "\", a line break and a tab.
+  # "@N@", "@C@" and "@T@" stand for ";", "[", "]", "\", a line break, a
+  # carriage return and a tab.
   set(cases
     Ninja tesmo "FILES a.qcg COMPRESS lz77x"
       "COMPRESS lz77x is no method: use auto, none, tpack, or 1 to 3 of rle, lz77, huffman4, huffman8 joined by \"+\" (rle+lz77)"
@@ -332,6 +333,7 @@ if(CHECK_ONCE)
     Ninja tesmo "FILES \"a$(echo).qcg\"" "a$(echo).qcg holds \"$(\", which make and Ninja read as the start of a variable"
     Ninja tesmo "FILES \"b{1,2}.qcg\"" "b{1,2}.qcg holds \"{\" with a \"}\" after it, which a shell such as bash expands"
     Ninja tesmo "FILES \"n@N@l.qcg\"" "l.qcg holds a line break, which no Ninja or make file can hold in a name"
+    Ninja tesmo "FILES \"r@C@.qcg\"" "holds a carriage return, which no Ninja or make file can hold in a name"
     Ninja tesmo "FILES \"p#.qcg\"" "p#.chr holds \"#\", which add_custom_command takes in no output's name"
     "Unix Makefiles" tesmo "FILES \"h@L@1@R@.qcg\"" "h@L@1@R@.qcg holds \"@L@\", which make reads as a wildcard"
     "Unix Makefiles" tesmo "FILES \"q?.qcg\"" "q?.qcg holds \"?\", which make reads as a wildcard"
@@ -366,6 +368,7 @@ if(CHECK_ONCE)
     # In the call, as CMake writes them in a quoted argument.
     string(REPLACE "@B@" "\\\\" call "${call}")
     string(REPLACE "@N@" "\\n" call "${call}")
+    string(REPLACE "@C@" "\\r" call "${call}")
     string(REPLACE "@T@" "\\t" call "${call}")
     string(REPLACE "@B@" "\\" text "${text}")
     expect_refusal("${PREFIX}/share/cmake/tesmo" "${generator}" "${tesmo}" "${call}" "${text}")
