@@ -32,7 +32,6 @@ public:
         while (count_ > 0 && positions_[(front_ + count_ - 1) % ring] > last) --count_;
     }
     std::size_t least() const { return positions_[(front_ + count_ - 1) % ring]; }
-    bool empty() const { return count_ == 0; }
 
 private:
     // Rising from front_, their values falling; never more than a window.

@@ -48,6 +48,12 @@ NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
 # Mutants that change nothing a caller can see, each with the reason. The key
 # is the one the run prints for a survivor.
 EQUIVALENT = {
+    "068ba3e86f": "16 bytes of tokens read where fewer than 8 are left, then never looked at: the next line asks again",
+    "05a29d70cd": "writing the way to the end of no data writes nothing",
+    "00194bc97f": "after literals, every later look at how far a match reaches asks of places past them, which it does not reach either way",
+    "0069552ce0": "the ring is 256 places: minus and plus 256 are one modulo 2^64 and then 256",
+    "0c34069d31": "a new run's place and dropping those out of reach commute: the new one is never out of reach",
+    "082adf4105": "a last stage measured or made gives the same choice (a test holds it): measuring saves memory only",
     "05b178e703": "9 bytes copied into an 8-byte word (undefined behaviour) that the release build does not show",
     "024ff56e9b": "a part asks room for at least 16 tokens (lengths), never for 1",
     "0a1c6492dd": "the old room let go before the new is taken or after: peak memory only",
