@@ -1,6 +1,7 @@
 // The bodies of the streams, each appended to `out` after its header.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,9 @@ std::uint64_t rleBytes(Bytes data);
 // and table, then the code in 32-bit little-endian words, bit 31 first; an
 // optimal prefix code, its tree laid out so that every offset fits 6 bits.
 void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out);
+
+// How many times each byte value stands in `data`.
+std::array<std::uint64_t, 256> byteCounts(Bytes data);
 
 // The bytes that encodeHuffman() appends, of the same tree.
 std::uint64_t huffmanBytes(Bytes data, unsigned symbolBits);

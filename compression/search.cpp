@@ -94,8 +94,7 @@ std::uint64_t leastLz77(Bytes data) {
 // Huffman: the table of its symbols and the code of an optimal prefix code,
 // what the encoder writes.
 std::uint64_t leastHuffman(Bytes data, unsigned symbolBits) {
-    std::array<std::uint64_t, 256> bytes{};
-    for (const std::byte byte : data) ++bytes[std::to_integer<unsigned>(byte)];
+    const std::array<std::uint64_t, 256> bytes = byteCounts(data);
     std::array<std::uint64_t, 256> counts{};
     for (unsigned value = 0; value < 256; ++value) {
         if (symbolBits == 8) {
