@@ -56,16 +56,29 @@ std::uint64_t leastRle(Bytes data) {
 std::uint64_t leastLz77(Bytes data) {
     constexpr unsigned hashBits = 16;
     const std::size_t size = data.size();
-    std::vector<bool> may(size);
+    std::vector<std::uint64_t> may((size + 63) / 64);  // place `at` as bit at % 64 of word at / 64
     {
         std::vector<std::uint32_t> latest(std::size_t{1} << hashBits, 0);  // each hash's last place, plus 1; 0 for none
+        std::uint32_t lastKey = UINT32_MAX, hash = 0;
+        std::uint64_t word = 0;
         for (std::size_t at = 0; at + 3 <= size; ++at) {
             const std::uint32_t key = std::to_integer<std::uint32_t>(data[at]) << 16 |
                                       std::to_integer<std::uint32_t>(data[at + 1]) << 8 | std::to_integer<std::uint32_t>(data[at + 2]);
-            const std::uint32_t hash = (key * 2654435761u) >> (32 - hashBits);
-            // The last one 1 byte back may hide one further back.
-            may[at] = latest[hash] > 0 && at + 1 - latest[hash] <= 4096;
+            // The same three bytes as one place back (a run) stand 1 byte
+            // back: no look in the table, which the last place just wrote.
+            bool found = true;
+            if (key != lastKey) {
+                hash = (key * 2654435761u) >> (32 - hashBits);
+                // The last one 1 byte back may hide one further back.
+                found = latest[hash] > 0 && at + 1 - latest[hash] <= 4096;
+                lastKey = key;
+            }
             latest[hash] = static_cast<std::uint32_t>(at + 1);
+            word |= std::uint64_t{found} << (at % 64);
+            if (at % 64 == 63 || at + 4 > size) {
+                may[at / 64] = word;
+                word = 0;
+            }
         }
     }
     // The fewest bits for the data from each of the next 32 places, each
@@ -76,7 +89,7 @@ std::uint64_t leastLz77(Bytes data) {
     std::size_t reachAfter = 0;  // the longest match that may start at the next place
     for (std::size_t at = size; at-- > 0;) {
         std::size_t reach = 0;
-        if (may[at]) reach = std::min({std::size_t{18}, size - at, reachAfter > 0 ? reachAfter + 1 : std::size_t{3}});
+        if (may[at / 64] >> (at % 64) & 1) reach = std::min({std::size_t{18}, size - at, reachAfter > 0 ? reachAfter + 1 : std::size_t{3}});
         std::uint32_t fewest = 9 + bits[(at + 1) % ring];
         if (reach >= 3) {
             const std::uint32_t* after = &bits[(at + 3) % ring];  // after[k]: the bits from at + 3 + k
