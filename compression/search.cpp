@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,10 +38,28 @@ std::uint64_t leastAfter(std::uint64_t least, unsigned more) {
 // whether copies or bytes as they are cover it. In 1/(128 * 130) bytes.
 std::uint64_t leastRle(Bytes data) {
     constexpr std::uint64_t unit = 128 * 130;
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    const std::size_t size = data.size();
+    const auto eight = [&](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, data.data() + at, sizeof word);
+        return word;
+    };
     std::uint64_t least = 0;
-    for (std::size_t at = 0; at < data.size();) {
+    for (std::size_t at = 0; at < size;) {
+        // Eight bytes, none equal to the one after it: eight runs of one.
+        if (at + 9 <= size) {
+            const std::uint64_t differ = eight(at) ^ eight(at + 1);
+            if (((differ - ones) & ~differ & ones << 7) == 0) {
+                least += 8 * 129 * 130;
+                at += 8;
+                continue;
+            }
+        }
         std::size_t end = at + 1;
-        while (end < data.size() && data[end] == data[at]) ++end;
+        const std::uint64_t same = ones * std::to_integer<std::uint64_t>(data[at]);
+        while (end + 8 <= size && eight(end) == same) end += 8;
+        while (end < size && data[end] == data[at]) ++end;
         const std::uint64_t run = end - at;
         least += run >= 3 ? std::max<std::uint64_t>(2 * unit, 2 * run * 128) : run * 129 * 130;
         at = end;
