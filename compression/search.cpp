@@ -101,24 +101,49 @@ std::uint64_t leastLz77(Bytes data) {
         }
     }
     // The fewest bits for the data from each of the next 32 places, each
-    // kept twice so that those of the next 18 stand side by side, for a
-    // loop the compiler makes vector instructions of.
+    // kept twice so that those of the next 18 stand side by side.
     constexpr std::size_t ring = 32;
     std::array<std::uint32_t, 2 * ring> bits{};
-    std::size_t reachAfter = 0;  // the longest match that may start at the next place
+    // The longest match that may start at the next place (0 for none, else
+    // 3 to 18: one more than the place after it has, at most 18), and the
+    // fewest bits from the places its matches may end at. A place's matches
+    // end where those of the place after end, and one place sooner, until
+    // they are 18 long; from then on the 16 places they end at slide, and
+    // their least is that of two pieces: from the first to the end of its
+    // block of 16 places, kept as the first comes nearer, and from the start
+    // of the next block, of which the least from its start to each of its
+    // places is taken once the block is done (those of the last two kept).
+    std::size_t reachAfter = 0;
+    std::uint32_t fewestAtEnds = 0;
+    constexpr std::size_t block = 16;
+    std::array<std::array<std::uint32_t, block>, 2> fromStart{};
+    std::uint32_t toEnd = 0;  // the least from at + 3 to the end of its block
     for (std::size_t at = size; at-- > 0;) {
+        const std::size_t first = at + 3;
+        toEnd = first % block == block - 1 ? bits[first % ring] : std::min(toEnd, bits[first % ring]);
         std::size_t reach = 0;
-        if (may[at / 64] >> (at % 64) & 1) reach = std::min({std::size_t{18}, size - at, reachAfter > 0 ? reachAfter + 1 : std::size_t{3}});
         std::uint32_t fewest = 9 + bits[(at + 1) % ring];
-        if (reach >= 3) {
-            const std::uint32_t* after = &bits[(at + 3) % ring];  // after[k]: the bits from at + 3 + k
-            const auto count = static_cast<unsigned>(reach - 2);
-            std::uint32_t least = UINT32_MAX;
-            for (unsigned k = 0; k < 16; ++k) least = std::min(least, k < count ? after[k] : UINT32_MAX);
-            fewest = std::min(fewest, 17 + least);
+        if (may[at / 64] >> (at % 64) & 1) {
+            if (reachAfter == 0) {
+                reach = 3;
+                fewestAtEnds = bits[first % ring];
+            } else if (reachAfter < 18) {
+                reach = reachAfter + 1;
+                fewestAtEnds = std::min(fewestAtEnds, bits[first % ring]);
+            } else {
+                reach = 18;
+                fewestAtEnds = first % block == 0 ? toEnd
+                                                  : std::min(toEnd, fromStart[(first / block + 1) % 2][(at + 18) % block]);
+            }
+            fewest = std::min(fewest, 17 + fewestAtEnds);
         }
         bits[at % ring] = bits[at % ring + ring] = fewest;
         reachAfter = reach;
+        if (at % block == 0) {
+            auto& least = fromStart[(at / block) % 2];
+            least[0] = fewest;
+            for (std::size_t k = 1; k < block; ++k) least[k] = std::min(least[k - 1], bits[(at + k) % ring]);
+        }
     }
     return roundUp4(4 + ceilDiv(bits[0], 8));
 }
