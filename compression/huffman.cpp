@@ -186,27 +186,30 @@ void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out)
             byteCodes[byte] = {low.bits << high.length | high.bits, low.length + high.length};
         }
     }
-    // The code's words, written into room made for all of them at once.
+    // The code's words, written into room made for all of them at once and
+    // one word more: each put writes the next word, whole or not, and moves
+    // on past it only once it is whole, with no branch on where the words
+    // end.
     std::uint64_t codeBits = 0;
     for (std::size_t symbol = 0; symbol < counts.size(); ++symbol) codeBits += counts[symbol] * codes[symbol].size();
     const std::size_t start = out.size();
-    out.resize(start + static_cast<std::size_t>((codeBits + 31) / 32 * 4));
+    const auto codeBytes = static_cast<std::size_t>((codeBits + 31) / 32 * 4);
+    out.resize(start + codeBytes + 4);
     std::byte* next = out.data() + start;
     std::uint64_t pending = 0;  // bits not yet in a word: its low `filled` bits
     unsigned filled = 0;
     const auto put = [&](std::uint32_t bits, unsigned length) {
         pending = pending << length | bits;
         filled += length;
-        if (filled >= 32) {
-            filled -= 32;
-            // The bits above these went out before; the cast drops them.
-            const auto word = static_cast<std::uint32_t>(pending >> filled);
-            next[0] = std::byte(word & 0xFF);
-            next[1] = std::byte((word >> 8) & 0xFF);
-            next[2] = std::byte((word >> 16) & 0xFF);
-            next[3] = std::byte(word >> 24);
-            next += 4;
-        }
+        const unsigned whole = filled >> 5;  // a word is whole: 1, else 0
+        filled -= 32 * whole;
+        // The bits above these went out before; the cast drops them.
+        const auto word = static_cast<std::uint32_t>(pending >> filled);
+        next[0] = std::byte(word & 0xFF);
+        next[1] = std::byte((word >> 8) & 0xFF);
+        next[2] = std::byte((word >> 16) & 0xFF);
+        next[3] = std::byte(word >> 24);
+        next += 4 * whole;
     };
     for (const std::byte byte : data) {
         const Code& code = byteCodes[std::to_integer<unsigned>(byte)];
@@ -217,7 +220,8 @@ void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out)
         }
     }
     if (filled > 0) put(0, 32 - filled);
-    assert(next == out.data() + out.size());
+    assert(next == out.data() + start + codeBytes);
+    out.resize(start + codeBytes);
 }
 
 std::uint64_t huffmanBytes(Bytes data, unsigned symbolBits) {
