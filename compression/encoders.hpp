@@ -43,10 +43,10 @@ std::uint64_t rleBytes(Bytes data);
 // Huffman (types 0x24, 0x28) of 4- or 8-bit symbols: the tree's size byte
 // and table, then the code in 32-bit little-endian words, bit 31 first; an
 // optimal prefix code, its tree laid out so that every offset fits 6 bits.
-void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out);
+// `counts`, if given, are byteCounts(data).
+void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out, const ByteCounts* counts = nullptr);
 
-// How many times each byte value stands in `data`.
-std::array<std::uint64_t, 256> byteCounts(Bytes data);
+ByteCounts byteCounts(Bytes data);
 
 // The bytes that encodeHuffman() appends, of the same tree.
 std::uint64_t huffmanBytes(Bytes data, unsigned symbolBits);

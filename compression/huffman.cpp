@@ -14,8 +14,8 @@ namespace tesmo::compression {
 namespace {
 
 // The count of each symbol of `data`: of its bytes, or of its nibbles.
-std::vector<std::uint64_t> symbolCounts(Bytes data, unsigned symbolBits) {
-    const std::array<std::uint64_t, 256> bytes = byteCounts(data);
+std::vector<std::uint64_t> symbolCounts(Bytes data, unsigned symbolBits, const ByteCounts* given = nullptr) {
+    const ByteCounts bytes = given ? *given : byteCounts(data);
     std::vector<std::uint64_t> counts(std::size_t{1} << symbolBits);
     for (unsigned value = 0; value < 256; ++value) {
         if (symbolBits == 8) {
@@ -30,7 +30,7 @@ std::vector<std::uint64_t> symbolCounts(Bytes data, unsigned symbolBits) {
 
 }  // namespace
 
-std::array<std::uint64_t, 256> byteCounts(Bytes data) {
+ByteCounts byteCounts(Bytes data) {
     // Four tables in turn: in a run of one byte, each add would otherwise
     // wait for the last one to the same count.
     std::array<std::array<std::uint64_t, 256>, 4> tables{};
@@ -43,7 +43,7 @@ std::array<std::uint64_t, 256> byteCounts(Bytes data) {
         ++tables[3][std::to_integer<unsigned>(data[at + 3])];
     }
     for (; at < size; ++at) ++tables[0][std::to_integer<unsigned>(data[at])];
-    std::array<std::uint64_t, 256> counts{};
+    ByteCounts counts{};
     for (const auto& table : tables) {
         for (unsigned value = 0; value < 256; ++value) counts[value] += table[value];
     }
@@ -137,8 +137,8 @@ std::vector<std::byte> huffmanTable(const HuffmanTree& tree) {
     return table;
 }
 
-void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out) {
-    const std::vector<std::uint64_t> counts = symbolCounts(data, symbolBits);
+void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out, const ByteCounts* given) {
+    const std::vector<std::uint64_t> counts = symbolCounts(data, symbolBits, given);
     const HuffmanTree tree = huffmanTree(counts);
     if (tree.nodes.empty()) return;
     const std::vector<std::byte> table = huffmanTable(tree);

@@ -150,8 +150,8 @@ std::uint64_t leastLz77(Bytes data) {
 
 // Huffman: the table of its symbols and the code of an optimal prefix code,
 // what the encoder writes.
-std::uint64_t leastHuffman(Bytes data, unsigned symbolBits) {
-    const std::array<std::uint64_t, 256> bytes = byteCounts(data);
+std::uint64_t leastHuffman(Bytes data, unsigned symbolBits, const ByteCounts* given) {
+    const ByteCounts bytes = given ? *given : byteCounts(data);
     std::array<std::uint64_t, 256> counts{};
     for (unsigned value = 0; value < 256; ++value) {
         if (symbolBits == 8) {
@@ -231,6 +231,7 @@ private:
         std::vector<std::byte> bytes;
         std::uint64_t bufferBytes;  // the streams inside this one
         std::size_t users = 0;      // the tasks that wait for it, and the best if it is
+        std::unique_ptr<const ByteCounts> counts = nullptr;  // of its bytes, once a stage has counted them
     };
     struct Task {
         Node* input;  // nullptr: the data
@@ -400,6 +401,23 @@ private:
         return Choice{deepest, isLast(waiting_[deepest])};
     }
 
+    // The counts of a task's input where its stage counts bytes: those a
+    // stage of the same input counted before, else counted here into
+    // `counted`, which keep() then keeps for the next one. Called without
+    // the lock, with `kept` what the input held under it.
+    static const ByteCounts* countsOf(const Task& task, Bytes input, const ByteCounts* kept,
+                                      std::unique_ptr<const ByteCounts>& counted) {
+        const Method method = task.chain.last();
+        if (kept || (method != Method::huffman4 && method != Method::huffman8)) return kept;
+        counted = std::make_unique<const ByteCounts>(byteCounts(input));
+        return counted.get();
+    }
+    std::unique_ptr<const ByteCounts>& countsSlot(const Task& task) { return task.input ? task.input->counts : dataCounts_; }
+    void keep(const Task& task, std::unique_ptr<const ByteCounts> counted) {
+        std::unique_ptr<const ByteCounts>& slot = countsSlot(task);
+        if (counted && !slot) slot = std::move(counted);
+    }
+
     void release(Node* node) {
         if (!node || --node->users > 0) return;
         held_ -= node->bytes.size();
@@ -434,10 +452,14 @@ private:
             // little), nor one of the data itself (the largest input, whose
             // least costs near what it would save).
             if (task.least == 0 && task.chain.size() == maxCalls_ && task.input) {
+                const ByteCounts* kept = countsSlot(task).get();
                 ++running_;
                 lock.unlock();
-                task.least = leastStreamBytesOf(task.chain.last(), task.input ? Bytes(task.input->bytes) : data_);
+                const Bytes input(task.input->bytes);
+                std::unique_ptr<const ByteCounts> counted;
+                task.least = leastStreamBytesOf(task.chain.last(), input, countsOf(task, input, kept, counted));
                 lock.lock();
+                keep(task, std::move(counted));
                 --running_;
                 waiting_.push_back(task);
                 continue;
@@ -450,17 +472,20 @@ private:
             }
             reserved_ += need;
             ++running_;
+            const ByteCounts* kept = countsSlot(task).get();
             lock.unlock();
             // Its input stays while it runs: the task is among its users.
             const Bytes input = task.input ? Bytes(task.input->bytes) : data_;
             std::vector<std::byte> bytes;
             std::uint64_t size = 0;
+            std::unique_ptr<const ByteCounts> counted;
             if (measured) {
                 size = stageBytes(task.chain.last(), input, &helpers_);
             } else {
-                bytes = stage(task.chain.last(), input, &helpers_);
+                bytes = stage(task.chain.last(), input, &helpers_, countsOf(task, input, kept, counted));
             }
             lock.lock();
+            keep(task, std::move(counted));
             reserved_ -= need;
             --running_;
             if (!task.input) --dataReaders_;
@@ -525,6 +550,7 @@ private:
     std::vector<Shared*> shared_;      // with parts not yet taken
     std::vector<std::unique_ptr<Node>> nodes_;
     std::vector<Task> waiting_;
+    std::unique_ptr<const ByteCounts> dataCounts_;  // the data's, once a stage has counted them
     Best best_;
     std::uint64_t held_ = 0;      // the nodes' streams
     std::uint64_t reserved_ = 0;  // what the running tasks may hold
@@ -552,13 +578,13 @@ std::uint64_t leastStreamBytes(Method method, std::uint64_t size) {
     }
 }
 
-std::uint64_t leastStreamBytesOf(Method method, Bytes data) {
+std::uint64_t leastStreamBytesOf(Method method, Bytes data, const ByteCounts* counts) {
     if (data.empty()) return 4;
     switch (method) {
         case Method::rle: return leastRle(data);
         case Method::lz77: return leastLz77(data);
-        case Method::huffman4: return leastHuffman(data, 4);
-        case Method::huffman8: return leastHuffman(data, 8);
+        case Method::huffman4: return leastHuffman(data, 4, counts);
+        case Method::huffman8: return leastHuffman(data, 8, counts);
         default: return leastStreamBytes(method, data.size());
     }
 }
