@@ -1,6 +1,7 @@
 // The bodies of the streams, each appended to `out` after its header.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -42,7 +43,10 @@ std::uint64_t rleBytes(Bytes data);
 // Huffman (types 0x24, 0x28) of 4- or 8-bit symbols: the tree's size byte
 // and table, then the code in 32-bit little-endian words, bit 31 first; an
 // optimal prefix code, its tree laid out so that every offset fits 6 bits.
-void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out);
+// `counts`, if given, are byteCounts(data).
+void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out, const ByteCounts* counts = nullptr);
+
+ByteCounts byteCounts(Bytes data);
 
 // The bytes that encodeHuffman() appends, of the same tree.
 std::uint64_t huffmanBytes(Bytes data, unsigned symbolBits);

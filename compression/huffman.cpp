@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <queue>
@@ -12,21 +13,42 @@
 namespace tesmo::compression {
 namespace {
 
-// Each symbol of `data`: its bytes, or its nibbles, the low one first.
-template <class Visit>
-void forEachSymbol(Bytes data, unsigned symbolBits, Visit&& visit) {
-    for (const std::byte byte : data) {
-        const auto value = std::to_integer<unsigned>(byte);
+// The count of each symbol of `data`: of its bytes, or of its nibbles.
+std::vector<std::uint64_t> symbolCounts(Bytes data, unsigned symbolBits, const ByteCounts* given = nullptr) {
+    const ByteCounts bytes = given ? *given : byteCounts(data);
+    std::vector<std::uint64_t> counts(std::size_t{1} << symbolBits);
+    for (unsigned value = 0; value < 256; ++value) {
         if (symbolBits == 8) {
-            visit(value);
+            counts[value] = bytes[value];
         } else {
-            visit(value & 15);
-            visit(value >> 4);
+            counts[value & 15] += bytes[value];
+            counts[value >> 4] += bytes[value];
         }
     }
+    return counts;
 }
 
 }  // namespace
+
+ByteCounts byteCounts(Bytes data) {
+    // Four tables in turn: in a run of one byte, each add would otherwise
+    // wait for the last one to the same count.
+    std::array<std::array<std::uint64_t, 256>, 4> tables{};
+    const std::size_t size = data.size();
+    std::size_t at = 0;
+    for (; at + 4 <= size; at += 4) {
+        ++tables[0][std::to_integer<unsigned>(data[at])];
+        ++tables[1][std::to_integer<unsigned>(data[at + 1])];
+        ++tables[2][std::to_integer<unsigned>(data[at + 2])];
+        ++tables[3][std::to_integer<unsigned>(data[at + 3])];
+    }
+    for (; at < size; ++at) ++tables[0][std::to_integer<unsigned>(data[at])];
+    ByteCounts counts{};
+    for (const auto& table : tables) {
+        for (unsigned value = 0; value < 256; ++value) counts[value] += table[value];
+    }
+    return counts;
+}
 
 HuffmanTree huffmanTree(const std::vector<std::uint64_t>& counts) {
     HuffmanTree tree;
@@ -115,9 +137,8 @@ std::vector<std::byte> huffmanTable(const HuffmanTree& tree) {
     return table;
 }
 
-void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out) {
-    std::vector<std::uint64_t> counts(std::size_t{1} << symbolBits);
-    forEachSymbol(data, symbolBits, [&](unsigned symbol) { ++counts[symbol]; });
+void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out, const ByteCounts* given) {
+    const std::vector<std::uint64_t> counts = symbolCounts(data, symbolBits, given);
     const HuffmanTree tree = huffmanTree(counts);
     if (tree.nodes.empty()) return;
     const std::vector<std::byte> table = huffmanTable(tree);
@@ -165,19 +186,30 @@ void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out)
             byteCodes[byte] = {low.bits << high.length | high.bits, low.length + high.length};
         }
     }
+    // The code's words, written into room made for all of them at once and
+    // one word more: each put writes the next word, whole or not, and moves
+    // on past it only once it is whole, with no branch on where the words
+    // end.
+    std::uint64_t codeBits = 0;
+    for (std::size_t symbol = 0; symbol < counts.size(); ++symbol) codeBits += counts[symbol] * codes[symbol].size();
+    const std::size_t start = out.size();
+    const auto codeBytes = static_cast<std::size_t>((codeBits + 31) / 32 * 4);
+    out.resize(start + codeBytes + 4);
+    std::byte* next = out.data() + start;
     std::uint64_t pending = 0;  // bits not yet in a word: its low `filled` bits
     unsigned filled = 0;
     const auto put = [&](std::uint32_t bits, unsigned length) {
         pending = pending << length | bits;
         filled += length;
-        if (filled >= 32) {
-            filled -= 32;
-            // The bits above these went out before; the cast drops them.
-            const auto word = static_cast<std::uint32_t>(pending >> filled);
-            const std::byte bytes[] = {std::byte(word & 0xFF), std::byte((word >> 8) & 0xFF), std::byte((word >> 16) & 0xFF),
-                                       std::byte(word >> 24)};
-            out.insert(out.end(), std::begin(bytes), std::end(bytes));
-        }
+        const unsigned whole = filled >> 5;  // a word is whole: 1, else 0
+        filled -= 32 * whole;
+        // The bits above these went out before; the cast drops them.
+        const auto word = static_cast<std::uint32_t>(pending >> filled);
+        next[0] = std::byte(word & 0xFF);
+        next[1] = std::byte((word >> 8) & 0xFF);
+        next[2] = std::byte((word >> 16) & 0xFF);
+        next[3] = std::byte(word >> 24);
+        next += 4 * whole;
     };
     for (const std::byte byte : data) {
         const Code& code = byteCodes[std::to_integer<unsigned>(byte)];
@@ -188,11 +220,12 @@ void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out)
         }
     }
     if (filled > 0) put(0, 32 - filled);
+    assert(next == out.data() + start + codeBytes);
+    out.resize(start + codeBytes);
 }
 
 std::uint64_t huffmanBytes(Bytes data, unsigned symbolBits) {
-    std::vector<std::uint64_t> counts(std::size_t{1} << symbolBits);
-    forEachSymbol(data, symbolBits, [&](unsigned symbol) { ++counts[symbol]; });
+    const std::vector<std::uint64_t> counts = symbolCounts(data, symbolBits);
     const HuffmanTree tree = huffmanTree(counts);
     if (tree.nodes.empty()) return 0;
     // Each symbol's count times the depth of its first leaf, as the encoder

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,10 +38,28 @@ std::uint64_t leastAfter(std::uint64_t least, unsigned more) {
 // whether copies or bytes as they are cover it. In 1/(128 * 130) bytes.
 std::uint64_t leastRle(Bytes data) {
     constexpr std::uint64_t unit = 128 * 130;
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    const std::size_t size = data.size();
+    const auto eight = [&](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, data.data() + at, sizeof word);
+        return word;
+    };
     std::uint64_t least = 0;
-    for (std::size_t at = 0; at < data.size();) {
+    for (std::size_t at = 0; at < size;) {
+        // Eight bytes, none equal to the one after it: eight runs of one.
+        if (at + 9 <= size) {
+            const std::uint64_t differ = eight(at) ^ eight(at + 1);
+            if (((differ - ones) & ~differ & ones << 7) == 0) {
+                least += 8 * 129 * 130;
+                at += 8;
+                continue;
+            }
+        }
         std::size_t end = at + 1;
-        while (end < data.size() && data[end] == data[at]) ++end;
+        const std::uint64_t same = ones * std::to_integer<std::uint64_t>(data[at]);
+        while (end + 8 <= size && eight(end) == same) end += 8;
+        while (end < size && data[end] == data[at]) ++end;
         const std::uint64_t run = end - at;
         least += run >= 3 ? std::max<std::uint64_t>(2 * unit, 2 * run * 128) : run * 129 * 130;
         at = end;
@@ -56,46 +75,83 @@ std::uint64_t leastRle(Bytes data) {
 std::uint64_t leastLz77(Bytes data) {
     constexpr unsigned hashBits = 16;
     const std::size_t size = data.size();
-    std::vector<bool> may(size);
+    std::vector<std::uint64_t> may((size + 63) / 64);  // place `at` as bit at % 64 of word at / 64
     {
         std::vector<std::uint32_t> latest(std::size_t{1} << hashBits, 0);  // each hash's last place, plus 1; 0 for none
+        std::uint32_t lastKey = UINT32_MAX, hash = 0;
+        std::uint64_t word = 0;
         for (std::size_t at = 0; at + 3 <= size; ++at) {
             const std::uint32_t key = std::to_integer<std::uint32_t>(data[at]) << 16 |
                                       std::to_integer<std::uint32_t>(data[at + 1]) << 8 | std::to_integer<std::uint32_t>(data[at + 2]);
-            const std::uint32_t hash = (key * 2654435761u) >> (32 - hashBits);
-            // The last one 1 byte back may hide one further back.
-            may[at] = latest[hash] > 0 && at + 1 - latest[hash] <= 4096;
+            // The same three bytes as one place back (a run) stand 1 byte
+            // back: no look in the table, which the last place just wrote.
+            bool found = true;
+            if (key != lastKey) {
+                hash = (key * 2654435761u) >> (32 - hashBits);
+                // The last one 1 byte back may hide one further back.
+                found = latest[hash] > 0 && at + 1 - latest[hash] <= 4096;
+                lastKey = key;
+            }
             latest[hash] = static_cast<std::uint32_t>(at + 1);
+            word |= std::uint64_t{found} << (at % 64);
+            if (at % 64 == 63 || at + 4 > size) {
+                may[at / 64] = word;
+                word = 0;
+            }
         }
     }
     // The fewest bits for the data from each of the next 32 places, each
-    // kept twice so that those of the next 18 stand side by side, for a
-    // loop the compiler makes vector instructions of.
+    // kept twice so that those of the next 18 stand side by side.
     constexpr std::size_t ring = 32;
     std::array<std::uint32_t, 2 * ring> bits{};
-    std::size_t reachAfter = 0;  // the longest match that may start at the next place
+    // The longest match that may start at the next place (0 for none, else
+    // 3 to 18: one more than the place after it has, at most 18), and the
+    // fewest bits from the places its matches may end at. A place's matches
+    // end where those of the place after end, and one place sooner, until
+    // they are 18 long; from then on the 16 places they end at slide, and
+    // their least is that of two pieces: from the first to the end of its
+    // block of 16 places, kept as the first comes nearer, and from the start
+    // of the next block, of which the least from its start to each of its
+    // places is taken once the block is done (those of the last two kept).
+    std::size_t reachAfter = 0;
+    std::uint32_t fewestAtEnds = 0;
+    constexpr std::size_t block = 16;
+    std::array<std::array<std::uint32_t, block>, 2> fromStart{};
+    std::uint32_t toEnd = 0;  // the least from at + 3 to the end of its block
     for (std::size_t at = size; at-- > 0;) {
+        const std::size_t first = at + 3;
+        toEnd = first % block == block - 1 ? bits[first % ring] : std::min(toEnd, bits[first % ring]);
         std::size_t reach = 0;
-        if (may[at]) reach = std::min({std::size_t{18}, size - at, reachAfter > 0 ? reachAfter + 1 : std::size_t{3}});
         std::uint32_t fewest = 9 + bits[(at + 1) % ring];
-        if (reach >= 3) {
-            const std::uint32_t* after = &bits[(at + 3) % ring];  // after[k]: the bits from at + 3 + k
-            const auto count = static_cast<unsigned>(reach - 2);
-            std::uint32_t least = UINT32_MAX;
-            for (unsigned k = 0; k < 16; ++k) least = std::min(least, k < count ? after[k] : UINT32_MAX);
-            fewest = std::min(fewest, 17 + least);
+        if (may[at / 64] >> (at % 64) & 1) {
+            if (reachAfter == 0) {
+                reach = 3;
+                fewestAtEnds = bits[first % ring];
+            } else if (reachAfter < 18) {
+                reach = reachAfter + 1;
+                fewestAtEnds = std::min(fewestAtEnds, bits[first % ring]);
+            } else {
+                reach = 18;
+                fewestAtEnds = first % block == 0 ? toEnd
+                                                  : std::min(toEnd, fromStart[(first / block + 1) % 2][(at + 18) % block]);
+            }
+            fewest = std::min(fewest, 17 + fewestAtEnds);
         }
         bits[at % ring] = bits[at % ring + ring] = fewest;
         reachAfter = reach;
+        if (at % block == 0) {
+            auto& least = fromStart[(at / block) % 2];
+            least[0] = fewest;
+            for (std::size_t k = 1; k < block; ++k) least[k] = std::min(least[k - 1], bits[(at + k) % ring]);
+        }
     }
     return roundUp4(4 + ceilDiv(bits[0], 8));
 }
 
 // Huffman: the table of its symbols and the code of an optimal prefix code,
 // what the encoder writes.
-std::uint64_t leastHuffman(Bytes data, unsigned symbolBits) {
-    std::array<std::uint64_t, 256> bytes{};
-    for (const std::byte byte : data) ++bytes[std::to_integer<unsigned>(byte)];
+std::uint64_t leastHuffman(Bytes data, unsigned symbolBits, const ByteCounts* given) {
+    const ByteCounts bytes = given ? *given : byteCounts(data);
     std::array<std::uint64_t, 256> counts{};
     for (unsigned value = 0; value < 256; ++value) {
         if (symbolBits == 8) {
@@ -175,6 +231,7 @@ private:
         std::vector<std::byte> bytes;
         std::uint64_t bufferBytes;  // the streams inside this one
         std::size_t users = 0;      // the tasks that wait for it, and the best if it is
+        std::unique_ptr<const ByteCounts> counts = nullptr;  // of its bytes, once a stage has counted them
     };
     struct Task {
         Node* input;  // nullptr: the data
@@ -344,6 +401,23 @@ private:
         return Choice{deepest, isLast(waiting_[deepest])};
     }
 
+    // The counts of a task's input where its stage counts bytes: those a
+    // stage of the same input counted before, else counted here into
+    // `counted`, which keep() then keeps for the next one. Called without
+    // the lock, with `kept` what the input held under it.
+    static const ByteCounts* countsOf(const Task& task, Bytes input, const ByteCounts* kept,
+                                      std::unique_ptr<const ByteCounts>& counted) {
+        const Method method = task.chain.last();
+        if (kept || (method != Method::huffman4 && method != Method::huffman8)) return kept;
+        counted = std::make_unique<const ByteCounts>(byteCounts(input));
+        return counted.get();
+    }
+    std::unique_ptr<const ByteCounts>& countsSlot(const Task& task) { return task.input ? task.input->counts : dataCounts_; }
+    void keep(const Task& task, std::unique_ptr<const ByteCounts> counted) {
+        std::unique_ptr<const ByteCounts>& slot = countsSlot(task);
+        if (counted && !slot) slot = std::move(counted);
+    }
+
     void release(Node* node) {
         if (!node || --node->users > 0) return;
         held_ -= node->bytes.size();
@@ -378,10 +452,14 @@ private:
             // little), nor one of the data itself (the largest input, whose
             // least costs near what it would save).
             if (task.least == 0 && task.chain.size() == maxCalls_ && task.input) {
+                const ByteCounts* kept = countsSlot(task).get();
                 ++running_;
                 lock.unlock();
-                task.least = leastStreamBytesOf(task.chain.last(), task.input ? Bytes(task.input->bytes) : data_);
+                const Bytes input(task.input->bytes);
+                std::unique_ptr<const ByteCounts> counted;
+                task.least = leastStreamBytesOf(task.chain.last(), input, countsOf(task, input, kept, counted));
                 lock.lock();
+                keep(task, std::move(counted));
                 --running_;
                 waiting_.push_back(task);
                 continue;
@@ -394,17 +472,20 @@ private:
             }
             reserved_ += need;
             ++running_;
+            const ByteCounts* kept = countsSlot(task).get();
             lock.unlock();
             // Its input stays while it runs: the task is among its users.
             const Bytes input = task.input ? Bytes(task.input->bytes) : data_;
             std::vector<std::byte> bytes;
             std::uint64_t size = 0;
+            std::unique_ptr<const ByteCounts> counted;
             if (measured) {
                 size = stageBytes(task.chain.last(), input, &helpers_);
             } else {
-                bytes = stage(task.chain.last(), input, &helpers_);
+                bytes = stage(task.chain.last(), input, &helpers_, countsOf(task, input, kept, counted));
             }
             lock.lock();
+            keep(task, std::move(counted));
             reserved_ -= need;
             --running_;
             if (!task.input) --dataReaders_;
@@ -469,6 +550,7 @@ private:
     std::vector<Shared*> shared_;      // with parts not yet taken
     std::vector<std::unique_ptr<Node>> nodes_;
     std::vector<Task> waiting_;
+    std::unique_ptr<const ByteCounts> dataCounts_;  // the data's, once a stage has counted them
     Best best_;
     std::uint64_t held_ = 0;      // the nodes' streams
     std::uint64_t reserved_ = 0;  // what the running tasks may hold
@@ -496,13 +578,13 @@ std::uint64_t leastStreamBytes(Method method, std::uint64_t size) {
     }
 }
 
-std::uint64_t leastStreamBytesOf(Method method, Bytes data) {
+std::uint64_t leastStreamBytesOf(Method method, Bytes data, const ByteCounts* counts) {
     if (data.empty()) return 4;
     switch (method) {
         case Method::rle: return leastRle(data);
         case Method::lz77: return leastLz77(data);
-        case Method::huffman4: return leastHuffman(data, 4);
-        case Method::huffman8: return leastHuffman(data, 8);
+        case Method::huffman4: return leastHuffman(data, 4, counts);
+        case Method::huffman8: return leastHuffman(data, 8, counts);
         default: return leastStreamBytes(method, data.size());
     }
 }

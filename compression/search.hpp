@@ -25,7 +25,8 @@ std::uint64_t leastStreamBytes(Method method, std::uint64_t size);
 // code takes for Huffman, what its runs and the rest take at the least for
 // RLE, what a parse that may find a match wherever a hash of three bytes
 // repeats takes for LZ77; for the others, the least for its size.
-std::uint64_t leastStreamBytesOf(Method method, Bytes data);
+// `counts`, if given, are those of `data`.
+std::uint64_t leastStreamBytesOf(Method method, Bytes data, const ByteCounts* counts = nullptr);
 
 // The most bytes a stream of `method` of `size` bytes of data can take.
 std::uint64_t mostStreamBytes(Method method, std::uint64_t size);

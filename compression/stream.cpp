@@ -137,7 +137,7 @@ std::array<std::byte, 4> headerOf(Method method, std::uint64_t size) {
 
 std::array<std::byte, 4> noneHeader(std::uint64_t size) { return headerOf(Method::none, size); }
 
-std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers) {
+std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers, const ByteCounts* counts) {
     assert(data.size() <= largestData);
     std::vector<std::byte> out;
     out.reserve(data.size() + data.size() / 8 + 16);
@@ -147,8 +147,8 @@ std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers) 
             case Method::none: out.insert(out.end(), data.begin(), data.end()); break;
             case Method::lz77: encodeLz77(data, out, workers); break;
             case Method::rle: encodeRle(data, out); break;
-            case Method::huffman4: encodeHuffman(data, 4, out); break;
-            case Method::huffman8: encodeHuffman(data, 8, out); break;
+            case Method::huffman4: encodeHuffman(data, 4, out, counts); break;
+            case Method::huffman8: encodeHuffman(data, 8, out, counts); break;
             case Method::tpack: encodeTpack(data, out, workers); break;
         }
     }

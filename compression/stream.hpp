@@ -151,10 +151,15 @@ std::variant<Stream, TooLarge> compress(const Packing& packing, Bytes data, cons
                                         std::uint64_t memory = searchMemory, bool noneAsData = false,
                                         const DataRelease& release = {});
 
+// How many times each byte value stands in some data.
+using ByteCounts = std::array<std::uint64_t, 256>;
+
 // `data` (at most largestData bytes) as one stream of `method`, its
 // encoder's work spread over `workers` where it can be (lz77's, tpack's):
-// the stream is the same on any number of threads.
-std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers = nullptr);
+// the stream is the same on any number of threads. `counts`, if given, are
+// those of `data`, which Huffman then need not count again.
+std::vector<std::byte> stage(Method method, Bytes data, const Workers* workers = nullptr,
+                             const ByteCounts* counts = nullptr);
 
 // The size of the stream stage() makes, found without making it: in no
 // more memory than its encoder's work.
