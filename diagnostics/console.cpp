@@ -51,10 +51,11 @@ platform::Expected<> Console::writeData(std::string_view bytes) {
     return platform::writeStandardData(bytes.data(), bytes.size());
 }
 
+// Only standard output's pieces are handed on here: a console that keeps
+// what is printed has none.
 void Console::write(std::string_view bytes) {
     if (bytes.empty() || quiet_) return;
-    if (!capturedOutput_) return platform::writeStandard(platform::StandardStream::output, bytes.data(), bytes.size());
-    keep(bytes);
+    platform::writeStandard(platform::StandardStream::output, bytes.data(), bytes.size());
 }
 
 void Console::keep(std::string_view text) {

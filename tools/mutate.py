@@ -48,6 +48,11 @@ NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
 # Mutants that change nothing a caller can see, each with the reason. The key
 # is the one the run prints for a survivor.
 EQUIVALENT = {
+    "4a2db9ede7": "every packing by auto is given its bound; a chain's reads none",
+    "6240f5f520": "auto's memory bound: it changes when stages run side by side, never a stream",
+    "05906cb445": "a literal's token is known by its length 0; its distance is never read",
+    "0777b06074": "on one worker the three parts run one after another either way, to the same stream",
+    "08daabfe5a": "two assignments of different members",
     "068ba3e86f": "16 bytes of tokens read where fewer than 8 are left, then never looked at: the next line asks again",
     "05a29d70cd": "writing the way to the end of no data writes nothing",
     "00194bc97f": "after literals, every later look at how far a match reaches asks of places past them, which it does not reach either way",
