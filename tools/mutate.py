@@ -48,6 +48,7 @@ NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
 # Mutants that change nothing a caller can see, each with the reason. The key
 # is the one the run prints for a survivor.
 EQUIVALENT = {
+    "6f1d68c419": "a check made while compiling, of patterns that all hold",
     "4a2db9ede7": "every packing by auto is given its bound; a chain's reads none",
     "6240f5f520": "auto's memory bound: it changes when stages run side by side, never a stream",
     "05906cb445": "a literal's token is known by its length 0; its distance is never read",
