@@ -321,8 +321,8 @@ public:
         // aside: those the read does not take are started all the same, so
         // that they wait ready once the plan is made (a thread took 1 ms
         // and more to begin where it was started beside the others' work).
-        const std::size_t helpers = threadsForFiles(options.files.size(), threads) - 1;
-        for (std::size_t i = 0; i < helpers; ++i) side_.spawn(read_);
+        const std::size_t width = threadsForFiles(options.files.size(), threads);
+        for (std::size_t i = 1; i < width; ++i) side_.spawn(read_);
     }
     // Reads what the other thread has not begun, then waits for the rest:
     // a thread slow to start holds nothing up.

@@ -48,6 +48,10 @@ NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
 # Mutants that change nothing a caller can see, each with the reason. The key
 # is the one the run prints for a survivor.
 EQUIVALENT = {
+    "145e98939b": "without a pool the calling thread converts and reads alone, whether the width says 0 or 1",
+    "05495c020a": "room made for two indexes, one before the other",
+    "0123f2cd3e": "two lists cleared, one before the other",
+    "00418eef46": "a folder more read ahead, for a name that stands in none: the plan reads one folder it need not",
     "6f1d68c419": "a check made while compiling, of patterns that all hold",
     "4a2db9ede7": "every packing by auto is given its bound; a chain's reads none",
     "6240f5f520": "auto's memory bound: it changes when stages run side by side, never a stream",
