@@ -51,6 +51,34 @@ TEST(HeaderTest, TellsACharacterFilesFactsAndDeclaresItsBytes) {
               "#endif\n");
 }
 
+// A palette's facts in their order: the mask before the index it keys.
+TEST(HeaderTest, TellsAPalettesFactsInTheirOrder) {
+    std::string colours(512, '\0');
+    for (const std::size_t slot : {0u, 1u, 3u}) colours[slot * 32 + 5] = '\x1F';
+    Workspace ws;
+    ws.write("k.qcl", paletteFile(colours));
+    EXPECT_EQ(ws.run({"-q", "--header", "k.h", "k.qcl"}).exitStatus, 0);
+    EXPECT_EQ(ws.read("k.h"),
+              "/* What a loader needs to know of a converted file beside its bytes; written by tesmo. */\n"
+              "#ifndef K_PAL_H\n"
+              "#define K_PAL_H\n"
+              "\n"
+              "#define K_PAL_SIZE 96\n"
+              "#define K_PAL_PALETTE_COUNT 3\n"
+              "#define K_PAL_SLOT_MASK 0x000B\n"
+              "#define K_PAL_INDEX_OF_SLOT { 0, 1, -1, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 }\n"
+              "\n"
+              "#ifdef __cplusplus\n"
+              "extern \"C\" {\n"
+              "#endif\n"
+              "extern const unsigned char k_pal[];\n"
+              "#ifdef __cplusplus\n"
+              "}\n"
+              "#endif\n"
+              "\n"
+              "#endif\n");
+}
+
 struct HeaderCase {
     const char* name;
     std::string input;    // its file name

@@ -48,6 +48,10 @@ NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
 # Mutants that change nothing a caller can see, each with the reason. The key
 # is the one the run prints for a survivor.
 EQUIVALENT = {
+    "0273abc5dc": "two steps under one lock",
+    "0675199d04": "of blocks failing at once on several threads, which comes first is the threads' order either way",
+    "cf167c204c": "the block size shapes the deflate stream's bytes, never the picture it holds",
+    "02d265400a": "one fact goes to the report, the other to the header: each keeps its order",
     "145e98939b": "without a pool the calling thread converts and reads alone, whether the width says 0 or 1",
     "05495c020a": "room made for two indexes, one before the other",
     "0123f2cd3e": "two lists cleared, one before the other",
