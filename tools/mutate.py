@@ -48,6 +48,9 @@ NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
 # Mutants that change nothing a caller can see, each with the reason. The key
 # is the one the run prints for a survivor.
 EQUIVALENT = {
+    "076e09edc5": "two steps of different variables",
+    "05e129d7ee": "two steps of different variables",
+    "0d6a3fd495": "the group's destructor waits as well",
     "0273abc5dc": "two steps under one lock",
     "0675199d04": "of blocks failing at once on several threads, which comes first is the threads' order either way",
     "cf167c204c": "the block size shapes the deflate stream's bytes, never the picture it holds",
