@@ -48,6 +48,7 @@ NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
 # Mutants that change nothing a caller can see, each with the reason. The key
 # is the one the run prints for a survivor.
 EQUIVALENT = {
+    "0f3b833697": "a view set and a function stored, neither run yet",
     "076e09edc5": "two steps of different variables",
     "05e129d7ee": "two steps of different variables",
     "0d6a3fd495": "the group's destructor waits as well",
