@@ -23,7 +23,7 @@ touched), one per worker, each built once with the release settings; a mutant
 then costs an incremental build and a run of the tests: the in-process and
 binary tests for code, the package tests for the build modules.
 
-    tools/mutate.py [--density N] [--workers W] [--only TEXT] [--list]
+    tools/mutate.py [--density N] [--workers W] [--only TEXT,...] [--list]
 
 It is a tool to run by hand, not a CI step: a run takes about an hour on 15
 cores. The score is told for the code by folder, and for the modules apart.
@@ -396,7 +396,8 @@ def main():
     parser.add_argument("--density", type=int, default=20,
                         help="one mutant drawn from each file for every N lines of code (default 20)")
     parser.add_argument("--workers", type=int, default=3, help="builds that run mutants side by side")
-    parser.add_argument("--only", default="", help="run only the mutants whose file or key holds this text")
+    parser.add_argument("--only", default="",
+                        help="run only the mutants whose file holds one of these texts, or whose key is one (by commas)")
     parser.add_argument("--list", action="store_true", help="print the sample and stop")
     args = parser.parse_args()
 
@@ -404,7 +405,8 @@ def main():
                          check=True).stdout.strip()
     candidates, sizes = all_mutants(top)
     sample = drawn(candidates, sizes, args.density)
-    sample = [m for m in sample if not args.only or args.only in m["path"] or args.only == m["key"]]
+    only = [text for text in args.only.split(",") if text]
+    sample = [m for m in sample if not only or any(text in m["path"] or text == m["key"] for text in only)]
     sample.sort(key=lambda m: (m["path"], m["line"]))
     print(f"{len(candidates)} mutants in all; {len(sample)} drawn", flush=True)
     if args.list:
