@@ -36,8 +36,10 @@ import hashlib
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
+import threading
 import time
 
 CODE = re.compile(r"^(platform|diagnostics|compression|formats|pass|driver)/[^/]+\.(cpp|hpp|def)$")
@@ -329,6 +331,35 @@ def run(command, cwd=None):
                           errors="replace")
 
 
+class Damage:
+    """The devices the tests link outputs to. A mutant that replaces a link's
+    target replaces them too when the run has the rights (as root): each
+    found so is made again, and the runs beside it counted as void."""
+    DEVICES = {"/dev/null": (1, 3), "/dev/zero": (1, 5), "/dev/full": (1, 7)}
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.count = 0
+
+    def seen(self):
+        with self.lock:
+            return self.count
+
+    def repaired(self):
+        """Whether a device had to be made again."""
+        with self.lock:
+            broken = [path for path in self.DEVICES if not os.path.exists(path)
+                      or not stat.S_ISCHR(os.lstat(path).st_mode)]
+            for path in broken:
+                major, minor = self.DEVICES[path]
+                if os.path.lexists(path):
+                    os.remove(path)
+                os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(major, minor))
+                os.chmod(path, 0o666)
+            self.count += bool(broken)
+            return bool(broken)
+
+
 class Worker:
     def __init__(self, top, work, index, jobs):
         self.source = os.path.join(work, f"source{index}")
@@ -423,14 +454,22 @@ def main():
                 sys.exit(problem)
 
     results, free = [], list(workers)
+    damage = Damage()
 
     def one(mutant):
-        worker = free.pop()
-        started = time.time()
-        try:
-            status, by = worker.try_mutant(mutant)
-        finally:
-            free.append(worker)
+        for attempt in range(2):
+            worker = free.pop()
+            started, seen = time.time(), damage.seen()
+            try:
+                status, by = worker.try_mutant(mutant)
+            finally:
+                free.append(worker)
+            # A run beside one that broke a device had a broken machine:
+            # it runs again, once the device is made again.
+            if not damage.repaired() and damage.seen() == seen:
+                break
+            if attempt == 0:
+                print(f"  (a device the tests write to was replaced; {mutant['key']} runs again)", flush=True)
         if status == "survived" and mutant["key"] in EQUIVALENT:
             status = "equivalent"
         print(f"  {status:13} {mutant['key']} {mutant['path']}:{mutant['line'] + 1} {mutant['operator']}: "
