@@ -50,6 +50,9 @@ NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
 # Mutants that change nothing a caller can see, each with the reason. The key
 # is the one the run prints for a survivor.
 EQUIVALENT = {
+    "090e1af5d7": "a finder's room in auto's memory estimate: it changes when stages run side by side, never a stream",
+    "04291d30a4": "set before it is first read",
+    "068a64b885": "a looser least, still a least: auto prunes less, and takes the same chain",
     "0f3b833697": "a view set and a function stored, neither run yet",
     "076e09edc5": "two steps of different variables",
     "05e129d7ee": "two steps of different variables",
