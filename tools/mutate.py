@@ -50,6 +50,8 @@ NOT_BUILT = re.compile(r"^platform/windows_(?!names)")
 # Mutants that change nothing a caller can see, each with the reason. The key
 # is the one the run prints for a survivor.
 EQUIVALENT = {
+    "0784cdf946": "a count and a line, one before the other",
+    "0a5a0b4f0f": "a reader more, which finds no folder left to read",
     "090e1af5d7": "a finder's room in auto's memory estimate: it changes when stages run side by side, never a stream",
     "04291d30a4": "set before it is first read",
     "068a64b885": "a looser least, still a least: auto prunes less, and takes the same chain",
