@@ -47,6 +47,9 @@ std::uint64_t rleBytes(Bytes data);
 void encodeHuffman(Bytes data, unsigned symbolBits, std::vector<std::byte>& out, const ByteCounts* counts = nullptr);
 
 ByteCounts byteCounts(Bytes data);
+// The count of each symbol of `data`: of its bytes, or of its nibbles;
+// `given`, if given, are byteCounts(data).
+std::vector<std::uint64_t> symbolCounts(Bytes data, unsigned symbolBits, const ByteCounts* given = nullptr);
 
 // The bytes that encodeHuffman() appends, of the same tree.
 std::uint64_t huffmanBytes(Bytes data, unsigned symbolBits);

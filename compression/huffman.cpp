@@ -11,10 +11,8 @@
 #include "compression/huffman_tree.hpp"
 
 namespace tesmo::compression {
-namespace {
 
-// The count of each symbol of `data`: of its bytes, or of its nibbles.
-std::vector<std::uint64_t> symbolCounts(Bytes data, unsigned symbolBits, const ByteCounts* given = nullptr) {
+std::vector<std::uint64_t> symbolCounts(Bytes data, unsigned symbolBits, const ByteCounts* given) {
     const ByteCounts bytes = given ? *given : byteCounts(data);
     std::vector<std::uint64_t> counts(std::size_t{1} << symbolBits);
     for (unsigned value = 0; value < 256; ++value) {
@@ -27,8 +25,6 @@ std::vector<std::uint64_t> symbolCounts(Bytes data, unsigned symbolBits, const B
     }
     return counts;
 }
-
-}  // namespace
 
 ByteCounts byteCounts(Bytes data) {
     // Four tables in turn: in a run of one byte, each add would otherwise

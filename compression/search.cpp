@@ -151,16 +151,7 @@ std::uint64_t leastLz77(Bytes data) {
 // Huffman: the table of its symbols and the code of an optimal prefix code,
 // what the encoder writes.
 std::uint64_t leastHuffman(Bytes data, unsigned symbolBits, const ByteCounts* given) {
-    const ByteCounts bytes = given ? *given : byteCounts(data);
-    std::array<std::uint64_t, 256> counts{};
-    for (unsigned value = 0; value < 256; ++value) {
-        if (symbolBits == 8) {
-            counts[value] = bytes[value];
-        } else {
-            counts[value & 15] += bytes[value];
-            counts[value >> 4] += bytes[value];
-        }
-    }
+    const std::vector<std::uint64_t> counts = symbolCounts(data, symbolBits, given);
     std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> queue;
     for (const std::uint64_t count : counts) {
         if (count > 0) queue.push(count);
